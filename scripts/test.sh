@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test: once in a Release build,
+# once more with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
+jobs="$(nproc)"
+
+run_suite() {
+  local dir="$1"
+  # GUI tests need a display; everything runs under one virtual X server.
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+}
+
+echo "== Release build"
+./scripts/build.sh build
+run_suite build
+
+echo "== Sanitizer build (address, undefined)"
+./scripts/build.sh build-asan -DPLM_SANITIZE=ON -DPLM_BUILD_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_suite build-asan
