@@ -1,6 +1,7 @@
 // 3-vector value type and axis-aligned bounding box.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -83,6 +84,12 @@ struct vector3dT {
         if (!PLM_ASSERT(axis.abs2() != 0.0)) return;
         const T t = angle_deg * T(3.141592653589793) / T(180);
         vector3dT n = axis / axis.abs();
+        if (!std::isfinite(axis.abs())) {
+            // |axis| overflowed: scale it down first, or n would come out zero.
+            const T m = std::max({std::abs(axis.x), std::abs(axis.y), std::abs(axis.z)});
+            n = axis / m;
+            n = n / n.abs();
+        }
         if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z)) return;
         const vector3dT p = n * dot(n);
         const vector3dT nxv = n.cross(*this);

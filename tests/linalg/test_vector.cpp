@@ -45,6 +45,11 @@ TEST(Vector3, RotateTakesDegreesAndKeepsTheAxisArgument) {
     EXPECT_NEAR(v.y, 1, 1e-12);
     EXPECT_NEAR(v.z, 0, 1e-12);
     EXPECT_EQ(axis, V3(0, 0, 5));
+    // An axis whose squared length overflows still gives a unit direction.
+    V3 u(1, 0, 0);
+    u.rotate(V3(0, 0, 1e200), 90);
+    EXPECT_NEAR(u.x, 0, 1e-12);
+    EXPECT_NEAR(u.y, 1, 1e-12);
     // Lengths and the component along the axis are kept for any axis.
     V3 w(0.3, -1.2, 2.0);
     const V3 a(1, 2, 3);

@@ -1,0 +1,309 @@
+// Repair of imported face loops into a valid half-edge mesh, and the derived
+// state every loaded or generated model starts from.
+//
+// The readers hand over loose face loops: every half-edge has face, vert,
+// next and prev and sits in its tail's outgoing list, but none has a pair.
+#include <cstdio>
+#include <functional>
+#include <iterator>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "plimesh.h"
+#include "plm_assert.h"
+
+namespace plm {
+
+namespace {
+
+void erase_outgoing(Vert* v, const Edge* e) {
+    if (!v) return;
+    auto& out = v->edge;
+    for (auto it = out.begin(); it != out.end(); ++it) {
+        if (*it == e) {
+            out.erase(it);
+            return;
+        }
+    }
+}
+
+// Relinks the loop of a degenerate half-edge around all of its degenerate
+// members (flagged) at once. A loop without any other member loses its face
+// (flagged for removal). The degenerate members get null next and prev, which
+// also marks the loop as done for its other degenerate members.
+void relink_loop(Edge* d, size_t limit) {
+    std::vector<Edge*> loop;
+    bool closed = false;
+    for (Edge* c = d; c != nullptr && loop.size() <= limit; c = c->next) {
+        loop.push_back(c);
+        if (c->next == d) {
+            closed = true;
+            break;
+        }
+    }
+    if (!PLM_ASSERT_MSG(closed, "edge->next != nullptr")) {
+        // An open chain: cut d out where it stands.
+        if (d->prev && d->prev->next == d) d->prev->next = d->next;
+        if (d->next && d->next->prev == d) d->next->prev = d->prev;
+        if (d->face && d->face->edge == d) d->face->edge = d->next && !d->next->flag ? d->next : nullptr;
+        d->next = d->prev = nullptr;
+        return;
+    }
+
+    std::vector<Edge*> kept;
+    for (Edge* c : loop)
+        if (!c->flag) kept.push_back(c);
+    Face* face = d->face;
+    if (kept.empty()) {
+        if (face) face->flag = true;
+    } else {
+        for (size_t i = 0; i < kept.size(); ++i) {
+            Edge* a = kept[i];
+            Edge* b = kept[(i + 1) % kept.size()];
+            a->next = b;
+            b->prev = a;
+        }
+        if (face && (face->edge == nullptr || face->edge->flag)) {
+            // The first kept half-edge after the removed one, as in the loop.
+            size_t at = 0;
+            while (at < loop.size() && loop[at] != face->edge) ++at;
+            Edge* first = kept.front();
+            for (size_t k = 0; at < loop.size() && k < loop.size(); ++k) {
+                Edge* c = loop[(at + k) % loop.size()];
+                if (!c->flag) {
+                    first = c;
+                    break;
+                }
+            }
+            face->edge = first;
+        }
+    }
+    for (Edge* c : loop) {
+        if (c->flag) c->next = c->prev = nullptr;
+    }
+}
+
+struct VertPairHash {
+    size_t operator()(const std::pair<const Vert*, const Vert*>& k) const {
+        const size_t a = std::hash<const void*>()(k.first);
+        const size_t b = std::hash<const void*>()(k.second);
+        return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
+    }
+};
+
+}  // namespace
+
+uint64_t Model::delete_degenerate_edges() {
+    // Mark, relink whole loops, erase at the end: a loop made of one repeated
+    // vertex must never be read after one of its half-edges is gone.
+    for (Edge& e : edgelist) e.flag = false;
+    for (Face& f : facelist) f.flag = false;
+
+    std::vector<Edge*> degenerate;
+    for (Edge& e : edgelist) {
+        if (!PLM_ASSERT_MSG(e.prev != nullptr, "edge->prev != nullptr")) continue;
+        if (!PLM_ASSERT_MSG(e.vert != nullptr, "edge->vert != nullptr")) continue;
+        if (!PLM_ASSERT_MSG(e.prev->vert != nullptr, "edge->prev->vert != nullptr")) continue;
+        if (e.prev->vert == e.vert) {
+            e.flag = true;
+            degenerate.push_back(&e);
+        }
+    }
+    for (Edge* d : degenerate) {
+        erase_outgoing(d->vert, d);  // its tail is its head
+        if (d->next == nullptr && d->prev == nullptr) continue;  // loop already relinked
+        relink_loop(d, edgelist.size());
+    }
+
+    if (!degenerate.empty()) {
+        // Nothing may keep pointing at what goes.
+        auto gone_edge = [](const Edge* e) { return e != nullptr && e->flag; };
+        auto gone_face = [](const Face* f) { return f != nullptr && f->flag; };
+        selected_edges.remove_if(gone_edge);
+        selected_faces.remove_if(gone_face);
+        roots.remove_if(gone_edge);
+        cutpath.remove_if(gone_edge);
+        for (auto& loop : perimloops) loop.remove_if(gone_edge);
+        for (auto* groups : {&eqten_groups, &equal_length_groups, &equal_angle_groups})
+            for (Edgegroup& g : *groups) g.edges.remove_if(gone_edge);
+        for (Edge& e : edgelist) {
+            if (e.flag) continue;
+            if (gone_edge(e.pair)) e.pair = nullptr;
+            if (gone_face(e.face)) e.face = nullptr;
+        }
+        edgelist.remove_if([](const Edge& e) { return e.flag; });
+        facelist.remove_if([](const Face& f) { return f.flag; });
+    }
+
+    // Two-edge faces keep their half-edges but leave the vertex lists, so no
+    // one pairs with them; they may still find twins themselves.
+    for (Face& f : facelist) {
+        Edge* h = f.edge;
+        if (!h) continue;
+        Edge* g = h->next;
+        if (!g || g == h || h->prev != g || g->next != h) continue;
+        for (Edge* x : {h, g})
+            if (x->pair) x->pair->pair = nullptr;
+        erase_outgoing(g->vert, h);
+        erase_outgoing(h->vert, g);
+    }
+
+    for (Edge& e : edgelist) e.flag = false;
+    for (Face& f : facelist) f.flag = false;
+    return degenerate.size();
+}
+
+uint64_t Model::connect_pairs() {
+    // Candidates by (tail, head), each list in outgoing-list order. A cursor
+    // skips candidates that got paired; they stay paired, so it only moves on.
+    struct Bucket {
+        std::vector<Edge*> edges;
+        size_t cursor = 0;
+    };
+    std::unordered_map<std::pair<const Vert*, const Vert*>, Bucket, VertPairHash> buckets;
+    buckets.reserve(edgelist.size());
+    auto add_fan = [&](Vert& v) {
+        for (Edge* c : v.edge)
+            if (c && c->vert) buckets[{&v, c->vert}].edges.push_back(c);
+    };
+    for (Vert& v : vertlist) add_fan(v);
+    for (Vert& v : refvertlist) add_fan(v);
+
+    uint64_t count = 0;
+    for (Edge& e : edgelist) {
+        if (e.pair || !e.vert || !e.prev || !e.prev->vert) continue;
+        auto it = buckets.find({e.vert, e.prev->vert});
+        if (it == buckets.end()) continue;
+        Bucket& b = it->second;
+        while (b.cursor < b.edges.size() && b.edges[b.cursor]->pair) ++b.cursor;
+        // The first free candidate only: a third facet on an edge stays
+        // unpaired and gets a border twin, so every pair link is mutual.
+        for (size_t k = b.cursor; k < b.edges.size(); ++k) {
+            Edge* c = b.edges[k];
+            if (c->pair || c == &e) continue;
+            e.pair = c;
+            c->pair = &e;
+            ++count;
+            break;
+        }
+    }
+    return count;
+}
+
+uint64_t Model::detach_isolated_verts() {
+    uint64_t count = 0;
+    for (auto it = vertlist.begin(); it != vertlist.end();) {
+        auto next = std::next(it);
+        if (it->edge.empty()) {
+            // Moving the node keeps every pointer to the vertex valid.
+            refvertlist.splice(refvertlist.begin(), vertlist, it);
+            ++count;
+        }
+        it = next;
+    }
+    return count;
+}
+
+int Model::close_boundary() {
+    for (Edge& e : edgelist) {
+        PLM_ASSERT_MSG(e.next != nullptr, "edge->next != nullptr");
+        PLM_ASSERT_MSG(e.prev != nullptr, "edge->prev != nullptr");
+    }
+
+    // Border twins; the ones appended here are reached too and skipped.
+    for (auto it = edgelist.begin(); it != edgelist.end(); ++it) {
+        Edge& e = *it;
+        if (e.pair || !e.vert || !e.prev || !e.prev->vert) continue;
+        Vert* tail = e.prev->vert;
+        Edge& b = edgelist.emplace_back();
+        b.vert = tail;
+        e.vert->edge.push_back(&b);
+        e.pair = &b;
+        b.pair = &e;
+        e.boundary = b.boundary = true;
+        e.vert->boundary = tail->boundary = true;
+        e.type = b.type = edge_unassigned;
+    }
+
+    // Link the border loops by turning around each end through the facets.
+    // With mutual pairs such a walk cannot cycle; the bound guards broken input.
+    const size_t limit = edgelist.size();
+    for (Edge& e : edgelist) {
+        if (e.face) continue;
+        if (!e.prev) {
+            Edge* p = e.pair;
+            size_t steps = 0;
+            while (p && p->face) {
+                if (!PLM_ASSERT_MSG(p->next != nullptr, "perim_prev->next != nullptr")) break;
+                p = p->next->pair;
+                if (!PLM_ASSERT_MSG(p != e.pair, "perim_prev != edge->pair")) break;
+                if (!PLM_ASSERT_MSG(++steps <= limit, "perimeter walk ends")) break;
+            }
+            if (p && !p->face) {
+                e.prev = p;
+                p->next = &e;
+            }
+        }
+        if (!e.next) {
+            Edge* p = e.pair;
+            size_t steps = 0;
+            while (p && p->face) {
+                if (!PLM_ASSERT_MSG(p->prev != nullptr, "perim_next->prev != nullptr")) break;
+                p = p->prev->pair;
+                if (!PLM_ASSERT_MSG(p != e.pair, "perim_next != edge->pair")) break;
+                if (!PLM_ASSERT_MSG(++steps <= limit, "perimeter walk ends")) break;
+            }
+            if (p && !p->face) {
+                e.next = p;
+                p->prev = &e;
+            }
+        }
+    }
+
+    bool root_missing = roots.empty();
+    for (Edge* r : roots) root_missing = root_missing || r == nullptr;
+    if (root_missing) count_parts();
+    check_edges();
+    return 0;
+}
+
+bool Model::run_import_repair() {
+    const uint64_t deleted = delete_degenerate_edges();
+    if (deleted) std::printf("deleted %zu degenerate edges\n", static_cast<size_t>(deleted));
+    const uint64_t connected = connect_pairs();
+    if (connected) std::printf("connected %zu edges\n", static_cast<size_t>(connected));
+    const uint64_t detached = detach_isolated_verts();
+    if (detached) std::printf("deleted %zu independent vert \n", static_cast<size_t>(detached));
+    close_boundary();
+    std::printf("closed the boundary\n");
+    // All three run, whatever the first ones find.
+    const bool verts_ok = check_verts();
+    const bool edges_ok = check_edges();
+    const bool faces_ok = check_faces();
+    update_all();
+    return verts_ok && edges_ok && faces_ok;
+}
+
+bool Model::reset_after_load() {
+    // Triangles appended by the triangulation are visited too (no-ops).
+    for (auto it = facelist.begin(); it != facelist.end(); ++it) {
+        if (!it->edge) continue;
+        triangulate_face(it->edge);
+        if (it->edge) flip_folded_diagonals(it->edge);
+    }
+    assign_layer_parity();
+    assign_ids();
+    update_all();
+    set_flat_foldability_targets();
+    set_developability_targets();
+    for (Edge& e : edgelist) e.rest_length = e.length;
+    for (Edge& e : edgelist) e.cot_ref = e.cot;
+    update_bounding_boxes();
+    build_perimeter_loops();
+    uv.reset_defaults();
+    update_2d();
+    return true;
+}
+
+}  // namespace plm

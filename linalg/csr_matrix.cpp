@@ -1,0 +1,131 @@
+#include "csr_matrix.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
+
+#include "vector_ops.h"
+
+namespace {
+
+// Rows per partial sum of y.y; threads take whole chunks, so the sum is the
+// same for any number of threads.
+constexpr std::size_t kRowChunk = 1024;
+
+enum class Beta { zero, one, other };
+
+template <Beta mode>
+double multiply_rows(const CsrMatrix& A, const double* x, double alpha, double beta, double* y, std::size_t r0,
+                     std::size_t r1) {
+    const int64_t* rp = A.row_ptr.data();
+    const int32_t* ci = A.col_idx.data();
+    const double* v = A.val.data();
+    double norm2 = 0.0;
+    for (std::size_t r = r0; r < r1; ++r) {
+        double s = 0.0;
+        const int64_t end = rp[r + 1];
+        for (int64_t p = rp[r]; p < end; ++p) s += v[p] * x[ci[p]];
+        double out;
+        if constexpr (mode == Beta::zero)
+            out = alpha * s;
+        else if constexpr (mode == Beta::one)
+            out = y[r] + alpha * s;
+        else
+            out = beta * y[r] + alpha * s;
+        y[r] = out;
+        norm2 += out * out;
+    }
+    return norm2;
+}
+
+double multiply_chunk(const CsrMatrix& A, const double* x, double alpha, double beta, double* y, std::size_t c) {
+    const std::size_t r0 = c * kRowChunk, r1 = std::min(A.rows, r0 + kRowChunk);
+    if (beta == 0.0) return multiply_rows<Beta::zero>(A, x, alpha, beta, y, r0, r1);
+    if (beta == 1.0) return multiply_rows<Beta::one>(A, x, alpha, beta, y, r0, r1);
+    return multiply_rows<Beta::other>(A, x, alpha, beta, y, r0, r1);
+}
+
+// First chunk of thread t of T when the chunks are split into contiguous runs
+// of about equal work (non-zeros plus rows).
+std::size_t first_chunk(const CsrMatrix& A, std::size_t chunks, std::size_t t, std::size_t T) {
+    if (t >= T) return chunks;
+    const auto work = [&](std::size_t c) {
+        const std::size_t r = std::min(A.rows, c * kRowChunk);
+        return static_cast<std::size_t>(A.row_ptr[r]) + r;
+    };
+    const std::size_t target = (work(chunks) * t) / T;
+    std::size_t lo = 0, hi = chunks;
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (work(mid) < target)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+}  // namespace
+
+void CsrMatrix::reset(std::size_t r, std::size_t c) {
+    rows = r;
+    cols = c;
+    row_ptr.assign(r + 1, 0);
+    col_idx.clear();
+    val.clear();
+}
+
+double csr_multiply(const CsrMatrix& A, const double* x, double alpha, double beta, double* y) {
+    const std::size_t chunks = (A.rows + kRowChunk - 1) / kRowChunk;
+    if (chunks == 0) return 0.0;
+    if (chunks == 1) return multiply_chunk(A, x, alpha, beta, y, 0);
+
+    std::array<double, 1024> local;  // enough for 1 M rows
+    std::vector<double> heap;
+    double* part = local.data();
+    if (chunks > local.size()) {
+        heap.resize(chunks);
+        part = heap.data();
+    }
+    const int threads = plm::ops::team_size(A.nnz() + A.rows, kCsrParallelWork);
+    if (threads == 1) {
+        for (std::size_t c = 0; c < chunks; ++c) part[c] = multiply_chunk(A, x, alpha, beta, y, c);
+    } else {
+#pragma omp parallel num_threads(threads)
+        {
+            const std::size_t t = omp_get_thread_num(), T = omp_get_num_threads();
+            const std::size_t c1 = first_chunk(A, chunks, t + 1, T);
+            for (std::size_t c = first_chunk(A, chunks, t, T); c < c1; ++c)
+                part[c] = multiply_chunk(A, x, alpha, beta, y, c);
+        }
+    }
+    double norm2 = 0.0;
+    for (std::size_t c = 0; c < chunks; ++c) norm2 += part[c];
+    return norm2;
+}
+
+void csr_transpose(const CsrMatrix& in, CsrMatrix& out) {
+    out.rows = in.cols;
+    out.cols = in.rows;
+    out.row_ptr.assign(in.cols + 1, 0);
+    out.col_idx.resize(in.nnz());
+    out.val.resize(in.nnz());
+
+    // Count into row_ptr[c + 1], turn the counts into starts, place every entry
+    // with row_ptr[c] as the cursor, then shift the starts back into place:
+    // no scratch array (fresh pages are slow to fault in).
+    int64_t* start = out.row_ptr.data();
+    for (int32_t c : in.col_idx) ++start[static_cast<std::size_t>(c) + 1];
+    for (std::size_t c = 0; c < in.cols; ++c) start[c + 1] += start[c];
+    // Walking the rows of `in` in order leaves every row of `out` ascending.
+    for (std::size_t r = 0; r < in.rows; ++r) {
+        for (int64_t p = in.row_ptr[r]; p < in.row_ptr[r + 1]; ++p) {
+            const int64_t q = start[static_cast<std::size_t>(in.col_idx[p])]++;
+            out.col_idx[q] = static_cast<int32_t>(r);
+            out.val[q] = in.val[p];
+        }
+    }
+    for (std::size_t c = in.cols; c > 0; --c) start[c] = start[c - 1];
+    start[0] = 0;
+}

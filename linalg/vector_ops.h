@@ -1,0 +1,37 @@
+// Level-1 loops on raw double arrays, shared by the dense and the sparse code.
+//
+// Short vectors run on the calling thread (a library call or a thread wake-up
+// costs more than the loop); long ones are split over the OpenMP team.
+// Reductions sum fixed-size chunks and then add the chunk sums in order, so a
+// result does not depend on the number of threads.
+#pragma once
+
+#include <cstddef>
+
+namespace plm::ops {
+
+// Elements per thread of a loop: a vector shorter than twice this stays on
+// the calling thread, a longer one gets one thread per this many elements,
+// up to the OpenMP thread count.
+inline constexpr std::size_t kParallelLength = std::size_t(1) << 15;
+
+// Threads for `work` units when each thread should get at least `grain`
+// (1 inside a parallel region).
+int team_size(std::size_t work, std::size_t grain);
+// Elements per partial sum of a reduction.
+inline constexpr std::size_t kChunk = 4096;
+
+double dot(std::size_t n, const double* x, const double* y);
+
+// y := a*x + b*y. With b == 1 only the addition runs; with b == 0 the old y is
+// overwritten, so a NaN or Inf already in y does not survive.
+void axpby(std::size_t n, double a, const double* x, double b, double* y);
+
+// y := y + a*x; returns the new y.y.
+double axpy_norm2(std::size_t n, double a, const double* x, double* y);
+
+// The two updates that end a CGLS iteration, in one pass:
+// x := x + alpha*p (with the old p), then p := s + beta*p.
+void cgls_update(std::size_t n, double alpha, double beta, const double* s, double* x, double* p);
+
+}  // namespace plm::ops

@@ -1,0 +1,153 @@
+// Structural checks of the half-edge mesh, work-flag resets, perimeter loops
+// and boundary marking.
+//
+// Every check reports what it finds and goes on, and every broken structure
+// it finds makes it return false: a model that fails is never solved, and the
+// next fan walk over it could crash or spin.
+#include <cstdio>
+#include <iterator>
+
+#include "plimesh.h"
+#include "plm_assert.h"
+
+namespace plm {
+
+bool Model::check_edges() {
+    bool ok = true;
+    for (const Edge& e : edgelist) {
+        const Edge* edge = &e;
+        if (!edge->pair) {
+            std::printf("edge->pair == null\t");
+            ok = false;
+        } else if (edge->pair->pair != edge) {
+            std::printf("edge != edge->pair->pair\t");
+            ok = false;
+        }
+    }
+    for (const Edge& e : edgelist) {
+        const Edge* edge = &e;
+        // The back link is only tested where the forward link exists.
+        if (!PLM_ASSERT_MSG(edge->next != nullptr, "edge->next != nullptr")) {
+            ok = false;
+        } else if (!PLM_ASSERT_MSG(edge->next->prev == edge, "edge->next->prev == edge")) {
+            ok = false;
+        }
+        if (!PLM_ASSERT_MSG(edge->prev != nullptr, "edge->prev != nullptr")) {
+            ok = false;
+        } else if (!PLM_ASSERT_MSG(edge->prev->next == edge, "edge->prev->next == edge")) {
+            ok = false;
+        }
+    }
+    for (const Edge& e : edgelist) {
+        const Edge* edge = &e;
+        if (edge->pair &&
+            !PLM_ASSERT_MSG(edge->type == edge->pair->type, "edge->type == edge->pair->type"))
+            ok = false;
+    }
+    return ok;
+}
+
+bool Model::check_verts() {
+    bool ok = true;
+    for (const Vert& v : vertlist) {
+        const Vert* vert = &v;
+        if (!PLM_ASSERT_MSG(vert->edge.size() > 0, "vert->edge.size() > 0")) ok = false;
+        for (const Edge* edge : vert->edge) {
+            if (!PLM_ASSERT_MSG(edge != nullptr, "edge != nullptr")) {
+                ok = false;
+            } else if (!PLM_ASSERT_MSG(edge->pair != nullptr, "edge->pair != nullptr")) {
+                ok = false;
+            } else if (!PLM_ASSERT_MSG(vert == edge->pair->vert, "vert == edge->pair->vert")) {
+                ok = false;
+            }
+        }
+    }
+    return ok;
+}
+
+bool Model::check_faces() {
+    bool ok = true;
+    for (const Face& f : facelist) {
+        const Face* face = &f;
+        if (!PLM_ASSERT_MSG(face->edge != nullptr, "face->edge != nullptr")) {
+            ok = false;
+        } else if (!PLM_ASSERT_MSG(face->edge->face == face, "face->edge->face == face")) {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool Model::check_consistency() {
+    const bool edges_ok = check_edges();
+    const bool verts_ok = check_verts();
+    const bool faces_ok = check_faces();
+
+    for (const auto& loop : perimloops) {
+        if (loop.empty()) continue;
+        if (!PLM_ASSERT_MSG(loop.size() > 1, "enext != ethis")) {
+            // One entry cannot close a loop of edges.
+            std::printf("perimloops unconnected\n");
+            return false;
+        }
+        for (auto ethis = loop.begin(); ethis != loop.end(); ++ethis) {
+            auto enext = std::next(ethis);
+            if (enext == loop.end()) enext = loop.begin();
+            const bool linked = *ethis && *enext && (*enext)->pair &&
+                                (*ethis)->vert == (*enext)->pair->vert;
+            if (!PLM_ASSERT_MSG(linked,
+                                "ethis.operator *()->vert == enext.operator *()->pair->vert")) {
+                std::printf("perimloops unconnected\n");
+                return false;
+            }
+        }
+    }
+    return edges_ok && verts_ok && faces_ok;
+}
+
+void Model::clear_edge_flags() {
+    for (Edge& e : edgelist) e.flag = false;
+}
+
+void Model::clear_face_flags() {
+    for (Face& f : facelist) f.flag = false;
+}
+
+void Model::build_perimeter_loops() {
+    perimloops.clear();
+    clear_edge_flags();
+    for (Edge& b : edgelist) {
+        if (b.face || b.flag) continue;
+        std::list<Edge*>& loop = perimloops.emplace_back();
+        // Walk the facet-less halves backwards so that each entry's head is the
+        // next entry's tail; a half already flagged ends an open or tangled loop.
+        Edge* c = &b;
+        do {
+            c->flag = true;
+            if (c->pair) {
+                loop.push_back(c->pair);
+                c->pair->flag = true;
+            }
+            c = c->prev;
+        } while (c && c != &b && !c->flag);
+    }
+    clear_edge_flags();
+}
+
+void Model::mark_boundary() {
+    for (Edge& e : edgelist) {
+        e.boundary = false;
+        if (e.vert) e.vert->boundary = false;
+    }
+    for (Edge& e : edgelist) {
+        if (e.face) continue;
+        e.boundary = true;
+        if (e.vert) e.vert->boundary = true;
+        if (e.pair) {
+            e.pair->boundary = true;
+            if (e.pair->vert) e.pair->vert->boundary = true;
+        }
+    }
+}
+
+}  // namespace plm

@@ -1,0 +1,67 @@
+// Rows that keep edge lengths: squared-length rows of held edges, and the
+// isometry rows that tie the sheet to its crease pattern.
+#include <cmath>
+#include <cstdio>
+
+#include "plimesh.h"
+#include "plm_assert.h"
+#include "row_scale.h"
+
+namespace plm {
+
+void Model::add_length_constraints(ConstraintSet& set, bool lock_lengths, bool tensegrity) {
+    if (tensegrity) {
+        // The next step's motion then includes the unbalanced forces.
+        for (Vert& v : vertlist) v.force += v.get_residual_force();
+    }
+
+    int skipped = 0;
+    for (Edge& e : edgelist) {
+        if (e.primary_sign() != 1) continue;
+        if (!e.rigid && !lock_lengths) continue;
+        if (tensegrity && !e.rigid) {
+            if (e.type == edge_flat) continue;
+            // Cables may go slack: a row only while stretched.
+            if ((e.type == edge_mountain || e.type == edge_supp_valley) && e.rest_length >= e.length)
+                continue;
+        }
+        // A rest length of 0 (or NaN) would put an infinite coefficient into the
+        // row and NaN into the unknowns; such an edge is left free.
+        if (!(e.rest_length > 0) || !std::isfinite(e.rest_length)) {
+            ++skipped;
+            continue;
+        }
+        const double L0 = e.rest_length;
+        const double L = e.length;
+        Constraint& row = set.equality.emplace_back();
+        row.p_elsq.push_back(&e);
+        row.k_elsq.push_back(1.0 / (L0 * L0));
+        row.value = (L - L0) * (L0 + L) / (L0 * L0);
+    }
+    if (skipped > 0)
+        std::printf("length rows skipped: %d edge(s) without a positive rest length\n", skipped);
+}
+
+void Model::add_isometry_2d_constraints(ConstraintSet& set) {
+    const double c = inverse_length_scale(*this);
+    for (Edge& e : edgelist) {
+        if (e.primary_sign() != 1) continue;
+        Constraint& row = set.equality.emplace_back();
+        row.p_el.push_back(&e);
+        row.k_el.push_back(c);
+        row.p_el2d.push_back(&e);
+        row.k_el2d.push_back(-c);
+        row.value = (e.length - e.length2d) * c;
+    }
+    for (Edge& e : edgelist) {
+        if (e.face == nullptr) continue;
+        const double a = e.get_angle2d();
+        if (!(a <= 0)) continue;
+        Constraint& row = set.equality.emplace_back();
+        row.p_theta_2d.push_back(&e);
+        row.k_theta_2d.push_back(1.0);
+        row.value = a;
+    }
+}
+
+}  // namespace plm

@@ -1,0 +1,284 @@
+// Geometry of one half-edge from the vertex positions, and the small
+// half-edge measures that the condition rows share.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "plimesh.h"
+#include "plm_assert.h"
+
+namespace plm {
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+// Walks over corrupted links must end; no sane boundary loop or fan is this long.
+constexpr int max_walk = 1 << 20;
+
+// Unit vector along v, or false when v has no usable length.
+bool unit_of(const vector3dT<double>& v, vector3dT<double>& out) {
+    const double n = v.abs();
+    if (!(n > 0) || !std::isfinite(n)) return false;
+    out = v / n;
+    return true;
+}
+
+vector2dT xy_of(const Vert* v) { return {v->xy.x, v->xy.y}; }
+
+// Next half-edge arriving at the same head, turning through this one's facet.
+const Edge* fan_forward(const Edge* q) { return q->next ? q->next->pair : nullptr; }
+// The previous one, turning the other way.
+const Edge* fan_backward(const Edge* q) { return q->pair ? q->pair->prev : nullptr; }
+
+}  // namespace
+
+void Edge::update() {
+    if (!PLM_ASSERT_MSG(this->prev != nullptr, "this->prev != nullptr")) return;
+    if (!PLM_ASSERT_MSG(this->prev->prev != nullptr, "this->prev->prev != nullptr")) return;
+    if (!PLM_ASSERT_MSG(this->next != nullptr, "this->next != nullptr")) return;
+    if (!PLM_ASSERT_MSG(this->next->next != nullptr, "this->next->next != nullptr")) return;
+    if (!PLM_ASSERT_MSG(vert != nullptr, "this->vert != nullptr")) return;
+    PLM_ASSERT_MSG(pair != nullptr, "this->pair != nullptr");
+    const Vert* tail = pair && pair->vert ? pair->vert : prev->vert;
+    if (!PLM_ASSERT_MSG(tail != nullptr, "this->pair->vert != nullptr")) return;
+    const vector3dT<double> H = vert->pos;
+    const vector3dT<double> T = tail->pos;
+
+    // Corner at the head: compose the rotations of the fan from the head to
+    // the other corners of the loop (one step for a triangle; the whole
+    // boundary loop for a half-edge without facet).
+    double c = 1, s = 0;
+    const Edge* a = prev;
+    const Edge* b = prev->prev;
+    for (int steps = 0; b != this; ++steps) {
+        if (!b || !a->vert || !b->vert || steps > max_walk) break;
+        const vector3dT<double> u = b->vert->pos - H;
+        const vector3dT<double> v = a->vert->pos - H;
+        const double m = std::sqrt(u.abs2() * v.abs2());
+        double g = u.dot(v);
+        double h = u.cross(v).abs();
+        if (m == 0) {
+            std::printf("degenerate vert\n");
+        } else {
+            g /= m;
+            h /= m;
+        }
+        const double c1 = c * g - s * h;
+        s = c * h + s * g;
+        c = c1;
+        a = b;
+        b = b->prev;
+    }
+    sector_cos = c;
+    sector_sin = s;
+    sector = std::atan2(s, c);
+    if (face) {
+        prev->cot = s != 0 ? c / s : 1e10;
+        if (face->area < 0) {
+            sector_sin = -sector_sin;
+            sector = -sector;
+        }
+    } else {
+        cot = 0;
+    }
+    while (sector < 0) sector += 2 * pi;
+
+    length2d = (xy_of(tail) - xy_of(vert)).abs();
+
+    // Third corners of this facet (u) and of the pair's facet (w); a missing
+    // facet is mirrored from the other side, so a boundary hinge reads flat.
+    const vector3dT<double> d = T - H;
+    vector3dT<double> u = prev->prev->vert ? prev->prev->vert->pos - H : vector3dT<double>{};
+    vector3dT<double> w;
+    const Edge* pair_third =
+        pair && pair->face && pair->prev && pair->prev->pair ? pair->prev->pair : nullptr;
+    if (!pair_third || !pair_third->vert) {
+        w = -u;
+    } else {
+        w = pair_third->vert->pos - H;
+        if (!face) u = -w;
+    }
+
+    length = std::max(d.abs(), 1e-20);
+    dir = -d / length;
+
+    const vector3dT<double> NF = u.cross(d);
+    const vector3dT<double> NP = d.cross(w);
+    // A hinge without a usable facet plane still needs a finite bend that is
+    // perpendicular to the edge: try two axes, else give none.
+    vector3dT<double> unit;
+    if (unit_of(NF.cross(d), unit) || unit_of(vector3dT<double>(1, 0, 0).cross(d), unit) ||
+        unit_of(vector3dT<double>(0, 1, 0).cross(d), unit)) {
+        bend = unit / length;
+    } else {
+        bend = {0, 0, 0};
+    }
+
+    const double A = face ? face->area : NF.abs() / 2;
+    height = 2 * A / length;
+    inv_height = height != 0 ? 1 / height : 1;
+    // Projection parameter of the opposite corner on the edge line; the
+    // weights use inv_height so that a zero height gives finite weights.
+    const double t = -std::abs(prev->length) * prev->dir.dot(dir) / std::abs(length);
+    fold_weight0 = -(1 - t) * inv_height;
+    fold_weight1 = -t * inv_height;
+
+    if (!(NF.abs() > 0) || !(NP.abs() > 0)) {
+        fold_angle = 0;
+        return;
+    }
+    double phi = std::atan2(-NF.cross(NP).dot(dir), NF.dot(NP));
+    // Unwrap into the window centred on half the target, so a crease folded
+    // past +-pi keeps counting instead of jumping to the other sign.
+    if (phi > target_fold_angle / 2 + pi) {
+        phi -= 2 * pi;
+    } else if (phi < target_fold_angle / 2 - pi) {
+        phi += 2 * pi;
+    }
+    fold_angle = phi;
+}
+
+Edge* Edge::skip_aux_edges(Edge* edge, bool forward) {
+    if (!PLM_ASSERT(edge != nullptr)) return nullptr;
+    Edge* cur = edge;
+    for (int steps = 0; cur->type == edge_flat && steps < max_walk; ++steps) {
+        if (!PLM_ASSERT_MSG(cur->pair != nullptr, "edge->pair != nullptr")) return cur;
+        Edge* step = nullptr;
+        if (forward) {
+            step = cur->pair->next;
+        } else if (PLM_ASSERT_MSG(cur->prev != nullptr, "edge->prev != nullptr")) {
+            step = cur->prev->pair;
+        }
+        if (!step) return cur;
+        cur = step;
+        if (cur == edge) break;
+    }
+    return cur;
+}
+
+double Edge::get_angle2d() const {
+    if (!PLM_ASSERT_MSG(this->pair != nullptr && this->pair->vert != nullptr &&
+                            this->vert != nullptr,
+                        "this->pair != nullptr && this->pair->vert != nullptr && "
+                        "this->vert != nullptr"))
+        return 0;
+    PLM_ASSERT_MSG(this->face != nullptr, "this->face != nullptr");
+    if (!PLM_ASSERT(next != nullptr && next->vert != nullptr)) return 0;
+    // A zero-length side has no direction; it stays the zero vector.
+    auto unit2 = [](vector2dT v) {
+        const double n = v.abs();
+        return n > 0 ? v / n : vector2dT{};
+    };
+    const vector2dT a = unit2(xy_of(next->vert) - xy_of(vert));
+    const vector2dT b = unit2(xy_of(vert) - xy_of(pair->vert));
+    return std::atan2(b.x * a.y - b.y * a.x, -a.dot(b));
+}
+
+double Edge::force_bound_residual(double min_density) const {
+    const double m = min_density;
+    const double rho = force_density_ratio;
+    const double c = rho != 0 ? m / rho : 0;
+    const double q = force_density;
+    switch (type) {
+        case edge_mountain:
+        case edge_supp_valley: {
+            const double lo = std::min(q - m, 0.0);
+            return c == 0 ? lo : std::max(q - c, lo);
+        }
+        case edge_valley:
+        case edge_supp_mountain: {
+            const double hi = std::max(q + m, 0.0);
+            return c == 0 ? hi : std::min(q + c, hi);
+        }
+        case edge_flat:
+            return q;
+        default:
+            return 0;
+    }
+}
+
+double Edge::corner_angle_excess() const {
+    if (!face) return 0;
+    if (!PLM_ASSERT(pair != nullptr)) return 0;
+    const Edge* s = skip_aux_edges(pair, false);
+    if (!s || !PLM_ASSERT(s->pair != nullptr)) return 0;
+    // Sum the facet corners at the head from crease s to the next crease.
+    const Edge* start = s->pair;
+    const Edge* q = start;
+    double sum = 0;
+    for (int steps = 0; steps < max_walk; ++steps) {
+        sum += q->sector;
+        q = fan_forward(q);
+        if (!q || q == start || q->type != edge_flat || !q->face) break;
+    }
+    return std::min(sum - thin_limit, 0.0);
+}
+
+double Edge::fold_angle_range_residual(bool limits, bool follow, bool strict) const {
+    if (!face || !pair || !pair->face) return 0;
+    if (face->degenerate || pair->face->degenerate) return 0;
+    const bool valley = type == edge_valley || type == edge_supp_valley;
+    const bool mountain = type == edge_mountain || type == edge_supp_mountain;
+    double lower = strict ? -0.999 * pi : -pi;
+    double upper = strict ? 0.999 * pi : pi;
+    if (limits) {
+        if (valley) upper = pi - valley_limit;
+        if (mountain) lower = mountain_limit - pi;
+        if (type == edge_flat) {
+            lower = -pi * flexibility;
+            upper = pi * flexibility;
+        }
+    }
+    if (follow) {
+        if (valley) lower = strict ? 0.001 * pi : 0;
+        if (mountain) upper = strict ? -0.001 * pi : 0;
+    }
+    if (fold_angle < lower) return fold_angle - lower;
+    if (fold_angle > upper) return fold_angle - upper;
+    return 0;
+}
+
+double Edge::mv_consistency_residual() const {
+    if (!face || boundary || (type != edge_mountain && type != edge_valley)) return 0;
+    auto is_crease = [](const Edge* q) {
+        return q->type == edge_mountain || q->type == edge_valley || q->boundary;
+    };
+    // f: the next crease around the head; alpha: the corners from here to it.
+    const Edge* f = fan_forward(this);
+    double alpha = sector;
+    for (int steps = 0; f && !is_crease(f); ++steps) {
+        if (steps > max_walk) return 0;
+        alpha += f->sector;
+        f = fan_forward(f);
+    }
+    // b: the previous crease; beta: the corners from it to here.
+    const Edge* b = fan_backward(this);
+    for (int steps = 0; b && !is_crease(b); ++steps) {
+        if (steps > max_walk) return 0;
+        b = fan_backward(b);
+    }
+    if (!f || !b) return 0;
+    double beta = 0;
+    if (b->type == edge_mountain || b->type == edge_valley || (b->boundary && b->face)) {
+        const Edge* q = b;
+        for (int steps = 0; q && q != this; ++steps) {
+            if (steps > max_walk) return 0;
+            beta += q->sector;
+            q = fan_forward(q);
+        }
+    }
+    if (type == b->type && type != f->type) return std::max(alpha - beta, 0.0);
+    if (type == f->type && type != b->type) return std::min(alpha - beta, 0.0);
+    return 0;
+}
+
+vector3dT<double> rotation_vector(const vector3dT<double>& a, const vector3dT<double>& b) {
+    const vector3dT<double> axis = a.cross(b);
+    vector3dT<double> unit;
+    if (!unit_of(axis, unit)) return {0, 0, 0};
+    return unit * std::atan2(axis.abs(), a.dot(b));
+}
+
+}  // namespace plm

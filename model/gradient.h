@@ -1,0 +1,39 @@
+// Jacobian rows of the conditions: every term's coefficient times the partial
+// derivatives of its quantity with respect to the solver's unknowns.
+//
+// The same code writes into the solver's sparse matrix or into a plain list of
+// (column, value) pairs, so a single row can be inspected on its own.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "constraint.h"
+
+class SparseMatrix;
+
+namespace plm {
+
+class Edge;
+
+// One row as (column, value) pairs in the order written; a column may repeat
+// and its entries then add up.
+using GradientRow = std::vector<std::pair<int64_t, double>>;
+
+// Adds the gradient of `con` into row con->id of A, or into column con->id when
+// `Trans` is set. Entries accumulate (+=).
+void add_gradient(SparseMatrix& A, const Constraint* con, bool Trans);
+// Appends the same entries to `row`.
+void add_gradient(GradientRow& row, const Constraint& con);
+
+// multiplier times the second-derivative block of the squared-length terms of
+// `con`, into the square matrix A.
+void add_elsq_hessian(SparseMatrix& A, const Constraint* con, double multiplier);
+
+// c times the gradient of the fold angle of `edge` (both facets that exist),
+// as a p_fold term gives it; for callers that build fold rows of their own.
+void add_fold_gradient(GradientRow& row, const Edge* edge, double c);
+void add_fold_gradient(SparseMatrix& A, uint64_t row, const Edge* edge, double c);
+
+}  // namespace plm

@@ -1,0 +1,265 @@
+// Numbering of the elements and of the solver unknowns, and the targets that
+// follow from crease types, layer parities and the current fold.
+#include <cmath>
+#include <numbers>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "plimesh.h"
+#include "plm_assert.h"
+
+namespace plm {
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+// Whether any half-edge of v's fan is a boundary one. A vertex without
+// outgoing half-edges, or whose fan is open through a missing link, counts as
+// boundary: it has no closed ring of facets around it.
+bool fan_touches_boundary(const Vert& v) {
+    if (v.edge.empty()) return true;
+    const Edge* first = v.edge.front();
+    const Edge* o = first;
+    const size_t limit = 4 * v.edge.size() + 16;  // stops a walk over broken links
+    for (size_t steps = 0; steps < limit; ++steps) {
+        if (!o || o->boundary || !o->pair || !o->pair->next) return true;
+        o = o->pair->next;
+        if (o == first) return false;
+    }
+    return false;
+}
+
+// Union-find over the vertices named by welded stitches.
+class WeldGroups {
+public:
+    Vert* find(Vert* v) {
+        auto it = parent_.find(v);
+        if (it == parent_.end()) return parent_[v] = v;
+        if (it->second == v) return v;
+        Vert* root = find(it->second);
+        parent_[v] = root;
+        return root;
+    }
+    void join(Vert* a, Vert* b) {
+        Vert* ra = find(a);
+        Vert* rb = find(b);
+        if (ra != rb) parent_[rb] = ra;
+    }
+    const std::unordered_map<Vert*, Vert*>& members() const { return parent_; }
+
+private:
+    std::unordered_map<Vert*, Vert*> parent_;
+};
+
+void number_constraints(std::list<Constraint>& list) {
+    int k = 0;
+    for (Constraint& c : list) c.id = k++;
+}
+
+}  // namespace
+
+void Model::assign_ids() {
+    for (Vert& v : vertlist) {
+        v.id = v.id_var = v.index_in = v.index_out = -1;
+        v.xy.id_var = -1;
+    }
+    for (Vert& v : refvertlist) v.id = v.id_var = -1;
+    for (Edge& e : edgelist) e.id = e.index = e.id_var = -1;
+    for (Face& f : facelist) f.id = -1;
+    for (Stitch& s : stitchlist) s.id = s.index = -1;
+    for (auto* groups : {&eqten_groups, &equal_length_groups, &equal_angle_groups})
+        for (Edgegroup& g : *groups) g.id = -1;
+
+    support_load.id = 0;
+    support_load.id_var = -1;
+    n_var = 0;
+    if (option[ConstraintOptions::gravity]) {
+        support_load.id_var = 0;
+        n_var = 1;
+    }
+
+    // Edges: both halves share id and force-density unknown. Whether an edge is
+    // interior is read from the half that comes first in the list.
+    const bool edge_unknowns =
+        option[ConstraintOptions::tensegrity] || option[ConstraintOptions::gravity] ||
+        option[ConstraintOptions::shaky] || option[ConstraintOptions::bending];
+    n_edge_all = n_edge_in = n_edge_half = 0;
+    for (Edge& e : edgelist) {
+        if (e.id == -1) {
+            if (!e.boundary) ++n_edge_in;
+            e.id = static_cast<int>(n_edge_all);
+            if (e.pair) e.pair->id = e.id;  // a half without pair is numbered alone
+            ++n_edge_all;
+        }
+        if (e.id_var == -1 && edge_unknowns) {
+            e.id_var = static_cast<int>(n_var);
+            if (e.pair) e.pair->id_var = e.id_var;
+            ++n_var;
+        }
+        if (e.index == -1) e.index = static_cast<int>(n_edge_half++);
+    }
+
+    n_vert_all = n_vert_out = n_vert_in = 0;
+    for (Vert& v : vertlist) {
+        v.id = static_cast<int>(n_vert_all++);
+        v.id_var = static_cast<int>(n_var);
+        n_var += 3;
+        if (fan_touches_boundary(v)) {
+            v.index_out = static_cast<int>(n_vert_out++);
+        } else {
+            v.index_in = static_cast<int>(n_vert_in++);
+        }
+    }
+    if (option[ConstraintOptions::develop_robust]) {
+        for (Vert& v : vertlist) {
+            v.xy.id_var = static_cast<int>(n_var);
+            n_var += 2;
+        }
+    }
+    for (Load& l : loadlist) {
+        l.id_var = static_cast<int>(n_var);
+        n_var += 3;
+    }
+
+    // Welding: the vertices of a welded group share the unknowns of their
+    // representative. Only mesh vertices carry unknowns, so only they may
+    // represent a group; a reference vertex (an anchor) joins a group without
+    // taking it over, and keeps no unknowns of its own.
+    for (Vert& v : vertlist) v.rep = &v;
+    for (Vert& v : refvertlist) v.rep = &v;
+    WeldGroups groups;
+    for (Stitch& s : stitchlist) {
+        if (s.welded && s.vert0 && s.vert1) groups.join(s.vert0, s.vert1);
+    }
+    if (!groups.members().empty()) {
+        std::unordered_set<const Vert*> mesh;
+        mesh.reserve(vertlist.size());
+        for (const Vert& v : vertlist) mesh.insert(&v);
+        std::unordered_map<Vert*, Vert*> rep_of_root;
+        for (const auto& [v, parent] : groups.members()) {
+            if (!mesh.count(v)) continue;
+            Vert*& rep = rep_of_root[groups.find(v)];
+            if (!rep || v->id < rep->id) rep = v;
+        }
+        for (const auto& [v, parent] : groups.members()) {
+            auto it = rep_of_root.find(groups.find(v));
+            if (it == rep_of_root.end()) continue;  // a group of reference vertices only
+            v->rep = it->second;
+            if (mesh.count(v)) v->id_var = it->second->id_var;
+        }
+    }
+
+    int k = 0;
+    for (Vert& v : refvertlist) v.id = static_cast<int>(n_vert_all) + k++;
+
+    n_face_all = 0;
+    for (Face& f : facelist) f.id = static_cast<int>(n_face_all++);
+
+    // Stitches and edge groups share one number space (the overlay picks).
+    n_stitch_free = n_overlay = 0;
+    for (Stitch& s : stitchlist) {
+        s.id = static_cast<int>(n_overlay++);
+        if (!s.welded) s.index = static_cast<int>(n_stitch_free++);
+    }
+    for (auto* list : {&eqten_groups, &equal_length_groups, &equal_angle_groups})
+        for (Edgegroup& g : *list) g.id = static_cast<int>(n_overlay++);
+
+    n_con = 0;
+    if (!constraintlist.empty()) {
+        ConstraintSet& set = constraintlist.front();
+        number_constraints(set.objective);
+        number_constraints(set.super);
+        number_constraints(set.equality);
+        n_con = set.equality.size();
+    }
+
+    ids_valid = true;
+}
+
+void Model::set_target_angles_from_type() {
+    for (Edge& e : edgelist) {
+        switch (e.type) {
+            case edge_valley:
+            case edge_supp_valley: e.target_fold_angle = pi; break;
+            case edge_mountain:
+            case edge_supp_mountain: e.target_fold_angle = -pi; break;
+            default: e.target_fold_angle = 0; break;
+        }
+    }
+}
+
+void Model::take_rest_lengths() {
+    for (Edge& e : edgelist) e.rest_length = e.length;
+}
+
+void Model::reset_edge_forces() {
+    for (Edge& e : edgelist) {
+        if (e.type >= edge_mountain && e.type <= edge_flat) {
+            e.force_density = 0;
+            e.force = 0;
+        }
+    }
+    edge_force_sum = 0;
+    for (const Edge& e : edgelist) {
+        if (e.primary_sign() != 1) continue;
+        const double f = e.force_density * e.length;
+        edge_force_sum += f * f;
+    }
+}
+
+void Model::set_developability_targets() {
+    for (Vert& v : vertlist) {
+        if (v.boundary) {
+            v.defect_target = v.defect;
+        } else {
+            v.defect_target = v.parity_supp == 0 ? 2 * pi : (v.parity_supp > 0 ? 0 : 4 * pi);
+        }
+    }
+}
+
+void Model::set_flat_foldability_targets() {
+    for (Vert& v : vertlist) {
+        if (v.boundary) {
+            v.alt_sum_target = v.alt_sum;
+        } else {
+            v.alt_sum_target = v.parity_mv == 0 ? 0 : (v.parity_mv > 0 ? 2 * pi : -2 * pi);
+        }
+    }
+}
+
+void Model::reassign_mountain_valley(bool anneal, bool planarize) {
+    for (Edge& e : edgelist) {
+        if (e.boundary || e.type == edge_flat) continue;
+        const double phi = e.fold_angle;
+        int type;
+        double target;
+        if (std::abs(phi) < 0.001) {
+            type = planarize ? edge_flat : edge_unassigned;
+            target = 0;
+        } else if (phi > 0) {
+            type = edge_valley;
+            target = anneal ? phi : pi;
+        } else if (phi < 0) {
+            type = edge_mountain;
+            target = anneal ? phi : -pi;
+        } else {
+            continue;  // NaN: leave the crease as it is
+        }
+        e.type = type;
+        e.target_fold_angle = target;
+        if (e.pair) {
+            e.pair->type = type;
+            e.pair->target_fold_angle = target;
+        }
+    }
+    for (Edge& e : edgelist) {
+        if (!e.boundary) e.update();
+    }
+    assign_layer_parity();
+    set_developability_targets();
+    set_flat_foldability_targets();
+    reset_edge_forces();
+}
+
+}  // namespace plm

@@ -1,0 +1,324 @@
+// Connected parts, layer parities and the 2D layouts: the unfolded crease
+// pattern, the flat-folded layout and the force diagram, each part laid out
+// triangle by triangle from its root.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <limits>
+#include <queue>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "plimesh.h"
+
+namespace plm {
+
+namespace {
+
+// Visits the loop of e along `next`; the bound keeps a broken loop from hanging.
+template <class F>
+void for_each_in_loop(Edge* e, std::size_t bound, F&& f) {
+    Edge* c = e;
+    std::size_t n = 0;
+    do {
+        f(c);
+        c = c->next;
+    } while (c != nullptr && c != e && ++n < bound);
+}
+
+// Number of half-edges in the loop of e, counting no further than `cap`.
+std::size_t loop_size(Edge* e, std::size_t cap) {
+    std::size_t n = 0;
+    for_each_in_loop(e, cap, [&](Edge*) { ++n; });
+    return n;
+}
+
+// Flags every facet reachable from h across any edge.
+void flood(Edge* h, std::size_t bound) {
+    std::deque<Edge*> queue{h};
+    while (!queue.empty()) {
+        Edge* e = queue.front();
+        queue.pop_front();
+        if (e == nullptr || e->face == nullptr || e->face->flag) continue;
+        e->face->flag = true;
+        for_each_in_loop(e, bound, [&](Edge* c) {
+            if (c->pair != nullptr) queue.push_back(c->pair);
+        });
+    }
+}
+
+// Whether `roots` names exactly one facet half-edge in every part. An edit
+// that splits or merges parts leaves it stale; the layouts then recount.
+bool roots_match_parts(Model& m) {
+    if (m.roots.empty()) return false;
+    m.clear_face_flags();
+    const std::size_t bound = m.edgelist.size() + 1;
+    bool ok = true;
+    for (Edge* r : m.roots) {
+        if (r == nullptr || r->face == nullptr || r->face->flag) {
+            ok = false;
+            break;
+        }
+        flood(r, bound);
+    }
+    if (ok) {
+        for (const Face& f : m.facelist) {
+            if (!f.flag && f.edge != nullptr) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    m.clear_face_flags();
+    return ok;
+}
+
+int combine_parity(bool plus, bool minus) {
+    if (plus && !minus) return 1;
+    if (minus && !plus) return -1;
+    return 0;
+}
+
+vector2dT unit(const vector2dT& v) {
+    const double len = v.abs();
+    return len > 0 && std::isfinite(len) ? v / len : vector2dT{0, 0};
+}
+
+// Rotates v by the angle with cosine c and sine s.
+vector2dT rotated(const vector2dT& v, double c, double s) {
+    return {c * v.x - s * v.y, c * v.y + s * v.x};
+}
+
+// An unassigned parity (0) lays the facet out unmirrored.
+double mirror_sign(int parity) { return parity < 0 ? -1.0 : 1.0; }
+
+// The corner at the head of d.next of a triangle whose corners at the ends of
+// d are placed: the mean of the placements from the tail and from the head.
+vector2dT third_corner(const Edge* d, const vector2dT& tail, const vector2dT& head, double s) {
+    const Edge* before = d->prev;
+    const vector2dT v = head - tail;
+    const vector2dT from_tail =
+        tail + unit(rotated(v, before->sector_cos, s * before->sector_sin)) * before->length;
+    const vector2dT from_head = head + unit(rotated(v, -d->sector_cos, s * d->sector_sin)) * d->next->length;
+    return (from_tail + from_head) * 0.5;
+}
+
+// Queue entry of the layout: smallest key first, ties in insertion order.
+struct LayoutItem {
+    double key;
+    uint64_t order;
+    Edge* edge;
+    bool operator>(const LayoutItem& o) const { return std::tie(key, order) > std::tie(o.key, o.order); }
+};
+
+// Lays out the part of root g. Facets already flagged are placed.
+void layout_part(Model& m, Edge* g, const std::unordered_set<Edge*>& on_cut) {
+    Edge* t = g->prev;
+    Edge* p = g->pair;
+    if (!PLM_ASSERT(t != nullptr && p != nullptr && p->prev != nullptr)) return;
+    if (t->p2d == g->p2d) {  // a fresh model
+        t->p2d = {0, 0};
+        g->p2d = {g->length, 0};
+    }
+    // Keep the root's head and direction, fix its length.
+    t->p2d = g->p2d + unit(t->p2d - g->p2d) * g->length;
+    p->p2d = t->p2d;
+    p->prev->p2d = g->p2d;
+    t->p2d_flat = p->p2d;
+    p->p2d_flat = p->p2d;
+    p->prev->p2d_flat = g->p2d;
+    if (!PLM_ASSERT_MSG(g->face != nullptr, "edge0->face != nullptr")) return;
+    g->face->dual_point = {0, 0, 0};
+
+    const std::size_t bound = m.edgelist.size() + 1;
+    std::unordered_map<Edge*, int> depth{{g, 1}};
+    std::priority_queue<LayoutItem, std::vector<LayoutItem>, std::greater<LayoutItem>> queue;
+    uint64_t order = 0;
+    queue.push({g->face->area, order++, g});
+
+    while (!queue.empty()) {
+        Edge* d = queue.top().edge;
+        queue.pop();
+        Face* f = d->face;
+        Edge* dp = d->pair;
+        if ((f == nullptr || !f->flag) && dp != nullptr && dp->prev != nullptr && d->prev != nullptr) {
+            // The shared edge's corners come from the side already placed.
+            d->p2d = dp->prev->p2d;
+            d->prev->p2d = dp->p2d;
+            d->p2d_flat = dp->prev->p2d_flat;
+            d->prev->p2d_flat = dp->p2d_flat;
+        }
+        if (f == nullptr || f->flag) continue;
+
+        // Only a placed neighbour has a meaningful dual point; the root's
+        // neighbour is not placed yet, so the root stays at the origin.
+        if (dp != nullptr && dp->face != nullptr && dp->face->flag && d->vert != nullptr &&
+            dp->vert != nullptr) {
+            f->dual_point = dp->face->dual_point + (d->vert->pos - dp->vert->pos) * d->force_density;
+        }
+        f->flag = true;
+
+        // Triangles get their third corner; a two-sided loop has none (its
+        // `next` is its `prev`); a larger loop has corners the shared edge
+        // does not fix, so it is not unfolded further.
+        const std::size_t n = loop_size(d, 4);
+        if (n > 3) continue;
+        if (n == 3) {
+            d->next->p2d = third_corner(d, d->prev->p2d, d->p2d, mirror_sign(f->parity_supp));
+            d->next->p2d_flat =
+                third_corner(d, d->prev->p2d_flat, d->p2d_flat, mirror_sign(f->parity_mv));
+        }
+
+        const int next_depth = (depth.count(d) ? depth[d] : 1) + 1;
+        for_each_in_loop(d, bound, [&](Edge* q) {
+            Edge* qp = q->pair;
+            if (qp == nullptr) return;
+            if (qp->face == nullptr) {  // boundary halves receive their corners last
+                queue.push({std::numeric_limits<double>::max(), order++, qp});
+            } else if (!on_cut.count(q) && !on_cut.count(qp)) {
+                depth[qp] = next_depth;
+                queue.push({std::pow(0.5, next_depth) * qp->face->area, order++, qp});
+            }
+        });
+    }
+}
+
+}  // namespace
+
+void Model::count_parts() {
+    clear_face_flags();
+    const std::size_t bound = edgelist.size() + 1;
+    for (auto it = roots.begin(); it != roots.end();) {
+        Edge* r = *it;
+        // A root without facet cannot start a layout; a root in a part already
+        // flooded would lay that part out twice (parts merged by an edit).
+        if (r == nullptr || r->face == nullptr || r->face->flag) {
+            it = roots.erase(it);
+            continue;
+        }
+        flood(r, bound);
+        ++it;
+    }
+    // Facets scanned earlier stay unflagged only when they touch no boundary,
+    // so the scan can go on where it stopped instead of starting again.
+    for (Face& f : facelist) {
+        if (f.flag || f.edge == nullptr) continue;
+        Edge* first = nullptr;
+        for_each_in_loop(f.edge, bound, [&](Edge* c) {
+            if (first == nullptr && c->boundary) first = c;
+        });
+        if (first == nullptr) continue;
+        roots.push_back(first);
+        flood(first, bound);
+    }
+    for (Face& f : facelist) {
+        if (f.flag || f.edge == nullptr) continue;
+        std::printf("closed manifold");
+        roots.push_back(f.edge);
+        flood(f.edge, bound);
+    }
+    clear_face_flags();
+    std::printf("\n%zd parts\t", static_cast<std::size_t>(roots.size()));
+}
+
+void Model::assign_layer_parity() {
+    for (Face& f : facelist) f.parity_mv = 0;
+    if (!roots_match_parts(*this)) count_parts();
+
+    clear_face_flags();
+    const std::size_t bound = edgelist.size() + 1;
+    for (Edge* r : roots) {
+        if (!PLM_ASSERT_MSG(r != nullptr, "root != nullptr")) continue;
+        if (!PLM_ASSERT_MSG(r->face != nullptr, "root->face != nullptr")) continue;
+        // Parts are disjoint, so the flags of earlier parts never meet this one.
+        r->face->parity_mv = 1;
+        r->face->parity_supp = 1;
+        r->face->flag = true;
+        std::deque<Edge*> queue;
+        for_each_in_loop(r, bound, [&](Edge* c) { queue.push_back(c->pair); });
+        while (!queue.empty()) {
+            Edge* e = queue.front();
+            queue.pop_front();
+            if (e == nullptr || e->face == nullptr || e->face->flag) continue;
+            Face* f = e->face;
+            f->flag = true;
+            if (f->parity_mv == 0) {
+                Face* n = e->pair != nullptr ? e->pair->face : nullptr;
+                if (!PLM_ASSERT_MSG(n != nullptr, "unfolding.front()->pair->face != nullptr")) continue;
+                if (!PLM_ASSERT_MSG(n->flag, "unfolding.front()->pair->face->flag")) continue;
+                const bool mv = e->type == edge_mountain || e->type == edge_valley;
+                const bool supp = e->type == edge_supp_mountain || e->type == edge_supp_valley;
+                f->parity_mv = n->parity_mv * (mv ? -1 : 1);
+                f->parity_supp = n->parity_supp * (supp ? -1 : 1);
+            }
+            for_each_in_loop(e, bound, [&](Edge* c) { queue.push_back(c->pair); });
+        }
+    }
+
+    for (Vert& v : vertlist) {
+        bool mv_plus = false, mv_minus = false, supp_plus = false, supp_minus = false;
+        for (Edge* o : v.edge) {
+            if (o == nullptr || o->face == nullptr) continue;
+            mv_plus |= o->face->parity_mv > 0;
+            mv_minus |= o->face->parity_mv < 0;
+            supp_plus |= o->face->parity_supp > 0;
+            supp_minus |= o->face->parity_supp < 0;
+        }
+        v.parity_mv = combine_parity(mv_plus, mv_minus);
+        v.parity_supp = combine_parity(supp_plus, supp_minus);
+    }
+    clear_face_flags();
+    update_all();
+}
+
+void Model::update_2d() {
+    if (option[ConstraintOptions::develop_robust]) {
+        for (Edge& e : edgelist) {
+            if (e.vert != nullptr) e.p2d = {e.vert->xy.x, e.vert->xy.y};
+        }
+        return;
+    }
+    const bool layout = option[ConstraintOptions::rigid_segment] || option[ConstraintOptions::develop] ||
+                        option[ConstraintOptions::flat] || option[ConstraintOptions::tensegrity] ||
+                        option[ConstraintOptions::gravity] || option[ConstraintOptions::shaky];
+    if (!layout) return;
+    unfold_parts();
+    for (Vert& v : vertlist) {
+        if (!PLM_ASSERT_MSG(v.edge.size() != 0, "vert->edge.size() != 0")) continue;
+        vector2dT sum{0, 0};
+        std::size_t n = 0;
+        for (Edge* o : v.edge) {
+            if (o == nullptr || o->pair == nullptr) continue;
+            sum += o->pair->p2d;
+            ++n;
+        }
+        if (n == 0) continue;
+        v.xy.x = sum.x / static_cast<double>(n);
+        v.xy.y = sum.y / static_cast<double>(n);
+    }
+}
+
+void Model::unfold_parts() {
+    update_all();
+    clear_edge_flags();
+    if (!roots_match_parts(*this)) count_parts();
+    clear_face_flags();
+
+    // Either half on the path blocks the crossing, so the layout never
+    // crosses the path from either side.
+    const std::unordered_set<Edge*> on_cut(cutpath.begin(), cutpath.end());
+    for (Edge* g : roots) {
+        if (!PLM_ASSERT_MSG(g != nullptr, "root != nullptr")) {
+            std::printf("error getting rootedge\n");
+            break;
+        }
+        if (g->face == nullptr || g->face->flag) continue;
+        layout_part(*this, g, on_cut);
+    }
+    clear_face_flags();
+}
+
+}  // namespace plm

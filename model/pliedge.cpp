@@ -1,0 +1,621 @@
+// Topology edits: unweld, delete and add facets, flip, collapse and split.
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <unordered_set>
+
+#include "halfedge_walk.h"
+#include "plimesh.h"
+#include "plm_assert.h"
+
+namespace plm {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+using walk::erase_ptr;
+using walk::is_triangle;
+using walk::loop_of;
+
+bool roots_incomplete(const std::list<Edge*>& roots) {
+    return roots.empty() || std::find(roots.begin(), roots.end(), nullptr) != roots.end();
+}
+
+bool has_facet_across(const Edge* h) { return h->pair && h->pair->face; }
+
+// Walks the fan around the tail of `start` by `step` until `last` holds;
+// null when the walk does not close (a broken mesh).
+template <typename Step, typename Last>
+Edge* fan_end(Edge* start, Step step, Last last, size_t limit) {
+    Edge* o = start;
+    for (size_t n = 0; o && o->pair && n <= limit; ++n) {
+        if (last(o)) return o;
+        o = step(o);
+    }
+    PLM_ASSERT_MSG(false, "fan walk reaches the boundary");
+    return nullptr;
+}
+
+Edge* step_near(Edge* h) { return h->pair->next; }
+bool last_near(const Edge* h) { return !h->pair->face; }
+Edge* step_far(Edge* h) { return h->prev ? h->prev->pair : nullptr; }
+bool last_far(const Edge* h) { return !h->face; }
+
+// Rebuilds v's outgoing list from one side of its fan (the walk of fan_end),
+// pointing each incoming half-edge at v and printing `mark` per step.
+template <typename Step, typename Last>
+Edge* take_fan(Vert* v, Edge* start, Step step, Last last, const char* mark, size_t limit) {
+    Edge* o = start;
+    for (size_t n = 0; o && n <= limit; ++n) {
+        v->edge.push_back(o);
+        o->pair->vert = v;
+        if (last(o)) return o;
+        o = step(o);
+        std::printf("%s", mark);
+    }
+    return nullptr;
+}
+
+// One end v of an unwelded edge, after the re-pairing. `slit_in` (new,
+// facet-less) ends at v and `slit_out` (new, facet-less) leaves it; `far` is
+// the facet half leaving v beside slit_in. When the fan around v is open on
+// slit_out's side (v was on the boundary) v splits: it keeps that side and a
+// copy takes the side of `far`. Otherwise the slit turns at v. Whether the
+// side is open is read from the walk itself, not from the boundary flags,
+// which may be stale.
+void open_slit_end(Model& m, Vert* v, Edge* slit_in, Edge* slit_out, Edge* far,
+                   const char* mark_near, const char* mark_far) {
+    const size_t limit = m.edgelist.size();
+    Edge* end = fan_end(slit_out, step_near, last_near, limit);
+    if (end == nullptr || end->pair == slit_in) {
+        slit_in->next = slit_out;
+        slit_out->prev = slit_in;
+        v->edge.push_back(slit_out);
+        return;
+    }
+    const std::vector<Edge*> old = v->edge;
+    v->edge.clear();
+    // Same walk as fan_end, so it closes.
+    Edge* o = take_fan(v, slit_out, step_near, last_near, mark_near, limit);
+    if (o) {
+        slit_out->prev = o->pair;
+        o->pair->next = slit_out;
+    }
+
+    m.vertlist.push_back(*v);
+    Vert* copy = &m.vertlist.back();
+    copy->edge.clear();
+    copy->rep = copy;
+    copy->flag = false;
+    Edge* c = take_fan(copy, far, step_far, last_far, mark_far, limit);
+    if (PLM_ASSERT_MSG(c != nullptr, "fan walk reaches the boundary")) {
+        slit_in->next = c;
+        c->prev = slit_in;
+    }
+    // Other fans of a pinched vertex stay with v.
+    for (Edge* h : old)
+        if (!walk::contains(v->edge, h) && !walk::contains(copy->edge, h)) v->edge.push_back(h);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+bool Model::cut_edge(Edge* e) {
+    if (!PLM_ASSERT(e != nullptr && e->pair != nullptr)) return false;
+    Edge* e2 = e->pair;
+    // A boundary edge is already open; re-pairing it would tear the loops.
+    if (!e->face || !e2->face) return false;
+    check_consistency();
+
+    Vert* head = e->vert;
+    Vert* tail = e2->vert;
+
+    edgelist.push_back(*e);
+    Edge* x = &edgelist.back();
+    edgelist.push_back(*e2);
+    Edge* y = &edgelist.back();
+    for (Edge* h : {x, y}) {
+        h->face = nullptr;
+        h->next = h->prev = nullptr;
+        h->flag = false;
+    }
+    e->pair = y;
+    y->pair = e;
+    e2->pair = x;
+    x->pair = e2;
+    e->boundary = e2->boundary = x->boundary = y->boundary = true;
+
+    // x runs tail -> head beside e2, y head -> tail beside e.
+    open_slit_end(*this, head, x, y, e2, ".", "-");
+    open_slit_end(*this, tail, y, x, e, "+", "*");
+
+    mark_boundary();
+    build_perimeter_loops();
+    update_all();
+    assign_ids();
+    check_consistency();
+    // A chord between two boundary vertices splits a part in two.
+    roots.clear();
+    count_parts();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+void Model::delete_face(Face* f) {
+    if (!PLM_ASSERT_MSG(f != nullptr, "face != nullptr")) return;
+    const std::vector<Edge*> loop = loop_of(f->edge, edgelist.size());
+
+    std::vector<Edge*> dangling;
+    for (Edge* h : loop) {
+        h->boundary = true;
+        if (h->pair) h->pair->boundary = true;
+        if (h->prev && h->prev->vert) h->prev->vert->boundary = true;
+        h->face = nullptr;
+        if (PLM_ASSERT_MSG(h->pair != nullptr, "edge->pair != nullptr") && !h->pair->face)
+            dangling.push_back(h);
+    }
+
+    Removal gone;
+    gone.faces.push_back(f);
+    std::unordered_set<Vert*> gone_verts;
+    for (Edge* d : dangling) {
+        Edge* p = d->pair;
+        if (!PLM_ASSERT_MSG(d->face == nullptr && p->face == nullptr,
+                            "edge->face == nullptr && edge->pair->face == nullptr"))
+            continue;
+        // Splice the pair out of the boundary loops so they run past the edge.
+        if (p != d->next) {
+            d->next->prev = p->prev;
+            p->prev->next = d->next;
+        }
+        if (p != d->prev) {
+            d->prev->next = p->next;
+            p->next->prev = d->prev;
+        }
+        std::printf("dangling pointer modified\n");
+        erase_ptr(d->vert->edge, p);
+        erase_ptr(p->vert->edge, d);
+        std::printf("dangling edge removed from vert\n");
+        for (Vert* v : {d->vert, p->vert}) {
+            if (v->edge.empty() && gone_verts.insert(v).second) {
+                gone.verts.push_back(v);
+                std::printf("dangling vertex removed\n");
+            }
+        }
+        gone.edges.push_back(d);
+        gone.edges.push_back(p);
+        std::printf("dangling edges removed\n");
+    }
+    remove_elements(gone);
+
+    if (vertlist.empty()) {
+        Removal rest;
+        for (Edge& h : edgelist) rest.edges.push_back(&h);
+        for (Face& g : facelist) rest.faces.push_back(&g);
+        remove_elements(rest);
+    }
+
+    build_perimeter_loops();
+    assign_ids();
+    roots.clear();
+    count_parts();
+    check_consistency();
+    collect_selection();
+    update_all();
+    set_constraints();
+    std::printf("F:%zu ", facelist.size());
+    std::printf("E:%zu ", edgelist.size());
+    std::printf("V:%zu ", vertlist.size());
+    std::printf("Constraint:%zu ", constraintlist.size());
+    std::printf("\n");
+}
+
+// ---------------------------------------------------------------------------
+
+Face* Model::add_face(const std::vector<Vert*>& verts, const std::vector<int>& types) {
+    const size_t n = verts.size();
+    if (n == 0) return nullptr;
+    for (Vert* v : verts)
+        if (v == nullptr) return nullptr;
+
+    facelist.emplace_back();
+    Face* f = &facelist.back();
+    std::vector<Edge*> d(n);
+    for (size_t i = 0; i < n; ++i) {
+        edgelist.emplace_back();
+        d[i] = &edgelist.back();
+    }
+    for (size_t i = 0; i < n; ++i) {
+        d[i]->next = d[(i + 1) % n];
+        d[i]->prev = d[(i + n - 1) % n];
+        d[i]->face = f;
+        d[i]->vert = verts[i];
+        verts[i]->edge.push_back(d[(i + 1) % n]);
+        if (types.size() == n) d[i]->type = types[i];
+    }
+    f->edge = d[0];
+    return f;
+}
+
+// ---------------------------------------------------------------------------
+
+bool Model::flip_edge(Edge* e) {
+    if (e == nullptr || e->pair == nullptr) return false;
+    if (roots_incomplete(roots)) count_parts();
+    Edge* a = e->pair;
+    if (!e->face || !a->face || e->face == a->face) return false;
+    // Relinking assumes two triangles; a polygon would lose its other sides.
+    if (!is_triangle(e) || !is_triangle(a)) return false;
+
+    // e: A -> B, c: B -> C, m: C -> A; a: B -> A, f: A -> D, l: D -> B.
+    Edge* c = e->next;
+    Edge* m = e->prev;
+    Edge* f = a->next;
+    Edge* l = a->prev;
+    Vert* A = a->vert;
+    Vert* B = e->vert;
+    Vert* C = c->vert;
+    Vert* D = f->vert;
+    if (C == D) return false;
+    for (const Edge* o : C->edge)
+        if (o->vert == D) return false;
+
+    Face* fe = e->face;
+    Face* fa = a->face;
+    // e becomes D -> C in (e, m, f); a becomes C -> D in (a, l, c).
+    e->next = m; m->prev = e;
+    m->next = f; f->prev = m;
+    f->next = e; e->prev = f;
+    a->next = l; l->prev = a;
+    l->next = c; c->prev = l;
+    c->next = a; a->prev = c;
+    fe->edge = e;
+    fa->edge = a;
+    m->face = f->face = fe;
+    l->face = c->face = fa;
+    erase_ptr(B->edge, a);
+    erase_ptr(A->edge, e);
+    C->edge.push_back(a);
+    D->edge.push_back(e);
+    e->vert = C;
+    a->vert = D;
+
+    for (Edge* s : selected_edges) s->selected = 0;
+    selected_edges.clear();
+    for (Face* s : selected_faces) s->selected = 0;
+    selected_faces.clear();
+
+    build_perimeter_loops();
+    // Only the new diagonal starts unfolded; the outer creases keep theirs.
+    e->target_fold_angle = 0;
+    a->target_fold_angle = 0;
+    update_all();
+    e->rest_length = e->length;
+    a->rest_length = a->length;
+    set_constraints();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Heads of v's outgoing half-edges.
+std::vector<Vert*> neighbours(const Vert* v) {
+    std::vector<Vert*> out;
+    for (const Edge* o : v->edge) out.push_back(o->vert);
+    return out;
+}
+
+// The merge must leave a valid mesh: no duplicate or zero-length edges and no
+// edge used by more than two facets. K and L may share only the third
+// corners of the two triangles, and those must differ.
+bool collapse_keeps_mesh(Edge* e) {
+    Edge* p = e->pair;
+    Vert* K = e->vert;
+    Vert* L = p->vert;
+    if (K == L) return false;
+    Vert* W = e->face ? e->next->vert : nullptr;
+    Vert* V = p->face ? p->next->vert : nullptr;
+    if (W && V && W == V) return false;
+    const std::vector<Edge*> doomed = {e, p, e->next, e->prev, p->next, p->prev};
+    for (Face* s : {e->face, p->face}) {
+        if (!s) continue;
+        Edge* h = s == e->face ? e : p;
+        for (Edge* outer : {h->next->pair, h->prev->pair})
+            if (walk::contains(doomed, outer)) return false;
+    }
+    int links = 0;
+    for (const Edge* o : L->edge)
+        if (o->vert == K) ++links;
+    if (links != 1) return false;
+    const std::vector<Vert*> nk = neighbours(K);
+    for (Vert* n : neighbours(L)) {
+        if (n == K || n == W || n == V) continue;
+        if (std::find(nk.begin(), nk.end(), n) != nk.end()) return false;
+    }
+    return true;
+}
+
+// X and Y (now pairs) become one edge; `wx` weighs X's rest length.
+void merge_outer_edges(Edge* X, Edge* Y, double wx) {
+    const double target = X->target_fold_angle + Y->target_fold_angle;
+    X->target_fold_angle = Y->target_fold_angle = target;
+    const double rest = (1 - wx) * Y->rest_length + wx * X->rest_length;
+    X->rest_length = Y->rest_length = rest;
+    auto soft = [](int t) { return t == edge_flat || t == edge_unassigned; };
+    if (soft(Y->type))
+        Y->type = X->type;
+    else if (soft(X->type))
+        X->type = Y->type;
+    else
+        X->type = Y->type = edge_unassigned;
+    const bool b = X->boundary || Y->boundary;
+    X->boundary = Y->boundary = b;
+}
+
+void add_rest_length(Edge* h, double amount) {
+    h->rest_length += amount;
+    if (h->pair) h->pair->rest_length = h->rest_length;
+}
+
+// Points group members and cut-path entries at the half that survives a merge.
+void redirect_edge(Model& m, Edge* from, Edge* to) {
+    auto redirect = [&](std::list<Edge*>& list) {
+        const bool has_to = std::find(list.begin(), list.end(), to) != list.end();
+        for (auto it = list.begin(); it != list.end();) {
+            if (*it != from) {
+                ++it;
+            } else if (has_to) {
+                it = list.erase(it);
+            } else {
+                *it = to;
+                ++it;
+            }
+        }
+    };
+    for (auto* groups : {&m.eqten_groups, &m.equal_length_groups, &m.equal_angle_groups})
+        for (auto& g : *groups) redirect(g.edges);
+    for (auto it = m.cutpath.begin(); it != m.cutpath.end(); ++it)
+        if (*it == from) *it = to;
+}
+
+}  // namespace
+
+bool Model::collapse_edge(Edge* e) {
+    if (e == nullptr || e->pair == nullptr) return false;
+    Edge* p = e->pair;
+    Face* s = e->face;
+    Face* r = p->face;
+    if (s && !is_triangle(e)) return false;
+    if (r && !is_triangle(p)) return false;
+    for (Edge* h : {e->next, e->prev, p->next, p->prev})
+        if (h == nullptr || h->pair == nullptr) return false;
+    if (!has_facet_across(e->next) && !has_facet_across(e->prev)) return false;
+    if (!has_facet_across(p->next) && !has_facet_across(p->prev)) return false;
+    if (roots_incomplete(roots)) count_parts();
+    if (!s && (!has_facet_across(p->next) || !has_facet_across(p->prev))) return false;
+    if (!r && (!has_facet_across(e->next) || !has_facet_across(e->prev))) return false;
+    if (!collapse_keeps_mesh(e)) return false;
+
+    Vert* K = e->vert;
+    Vert* L = p->vert;
+    Edge* en = e->next;
+    Edge* ep = e->prev;
+    Edge* pn = p->next;
+    Edge* pp = p->prev;
+    auto print_counts = [&] {
+        std::printf("v0:%zu v1:%zu\n", K->edge.size(), L->edge.size());
+        std::printf("n0:%zu n1:%zu\n", en->vert->edge.size(), pn->vert->edge.size());
+    };
+    print_counts();
+
+    // Close the gaps left by the two triangles.
+    Edge *X = nullptr, *Y = nullptr, *Xr = nullptr, *Yr = nullptr;
+    if (s) {
+        X = en->pair;
+        Y = ep->pair;
+        X->pair = Y;
+        Y->pair = X;
+    } else {
+        en->prev = ep;
+        ep->next = en;
+    }
+    if (r) {
+        Xr = pn->pair;
+        Yr = pp->pair;
+        Xr->pair = Yr;
+        Yr->pair = Xr;
+    } else {
+        pn->prev = pp;
+        pp->next = pn;
+    }
+
+    // Weight of K in the merged position: a boundary end stays put.
+    double d = 0.5;
+    if (s && K->boundary != L->boundary) d = K->boundary ? 1.0 : 0.0;
+
+    if (s) merge_outer_edges(X, Y, d);
+    if (r) merge_outer_edges(Xr, Yr, 1 - d);
+    if (!s) {
+        add_rest_length(ep, d * e->rest_length);
+        add_rest_length(en, (1 - d) * e->rest_length);
+    }
+    if (!r) {
+        add_rest_length(pp, (1 - d) * p->rest_length);
+        add_rest_length(pn, d * p->rest_length);
+    }
+
+    erase_ptr(K->edge, p);
+    if (s) erase_ptr(K->edge, en);
+    erase_ptr(L->edge, e);
+    if (r) erase_ptr(L->edge, pn);
+    if (s) erase_ptr(en->vert->edge, ep);
+    if (r) erase_ptr(pn->vert->edge, pp);
+    K->edge.insert(K->edge.end(), L->edge.begin(), L->edge.end());
+
+    if (s && r) {
+        K->defect_target += L->defect_target;
+        K->alt_sum_target += L->alt_sum_target;
+    } else if (s || r) {
+        const Face* F = s ? s : r;
+        K->defect_target += L->defect_target - kPi * F->parity_supp;
+        K->alt_sum_target += L->alt_sum_target - kPi * F->parity_mv;
+    }
+    K->target_fold_sum += L->target_fold_sum - 2 * kPi;
+
+    K->pos = d * K->pos + (1 - d) * L->pos;
+    K->target_pos = d * K->target_pos + (1 - d) * L->target_pos;
+    K->xy.x = d * K->xy.x + (1 - d) * L->xy.x;
+    K->xy.y = d * K->xy.y + (1 - d) * L->xy.y;
+    K->boundary = K->boundary || L->boundary;
+    K->selected = (K->selected || L->selected) ? 1 : 0;
+    K->non_dev = K->non_dev || L->non_dev;
+    K->non_flat = K->non_flat || L->non_flat;
+
+    for (Edge* o : L->edge) {
+        o->prev->vert = K;
+        o->pair->vert = K;
+    }
+    print_counts();
+
+    Removal gone;
+    for (Stitch& st : stitchlist) {
+        if ((st.vert0 == K && st.vert1 == L) || (st.vert0 == L && st.vert1 == K)) {
+            gone.stitches.push_back(&st);
+            continue;
+        }
+        if (st.vert0 == L) st.vert0 = K;
+        if (st.vert1 == L) st.vert1 = K;
+    }
+    gone.verts.push_back(L);
+    L->edge.clear();
+
+    // Members naming a deleted outer half now name the half it merged into.
+    if (s) {
+        redirect_edge(*this, en, Y);
+        redirect_edge(*this, ep, X);
+        gone.faces.push_back(s);
+        gone.edges.push_back(en);
+        gone.edges.push_back(ep);
+    }
+    if (r) {
+        redirect_edge(*this, pn, Yr);
+        redirect_edge(*this, pp, Xr);
+        gone.faces.push_back(r);
+        gone.edges.push_back(pn);
+        gone.edges.push_back(pp);
+    }
+    gone.edges.push_back(e);
+    gone.edges.push_back(p);
+    remove_elements(gone);
+
+    assign_ids();
+    check_consistency();
+    build_perimeter_loops();
+    // A deleted half may have been a root.
+    roots.clear();
+    count_parts();
+    collect_selection();
+    update_all();
+    set_constraints();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+Edge* Model::split_face(Edge* e0, Edge* e1) {
+    if (!PLM_ASSERT_MSG(e0 != nullptr && e1 != nullptr, "e0 != nullptr && e1 != nullptr")) return nullptr;
+    bool ok = PLM_ASSERT_MSG(e0->face == e1->face, "e0->face == e1->face");
+    ok = PLM_ASSERT_MSG(e0->face != nullptr, "e0->face != nullptr") && ok;
+    ok = PLM_ASSERT_MSG(e1->face != nullptr, "e1->face != nullptr") && ok;
+    // The same corner twice would make a zero-length edge.
+    ok = ok && PLM_ASSERT_MSG(e0 != e1, "e0 != e1");
+    if (!ok) return nullptr;
+
+    Face* F = e0->face;
+    edgelist.emplace_back();
+    Edge* b = &edgelist.back();
+    edgelist.emplace_back();
+    Edge* q = &edgelist.back();
+    b->vert = e1->vert;
+    q->vert = e0->vert;
+    e0->vert->edge.push_back(b);
+    e1->vert->edge.push_back(q);
+    b->pair = q;
+    q->pair = b;
+
+    Edge* n0 = e0->next;
+    Edge* n1 = e1->next;
+    b->next = n1; n1->prev = b;
+    b->prev = e0; e0->next = b;
+    q->next = n0; n0->prev = q;
+    q->prev = e1; e1->next = q;
+
+    facelist.push_back(*F);
+    Face* G = &facelist.back();
+    G->flag = false;
+    G->edge = q;
+    for (Edge* h : loop_of(q, edgelist.size())) h->face = G;
+    F->edge = e0;
+    b->face = F;
+
+    F->update();
+    G->update();
+    e0->update();
+    b->update();
+    e1->update();
+    q->update();
+    e0->vert->update();
+    e1->vert->update();
+    for (Edge* h : {b, q}) {
+        h->target_fold_angle = 0;
+        h->type = edge_flat;
+    }
+    return q;
+}
+
+// ---------------------------------------------------------------------------
+
+void Model::flip_folded_diagonals(Edge* start) {
+    if (start == nullptr) return;
+    // Visited marks, the queue's members and the edges already tried: a strongly
+    // folded quad may have both diagonals beyond a right angle, and flipping
+    // back and forth would never end.
+    std::unordered_set<const Edge*> visited, queued, tried;
+    std::deque<Edge*> queue{start};
+    queued.insert(start);
+    const size_t limit = edgelist.size();
+    while (!queue.empty()) {
+        Edge* o = queue.front();
+        queue.pop_front();
+        queued.erase(o);
+        if (o->type == edge_flat) {
+            const bool untried = !tried.count(o) && !(o->pair && tried.count(o->pair));
+            if (std::fabs(o->fold_angle) > kPi / 2 && untried) {
+                tried.insert(o);
+                if (flip_edge(o)) std::printf("flip:e%d\t", o->id);
+            } else {
+                visited.insert(o);
+            }
+        }
+        for (Edge* q : loop_of(o, limit)) {
+            if (q == o || q->type != edge_flat || q->pair == nullptr) continue;
+            if (visited.count(q->pair) || queued.count(q->pair)) continue;
+            queue.push_back(q->pair);
+            queued.insert(q->pair);
+        }
+    }
+}
+
+void Model::triangulate_all() {
+    // Facets appended meanwhile are reached too; they are triangles.
+    for (auto it = facelist.begin(); it != facelist.end(); ++it) {
+        triangulate_face(it->edge);
+        flip_folded_diagonals(it->edge);
+    }
+}
+
+}  // namespace plm

@@ -1,0 +1,192 @@
+// The constraint set: rebuilt from scratch from the condition switches before
+// every solve, with the simple families (sector, area, planar, fold limits,
+// thin corners, keyframes, ground, support) made here and the others by their
+// row builders.
+#include <cmath>
+
+#include "plimesh.h"
+#include "plm_assert.h"
+#include "row_scale.h"
+
+namespace plm {
+
+namespace {
+
+using Opt = ConstraintOptions;
+using vec = vector3dT<double>;
+
+Constraint& new_row(ConstraintSet& set) { return set.equality.emplace_back(); }
+
+Constraint& single_term_row(ConstraintSet& set, std::vector<Edge*> Constraint::*p,
+                            std::vector<double> Constraint::*k, Edge* e, double value) {
+    Constraint& row = new_row(set);
+    (row.*p).push_back(e);
+    (row.*k).push_back(1.0);
+    row.value = value;
+    return row;
+}
+
+// Thin-corner row of half-edge e: the sector terms of the polygon corner at
+// e's head, collected across flat edges.
+void add_thin_corner_row(ConstraintSet& set, Edge& e, double excess) {
+    Edge* start = e.pair;
+    if (!PLM_ASSERT_MSG(start != nullptr, "edge->pair != nullptr")) return;
+    // Back to the crease that opens the corner.
+    Edge* f = start;
+    while (f->type == edge_flat) {
+        if (!PLM_ASSERT_MSG(f->pair != nullptr, "edge->pair != nullptr")) return;
+        f = f->prev->pair;
+        if (f == start) break;
+    }
+    Constraint& row = new_row(set);
+    // Forward over the corner's sectors. A vertex whose edges are all flat has
+    // no corner to close it, so the walk also stops when it comes round.
+    Edge* first = f->pair;
+    Edge* g = first;
+    do {
+        row.p_theta.push_back(g);
+        row.k_theta.push_back(1.0);
+        g = g->next->pair;
+    } while (g->type == edge_flat && g != first);
+    row.value = excess;
+}
+
+}  // namespace
+
+bool Model::set_constraints() {
+    constraintlist.clear();
+    PLM_ASSERT(constraintlist.empty());
+    constraintlist.emplace_back();
+    build_perimeter_loops();
+    build_constraint_set(constraintlist.back(), option);
+    assign_ids();
+    return check_consistency();
+}
+
+void Model::build_constraint_set(ConstraintSet& set,
+                                 const std::array<bool, ConstraintOptions::count>& opt) {
+    // Element ids must be current: the primary halves are chosen by them.
+    assign_ids();
+    check_consistency();
+
+    if (opt[Opt::lock_lengths] || opt[Opt::rigid_segment])
+        add_length_constraints(set, opt[Opt::lock_lengths], opt[Opt::tensegrity]);
+
+    if (opt[Opt::fix_intrinsic_angle]) {
+        clear_edge_flags();
+        for (Edge& e : edgelist) {
+            if (e.face == nullptr) continue;
+            // Only Discretize Angle sets targets, always to positive angles; a
+            // target of 0 was never set and would pull the corner shut, so the
+            // row holds the angle the corner has when first built instead.
+            if (e.sector_target == 0) e.sector_target = e.sector;
+            single_term_row(set, &Constraint::p_theta, &Constraint::k_theta, &e,
+                            e.sector - e.sector_target);
+        }
+        clear_edge_flags();
+    }
+
+    if (opt[Opt::gravity] || (opt[Opt::shaky] && !opt[Opt::lock_lengths]) ||
+        (opt[Opt::tensegrity] && !opt[Opt::lock_lengths]) || opt[Opt::bending])
+        add_equilibrium_constraints(set, opt[Opt::gravity], opt[Opt::bending], opt[Opt::shaky]);
+
+    if (!opt[Opt::lock_lengths]) {
+        if (opt[Opt::develop_robust])
+            add_isometry_2d_constraints(set);
+        else
+            add_angle_constraints(set, opt);
+    }
+
+    if (opt[Opt::area_minimize]) {
+        for (Face& f : facelist) {
+            Constraint& row = new_row(set);
+            row.p_area.push_back(&f);
+            row.k_area.push_back(1.0);
+            row.value = 2.0 * f.area;
+        }
+    }
+
+    if (opt[Opt::planar]) {
+        clear_edge_flags();
+        for (Edge& e : edgelist) {
+            if (e.flag) continue;
+            e.flag = true;
+            if (e.pair != nullptr) e.pair->flag = true;
+            if (e.type != edge_flat || e.face == nullptr || e.pair == nullptr ||
+                e.pair->face == nullptr || e.face->degenerate || e.pair->face->degenerate)
+                continue;
+            single_term_row(set, &Constraint::p_fold, &Constraint::k_fold, &e, e.fold_angle);
+        }
+        clear_edge_flags();
+    }
+
+    // Fold-angle limits: an active set, a row only while a limit is violated.
+    if (opt[Opt::overfold] || opt[Opt::follow_mv] || opt[Opt::strict_mv]) {
+        if (opt[Opt::avoid_collision_vert]) add_direction_guard_constraints(set);
+        const bool follow = opt[Opt::follow_mv] || opt[Opt::strict_mv];
+        for (Edge& e : edgelist) {
+            if (e.primary_sign() != 1) continue;
+            const double r =
+                e.fold_angle_range_residual(opt[Opt::overfold], follow, opt[Opt::strict_mv]);
+            if (r == 0) continue;  // a NaN makes a row
+            single_term_row(set, &Constraint::p_fold, &Constraint::k_fold, &e, r);
+        }
+    }
+
+    if (option[Opt::avoid_thin] && thin_limit != 0) {
+        for (Edge& e : edgelist) {
+            const double excess = e.corner_angle_excess();
+            if (excess < 0) add_thin_corner_row(set, e, excess);
+        }
+    }
+
+    if (opt[Opt::stitch]) add_stitch_constraints(set);
+
+    add_group_constraints(set);
+
+    // Keyframe rows: recorded vertices follow their path at the current frame.
+    if (!motion_paths.empty()) {
+        const double s = inverse_length_scale(*this);
+        for (Vert& v : vertlist) {
+            auto it = motion_paths.find(&v);
+            if (it == motion_paths.end() || !it->second.Exist(current_frame)) continue;
+            const vec d = v.pos - it->second.get_point(current_frame);
+            for (int i = 0; i < 3; ++i) {
+                Constraint& row = new_row(set);
+                row.p_coord.push_back(&v);
+                row.k_coord.push_back(vec::axis(i) * s);
+                row.value = d(i) * s;
+            }
+        }
+    }
+
+    // Ground rows: grounded vertices kept on z = 0.
+    if (opt[Opt::stitch]) {
+        const double s = inverse_length_scale(*this);
+        for (Vert& v : vertlist) {
+            if (!v.grounded) continue;
+            Constraint& row = new_row(set);
+            row.p_coord.push_back(&v);
+            row.k_coord.push_back(vec(0, 0, s));
+            row.value = v.pos.z * s;
+        }
+    }
+
+    // Support rows hold the support vertices still for one step.
+    if (opt[Opt::support]) {
+        const double s = inverse_length_scale(*this);
+        for (Vert& v : vertlist) {
+            if (!v.support) continue;
+            for (int i = 0; i < 3; ++i) {
+                Constraint& row = new_row(set);
+                row.p_coord.push_back(&v);
+                row.k_coord.push_back(vec::axis(i) * s);
+                row.value = 0;
+            }
+        }
+    }
+
+    if (opt[Opt::second_order]) add_vertex_vector_constraints(set);
+}
+
+}  // namespace plm

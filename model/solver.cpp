@@ -1,0 +1,19 @@
+// The projection solver's lifetime operations; the step comes with its own file.
+#include "solver.h"
+
+#include "plimesh.h"
+
+void Solver::reset() {
+    // Fresh objects, so the storage is freed and not only zeroed.
+    X = Vector();
+    motion = Vector();
+    residual = Vector();
+    spring_sum = Matrix();
+    jacobian.clear();
+}
+
+void Solver::set_model(plm::Model* m) {
+    if (!PLM_ASSERT(m != nullptr)) return;
+    m->assign_ids();
+    model = m;
+}

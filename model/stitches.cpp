@@ -1,0 +1,58 @@
+// Bulk stitching: pinning the boundary to anchors and stitching vertices that
+// share a position.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+
+#include "plimesh.h"
+
+namespace plm {
+
+namespace {
+
+// printf into a string sized from the first call: with many decimals a large
+// coordinate needs hundreds of characters per field.
+template <class... Args>
+std::string format(const char* fmt, Args... args) {
+    const int n = std::snprintf(nullptr, 0, fmt, args...);
+    if (n <= 0) return {};
+    std::string out(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), fmt, args...);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+}  // namespace
+
+void Model::stitch_boundary() {
+    for (Vert& v : vertlist) v.flag = false;
+    for (Vert& v : refvertlist) v.flag = false;
+    for (Vert& v : vertlist) {
+        if (v.flag) continue;
+        if (v.boundary) {
+            Vert& anchor = refvertlist.emplace_back(v.pos, vector3dT<double>{0, 0, 0});
+            stitchlist.emplace_back(&v, &anchor);
+        }
+        v.flag = true;
+    }
+    for (Vert& v : vertlist) v.flag = false;
+    for (Vert& v : refvertlist) v.flag = false;
+}
+
+void Model::stitch_coincident(int digits) {
+    digits = std::clamp(digits, 0, 21);
+    stitchlist.clear();
+    // The selection must not keep the stitches just freed.
+    selected_stitches.clear();
+
+    const std::string fmt = format("%%.%df %%.%df %%.%df", digits, digits, digits);
+    std::unordered_map<std::string, Vert*> first_at;
+    for (Vert& v : vertlist) {
+        const std::string key = format(fmt.c_str(), v.pos.x + 1, v.pos.y + 1, v.pos.z + 1);
+        auto [it, fresh] = first_at.emplace(key, &v);
+        if (!fresh) stitchlist.emplace_back(&v, it->second);
+    }
+}
+
+}  // namespace plm

@@ -1,0 +1,162 @@
+// Every FOLD file in the shared fixtures, written by other programs: each
+// loads into a consistent model or is refused with a message saying why.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "assert_recorder.h"
+#include "plimesh.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plm::Model;
+
+enum class Outcome { loads, refused };
+
+struct Fixture {
+    const char* file;
+    Outcome outcome;
+    const char* message;  // for a refusal: the line that says why
+    const char* why;
+};
+
+const std::vector<Fixture> fixtures = {
+    {"001_traditional_Sailboat.fold", Outcome::loads, "", "2D crease pattern, quads, no unit"},
+    {"004_traditional_Crane.fold", Outcome::loads, "", "2D, quads, F edges"},
+    {"13-horns-123-vertices.fold", Outcome::loads, "", "3D, large coordinates, float fold angles"},
+    {"BoxPleatInOutWave.fold", Outcome::loads, "", "2601 vertices, quads only, unit \"unit\""},
+    {"bird-base-3d-cp.fold", Outcome::loads, "", "file_frames ignored"},
+    {"bird-base-3d.fold", Outcome::loads, "", "partly folded 3D form"},
+    {"blintz-frames.fold", Outcome::loads, "", "32 file_frames ignored"},
+    {"box.fold", Outcome::loads, "", "3D folded box"},
+    {"crane-cp-bmvfcj.fold", Outcome::loads, "", "letters C, J, U become unassigned"},
+    {"crane-cp.fold", Outcome::loads, "", "pentagons are triangulated"},
+    {"crane.fold", Outcome::loads, "", "base frame loads, file_frames ignored"},
+    {"cube-cp.fold", Outcome::loads, "", "cube net, integer fold angles skipped"},
+    {"cube-folded.fold", Outcome::loads, "", "closed cube in 3D"},
+    {"diagonal-cp.fold", Outcome::loads, "", "unknown keys ignored"},
+    {"diagonal-cp_50.fold", Outcome::loads, "", "folded diagonal"},
+    {"diagonal-folded.fold", Outcome::loads, "", "flat-folded state"},
+    {"disjoint-cps.fold", Outcome::loads, "", "two parts, no B edges"},
+    {"fan-cp.fold", Outcome::loads, "", "fan with F edges"},
+    {"invalid-mismatch-length.fold", Outcome::loads, "",
+     "edge arrays longer than edges_vertices: the extra entries are not read"},
+    {"invalid-mismatch-references.fold", Outcome::refused, "Vertex index exceeded the range.\n",
+     "a face names vertex 4 of 4"},
+    {"kraft-bird-base.fold", Outcome::loads, "", "hexagons"},
+    {"maze-8x8.fold", Outcome::loads, "", "octagons, 1783 vertices"},
+    {"miura-ori.fold", Outcome::loads, "", "Miura-ori crease pattern"},
+    {"moosers-train.fold", Outcome::loads, "", "463 vertices, 3D"},
+    {"nested-frames.fold", Outcome::loads, "", "frame_parent chains ignored"},
+    {"one_vertex.fold", Outcome::refused, "key 'faces_vertices' not found", "no faces_vertices"},
+    {"pleats-angle-3d.fold", Outcome::loads, "", "3D pleats"},
+    {"resch-tess.fold", Outcome::loads, "", "many derived keys ignored"},
+    {"simple.fold", Outcome::loads, "", "faceOrders ignored"},
+    {"simpleVertexFold Series_0to100by10.fold", Outcome::refused, "key 'vertices_coords' not found",
+     "geometry only inside file_frames"},
+    {"simpleVertex_-50.fold", Outcome::loads, "", "unit \"unit\""},
+    {"simpleVertex_0.fold", Outcome::loads, "", "flat"},
+    {"simpleVertex_100.fold", Outcome::loads, "", "flat-folded"},
+    {"simpleVertex_50.fold", Outcome::loads, "", "half folded"},
+    {"square-twist.fold", Outcome::loads, "", "unknown key edges_foldAngles ignored"},
+    {"squaretwist.fold", Outcome::loads, "", "square twist"},
+    {"wavy-miura-no-faces.fold", Outcome::refused, "key 'faces_vertices' not found",
+     "edges only: no faces are built from edges"},
+};
+
+std::string fold_dir() { return std::string(PLM_FIXTURES_DIR) + "/fold"; }
+
+nlohmann::json read_json(const std::string& path) {
+    std::ifstream in(path);
+    return nlohmann::json::parse(in);
+}
+
+// The number of edges with a given letter in the file.
+size_t count_assignment(const nlohmann::json& j, const char* letter) {
+    size_t n = 0;
+    const auto it = j.find("edges_assignment");
+    if (it == j.end()) return 0;
+    const size_t edges = j.contains("edges_vertices") ? j["edges_vertices"].size() : 0;
+    for (size_t k = 0; k < it->size() && k < edges; ++k) n += (*it)[k] == letter;
+    return n;
+}
+
+size_t count_type(const Model& m, int type) {
+    size_t n = 0;
+    for (const plm::Edge& e : m.edgelist) n += e.type == type;
+    return n / 2;
+}
+
+bool finite(const vector3dT<double>& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+TEST(FoldFixtures, EveryFileIsInTheTable) {
+    std::set<std::string> listed;
+    for (const Fixture& f : fixtures) listed.insert(f.file);
+    std::set<std::string> present;
+    for (const auto& entry : fs::directory_iterator(fold_dir()))
+        if (entry.is_regular_file()) present.insert(entry.path().filename().string());
+    EXPECT_EQ(present, listed);
+}
+
+class FoldFixture : public testing::TestWithParam<Fixture> {};
+
+TEST_P(FoldFixture, LoadsOrIsRefusedWithAReason) {
+    const Fixture& f = GetParam();
+    SCOPED_TRACE(f.why);
+    const std::string path = fold_dir() + "/" + f.file;
+    Model m;
+    testing::internal::CaptureStdout();
+    const bool ok = m.load_fold(path);
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    if (f.outcome == Outcome::refused) {
+        EXPECT_FALSE(ok);
+        EXPECT_NE(out.find(f.message), std::string::npos) << out;
+        EXPECT_TRUE(m.vertlist.empty() && m.refvertlist.empty() && m.edgelist.empty() && m.facelist.empty());
+        return;
+    }
+
+    ASSERT_TRUE(ok) << out;
+    EXPECT_EQ(out.find("edge data not loaded"), std::string::npos) << out;
+    EXPECT_TRUE(m.check_consistency());
+    const nlohmann::json j = read_json(path);
+    EXPECT_EQ(m.vertlist.size() + m.refvertlist.size(), j["vertices_coords"].size());
+    EXPECT_EQ(m.unit, j.value("frame_unit", std::string("mm")));
+    for (const plm::Face& face : m.facelist) {
+        ASSERT_NE(face.edge, nullptr);
+        EXPECT_EQ(face.edge->next->next->next, face.edge) << "not a triangle";
+        EXPECT_TRUE(finite(face.normal));
+    }
+    for (const plm::Vert& v : m.vertlist) {
+        EXPECT_TRUE(finite(v.pos));
+        EXPECT_TRUE(finite(v.normal));
+    }
+    for (const plm::Edge& e : m.edgelist) {
+        EXPECT_TRUE(std::isfinite(e.fold_angle));
+        EXPECT_EQ(e.rest_length, e.length);
+    }
+    // Mountains and valleys come through one for one; the triangulation adds
+    // only flat edges.
+    EXPECT_EQ(count_type(m, plm::edge_mountain), count_assignment(j, "M"));
+    EXPECT_EQ(count_type(m, plm::edge_valley), count_assignment(j, "V"));
+}
+
+std::string fixture_name(const testing::TestParamInfo<Fixture>& info) {
+    std::string name;
+    for (const char* c = info.param.file; *c && *c != '.'; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, FoldFixture, testing::ValuesIn(fixtures), fixture_name);
+
+}  // namespace

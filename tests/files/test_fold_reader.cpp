@@ -1,0 +1,434 @@
+// Reading FOLD text: what is taken from each key, and what each malformed
+// input gives (result, console line, and a model left as it was on refusal).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "assert_recorder.h"
+#include "plimesh.h"
+
+namespace {
+
+using json = nlohmann::json;
+using plm::Edge;
+using plm::Model;
+using plm::Vert;
+
+constexpr double pi = 3.141592653589793;
+
+const char* const square_text =
+    R"({"file_spec":1.1,"vertices_coords":[[0,0],[1,0],[1,1],[0,1]],)"
+    R"("faces_vertices":[[0,1,2],[0,2,3]],"edges_vertices":[[0,1],[1,2],[2,3],[3,0],[0,2]],)"
+    R"("edges_assignment":["B","B","B","B","V"]})";
+
+json square() { return json::parse(square_text); }
+
+struct Load {
+    bool ok;
+    std::string out;
+};
+
+Load load(Model& m, const std::string& text) {
+    testing::internal::CaptureStdout();
+    const bool ok = m.load_fold_text(text);
+    return {ok, testing::internal::GetCapturedStdout()};
+}
+
+// The half-edge between the vertices with file indices a and b (either way).
+Edge* edge_between(Model& m, const Vert* a, const Vert* b) {
+    for (Edge& e : m.edgelist)
+        if (e.vert == b && e.pair && e.pair->vert == a) return &e;
+    return nullptr;
+}
+
+std::vector<Vert*> verts_in_file_order(Model& m) {
+    std::vector<Vert*> v;
+    for (Vert& x : m.vertlist) v.push_back(&x);
+    return v;
+}
+
+std::set<std::set<const Vert*>> interior_edges(Model& m) {
+    std::set<std::set<const Vert*>> s;
+    for (const Edge& e : m.edgelist)
+        if (e.face && e.pair && e.pair->face) s.insert({e.vert, e.pair->vert});
+    return s;
+}
+
+int count_type(const Model& m, int type) {
+    int n = 0;
+    for (const Edge& e : m.edgelist) n += e.type == type;
+    return n / 2;
+}
+
+// ---- keys and values -----------------------------------------------------------------
+
+TEST(FoldReader, SquareWithValleyDiagonal) {
+    Model m;
+    const Load r = load(m, square_text);
+    ASSERT_TRUE(r.ok) << r.out;
+    EXPECT_NE(r.out.find("Unit not specified. Assuming it is mm.\n"), std::string::npos);
+    EXPECT_EQ(m.unit, "mm");
+    EXPECT_EQ(m.vertlist.size(), 4u);
+    for (const Vert& v : m.vertlist) EXPECT_EQ(v.pos.z, 0.0);
+    EXPECT_EQ(m.facelist.size(), 2u);
+    EXPECT_EQ(m.edgelist.size(), 10u);
+    const auto v = verts_in_file_order(m);
+    Edge* diagonal = edge_between(m, v[0], v[2]);
+    ASSERT_NE(diagonal, nullptr);
+    EXPECT_EQ(diagonal->type, plm::edge_valley);
+    EXPECT_EQ(diagonal->pair->type, plm::edge_valley);
+    EXPECT_EQ(diagonal->target_fold_angle, pi);
+    EXPECT_EQ(diagonal->pair->target_fold_angle, pi);
+    for (Edge& e : m.edgelist) {
+        if (&e == diagonal || &e == diagonal->pair) continue;
+        EXPECT_EQ(e.type, plm::edge_unassigned);
+        EXPECT_TRUE(e.boundary);
+    }
+    EXPECT_TRUE(m.check_consistency());
+}
+
+TEST(FoldReader, AssignmentsSetTypeAndTarget) {
+    struct Case {
+        const char* value;
+        int type;
+        double target;
+    };
+    const Case cases[] = {
+        {"M", plm::edge_mountain, -pi},         {"V", plm::edge_valley, pi},
+        {"kst:SupplementM", plm::edge_supp_mountain, -pi},
+        {"kst:SupplementV", plm::edge_supp_valley, pi},
+        {"F", plm::edge_flat, 0},               {"U", plm::edge_unassigned, 0},
+        {"B", plm::edge_unassigned, 0},         {"v", plm::edge_unassigned, 0},
+        {"C", plm::edge_unassigned, 0},         {"kst:supplementm", plm::edge_unassigned, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        json j = square();
+        j["edges_assignment"][4] = c.value;
+        Model m;
+        ASSERT_TRUE(load(m, j.dump()).ok);
+        const auto v = verts_in_file_order(m);
+        Edge* d = edge_between(m, v[0], v[2]);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->type, c.type);
+        EXPECT_EQ(d->pair->type, c.type);
+        EXPECT_EQ(d->target_fold_angle, c.target);
+        EXPECT_FALSE(d->boundary);  // "B" sets no border flag
+    }
+}
+
+TEST(FoldReader, OnlyFloatFoldAnglesCount) {
+    // A flat diagonal stored as folded past a quarter turn is flipped at load;
+    // the integer 180 is not read, so the diagonal stays.
+    struct Case {
+        const char* angle;
+        bool flipped;
+    };
+    for (const Case& c : {Case{"180.0", true}, Case{"180", false}, Case{"-100.5", true}, Case{"45.0", false}}) {
+        SCOPED_TRACE(c.angle);
+        json j = square();
+        j["edges_assignment"][4] = "F";
+        j["edges_foldAngle"] = json::parse(std::string("[0.0,0.0,0.0,0.0,") + c.angle + "]");
+        Model m;
+        ASSERT_TRUE(load(m, j.dump()).ok);
+        const auto v = verts_in_file_order(m);
+        const std::set<const Vert*> expected =
+            c.flipped ? std::set<const Vert*>{v[1], v[3]} : std::set<const Vert*>{v[0], v[2]};
+        EXPECT_EQ(interior_edges(m), std::set<std::set<const Vert*>>{expected});
+        EXPECT_TRUE(m.check_consistency());
+    }
+}
+
+TEST(FoldReader, FoldAngleIsRecomputedValleyPositive) {
+    Model m;
+    const Load r = load(m, R"({"vertices_coords":[[0,0,0],[1,0,0],[1,1,0],[0.5,0.5,0.7071067811865476]],)"
+                           R"("faces_vertices":[[0,1,2],[0,2,3]]})");
+    ASSERT_TRUE(r.ok) << r.out;
+    const auto v = verts_in_file_order(m);
+    Edge* d = edge_between(m, v[0], v[2]);
+    ASSERT_NE(d, nullptr);
+    EXPECT_NEAR(d->fold_angle, pi / 2, 1e-12);
+    EXPECT_NEAR(d->pair->fold_angle, pi / 2, 1e-12);
+}
+
+TEST(FoldReader, ForcesBecomeDensitiesOverTheLength) {
+    json j = square();
+    j["edges_kst:force"] = {0.0, 0.0, 0.0, 0.0, 3.0};
+    Model m;
+    ASSERT_TRUE(load(m, j.dump()).ok);
+    const auto v = verts_in_file_order(m);
+    Edge* d = edge_between(m, v[0], v[2]);
+    EXPECT_NEAR(d->force_density, 3.0 / std::sqrt(2.0), 1e-15);
+    EXPECT_EQ(d->pair->force_density, d->force_density);
+
+    j["edges_kst:force"] = {0, 0, 0, 0, 3};  // integers are skipped
+    Model n;
+    ASSERT_TRUE(load(n, j.dump()).ok);
+    const auto w = verts_in_file_order(n);
+    EXPECT_EQ(edge_between(n, w[0], w[2])->force_density, 0.0);
+}
+
+TEST(FoldReader, UnitCoordinatesAndEncodings) {
+    json j = square();
+    j["frame_unit"] = "cm";
+    j["vertices_coords"] = {{0, 0, 0, 9}, {1, 0}, {1, 1, 2.5}, {0, 1}};
+    Model m;
+    const Load r = load(m, j.dump());
+    ASSERT_TRUE(r.ok) << r.out;
+    EXPECT_EQ(m.unit, "cm");
+    EXPECT_EQ(r.out.find("Unit not specified"), std::string::npos);
+    const auto v = verts_in_file_order(m);
+    EXPECT_EQ(v[0]->pos, (vector3dT<double>{0, 0, 0}));  // a fourth coordinate is ignored
+    EXPECT_EQ(v[2]->pos, (vector3dT<double>{1, 1, 2.5}));
+
+    // With a UTF-8 signature, and as UTF-16 with its signature.
+    const std::string text = square().dump();
+    Model a;
+    EXPECT_TRUE(load(a, "\xEF\xBB\xBF" + text).ok);
+    EXPECT_EQ(a.facelist.size(), 2u);
+    for (bool little : {true, false}) {
+        std::string utf16 = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (char c : text) {
+            utf16 += little ? c : '\0';
+            utf16 += little ? '\0' : c;
+        }
+        Model b;
+        EXPECT_TRUE(load(b, utf16).ok);
+        EXPECT_EQ(b.facelist.size(), 2u);
+    }
+}
+
+TEST(FoldReader, GroupsAndStitches) {
+    json j = square();
+    j["kst:constraints_equalLength"] = {{0, 1}, {2}};
+    j["kst:constraints_equalFoldAngle"] = {{4, 0, 1.5}};
+    j["kst:constraints_equalTension"] = json::array();
+    j["kst:constraints_stitch"] = {{0, 2}, {1}, {1, 3, 0}, {3, 1.5}};
+    Model m;
+    const Load r = load(m, j.dump());
+    ASSERT_TRUE(r.ok) << r.out;
+    const auto v = verts_in_file_order(m);
+    ASSERT_EQ(m.equal_length_groups.size(), 1u);  // a group of one is dropped
+    const auto& g = m.equal_length_groups.front().edges;
+    ASSERT_EQ(g.size(), 2u);
+    EXPECT_EQ(g.front(), edge_between(m, v[0], v[1]));
+    EXPECT_EQ(g.back(), edge_between(m, v[1], v[2]));
+    ASSERT_EQ(m.equal_angle_groups.size(), 1u);
+    EXPECT_EQ(m.equal_angle_groups.front().edges.size(), 3u);  // 1.5 read as 1
+    EXPECT_TRUE(m.eqten_groups.empty());
+    ASSERT_EQ(m.stitchlist.size(), 2u);  // entries without two elements are skipped
+    EXPECT_EQ(m.stitchlist.front().vert0, v[0]);
+    EXPECT_EQ(m.stitchlist.front().vert1, v[2]);
+    EXPECT_EQ(m.stitchlist.back().vert1, v[1]);
+    EXPECT_NE(r.out.find("stitch vertex index exceeded the range."), std::string::npos);
+}
+
+// ---- malformed input ---------------------------------------------------------------------
+
+enum class Result { refused, mesh_only, loaded };
+
+struct Malformed {
+    const char* name;
+    std::function<std::string()> text;
+    Result result;
+    std::vector<const char*> lines;  // substrings the console must show
+    std::function<void(Model&)> check = nullptr;
+};
+
+std::function<std::string()> edited(std::function<void(json&)> edit) {
+    return [edit] {
+        json j = square();
+        edit(j);
+        return j.dump();
+    };
+}
+std::function<std::string()> raw(const char* text) {
+    return [text] { return std::string(text); };
+}
+
+const std::vector<Malformed>& malformed_cases() {
+    static const std::vector<Malformed> cases = {
+        {"syntax error", raw("{\"vertices_coords\": [[0,0]"), Result::refused, {"parse failed\n"}},
+        {"number beyond a double", raw("{\"vertices_coords\": [[1e400,0]]}"), Result::refused,
+         {"out_of_range.406", "parse failed\n"}},
+        {"empty text", raw(""), Result::refused, {"parse failed\n"}},
+        {"null document", raw("null"), Result::refused, {"no FOLD data"}},
+        {"root is an array", raw("[1, 2]"), Result::refused,
+         {"Unit not specified correctly. Assume it is mm.\n", "type_error.304"}},
+        {"unit is a number", edited([](json& j) { j["frame_unit"] = 3; }), Result::loaded,
+         {"Unit not specified correctly. Assume it is mm.\n"}},
+        {"no vertices_coords", edited([](json& j) { j.erase("vertices_coords"); }), Result::refused,
+         {"key 'vertices_coords' not found"}},
+        {"no faces_vertices", edited([](json& j) { j.erase("faces_vertices"); }), Result::refused,
+         {"key 'faces_vertices' not found"}},
+        {"coordinate is a string", edited([](json& j) { j["vertices_coords"][1][0] = "1"; }),
+         Result::refused, {"type must be number, but is string"}},
+        {"coordinate is a boolean", edited([](json& j) { j["vertices_coords"][1][0] = true; }),
+         Result::refused, {"type must be number, but is boolean"}},
+        {"vertex is a number", edited([](json& j) { j["vertices_coords"][1] = 1; }), Result::refused,
+         {"A vertex must be an array of coordinates."}},
+        {"faces_vertices is null", edited([](json& j) { j["faces_vertices"] = nullptr; }),
+         Result::refused, {"\"faces_vertices\" is null."}},
+        {"faces_vertices is a number", edited([](json& j) { j["faces_vertices"] = 7; }),
+         Result::refused, {"\"faces_vertices\" must be an array"}},
+        {"face is a number", edited([](json& j) { j["faces_vertices"][1] = 0; }), Result::refused,
+         {"A face must have at least two vertices.\n"}},
+        {"face of one vertex", edited([](json& j) { j["faces_vertices"][1] = {0}; }), Result::refused,
+         {"A face must have at least two vertices.\n"}},
+        {"empty face", edited([](json& j) { j["faces_vertices"][1] = json::array(); }),
+         Result::refused, {"A face must have at least two vertices.\n"}},
+        {"face is an object", edited([](json& j) { j["faces_vertices"][1] = {{"a", 0}, {"b", 2}}; }),
+         Result::refused, {"type_error"}},
+        {"face index -1", edited([](json& j) { j["faces_vertices"][1][1] = -1; }), Result::refused,
+         {"Vertex index formatting error.\n"}},
+        {"face index 1.0", edited([](json& j) { j["faces_vertices"][1][1] = 1.0; }), Result::refused,
+         {"Vertex index formatting error.\n"}},
+        {"face index \"1\"", edited([](json& j) { j["faces_vertices"][1][1] = "1"; }), Result::refused,
+         {"Vertex index formatting error.\n"}},
+        {"face index 1e30", edited([](json& j) { j["faces_vertices"][1][1] = 1e30; }), Result::refused,
+         {"Vertex index formatting error.\n"}},
+        {"face index = vertex count", edited([](json& j) { j["faces_vertices"][1][1] = 4; }),
+         Result::refused, {"Vertex index exceeded the range.\n"}},
+        {"face index 2^64-1", edited([](json& j) { j["faces_vertices"][1][1] = UINT64_MAX; }),
+         Result::refused, {"Vertex index exceeded the range.\n"}},
+        {"no edges_vertices", edited([](json& j) { j.erase("edges_vertices"); }), Result::mesh_only,
+         {"key 'edges_vertices' not found", "edge data not loaded: edges_assignment\n"}},
+        {"edge of three vertices", edited([](json& j) { j["edges_vertices"][2] = {2, 3, 0}; }),
+         Result::refused, {"edge must be defined by two endpoints.\n"}},
+        {"edge index negative", edited([](json& j) { j["edges_vertices"][2] = {2, -3}; }),
+         Result::refused, {"index is not a number\n"}},
+        {"edge index a float", edited([](json& j) { j["edges_vertices"][2] = {2.0, 3}; }),
+         Result::refused, {"index is not a number\n"}},
+        {"edge index beyond the vertices", edited([](json& j) { j["edges_vertices"][2] = {2, 9}; }),
+         Result::mesh_only,
+         {"edges vertices indices exceeded the range\n", "edge2 between 2 and 9Out of Range error: ",
+          "edge data not loaded: edges_vertices, edges_assignment\n"}},
+        {"edge index 2^64-1",
+         edited([](json& j) { j["edges_vertices"][2] = {2, 18446744073709551615ull}; }),
+         Result::mesh_only, {"edges vertices indices exceeded the range\n"}},
+        {"pair that is no mesh edge", edited([](json& j) { j["edges_vertices"][2] = {1, 3}; }),
+         Result::mesh_only,
+         {"could not find the edge with given vertex indices\n", "edge2 between 1 and 3\n",
+          "edge data not loaded: edges_vertices, edges_assignment\n"}},
+        {"wrong value types are skipped",
+         edited([](json& j) {
+             j["edges_assignment"] = {"B", 5, nullptr, "B", "M"};
+             j["edges_foldAngle"] = "x";
+             j["edges_kst:force"] = {true, 1, "2"};
+         }),
+         Result::loaded, {},
+         [](Model& m) { EXPECT_EQ(count_type(m, plm::edge_mountain), 1); }},
+        {"group index beyond the edges",
+         edited([](json& j) {
+             j["kst:constraints_equalTension"] = {{0, 1}};
+             j["kst:constraints_equalLength"] = {{0, 2}, {1, 5}, {2, 3}};
+             j["kst:constraints_stitch"] = {{0, 2}};
+         }),
+         Result::loaded,
+         {"Out of Range error: ",
+          "edge data not loaded: kst:constraints_equalLength (partly), kst:constraints_stitch\n"},
+         [](Model& m) {
+             EXPECT_EQ(count_type(m, plm::edge_valley), 1);
+             EXPECT_EQ(m.eqten_groups.size(), 1u);
+             EXPECT_EQ(m.equal_length_groups.size(), 1u);
+             EXPECT_TRUE(m.stitchlist.empty());
+         }},
+        {"group index negative", edited([](json& j) { j["kst:constraints_equalFoldAngle"] = {{0, -1}}; }),
+         Result::loaded, {"Out of Range error: "},
+         [](Model& m) { EXPECT_TRUE(m.equal_angle_groups.empty()); }},
+        {"group index a string", edited([](json& j) { j["kst:constraints_equalFoldAngle"] = {{0, "1"}}; }),
+         Result::loaded, {"type must be number, but is string"},
+         [](Model& m) { EXPECT_TRUE(m.equal_angle_groups.empty()); }},
+        {"stitch index 1e30",
+         edited([](json& j) { j["kst:constraints_stitch"] = {{0, 2}, {1, 1e30}, {3, 1}}; }),
+         Result::loaded, {"stitch vertex index exceeded the range.", "Out of Range error: "},
+         [](Model& m) { EXPECT_EQ(m.stitchlist.size(), 1u); }},
+        {"stitch index negative", edited([](json& j) { j["kst:constraints_stitch"] = {{0, 2}, {-1, 1}}; }),
+         Result::loaded, {"stitch vertex index exceeded the range.Out of Range error: "},
+         [](Model& m) { EXPECT_EQ(m.stitchlist.size(), 1u); }},
+        {"stitch index a string", edited([](json& j) { j["kst:constraints_stitch"] = json::parse(R"([["0", 2]])"); }),
+         Result::loaded, {"type must be number, but is string"},
+         [](Model& m) { EXPECT_TRUE(m.stitchlist.empty()); }},
+        {"stitches not an array", edited([](json& j) { j["kst:constraints_stitch"] = 5; }),
+         Result::loaded, {}, [](Model& m) { EXPECT_TRUE(m.stitchlist.empty()); }},
+    };
+    return cases;
+}
+
+TEST(FoldReader, MalformedInput) {
+    for (const Malformed& c : malformed_cases()) {
+        SCOPED_TRACE(c.name);
+        // A loaded square that a refused file must leave as it is.
+        Model m;
+        ASSERT_TRUE(load(m, square_text).ok);
+        const size_t verts = m.vertlist.size(), edges = m.edgelist.size(), faces = m.facelist.size();
+
+        Model fresh;
+        Model& target = c.result == Result::refused ? m : fresh;
+        const Load r = load(target, c.text());
+        EXPECT_EQ(r.ok, c.result != Result::refused) << r.out;
+        for (const char* line : c.lines) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+
+        if (c.result == Result::refused) {
+            EXPECT_EQ(m.vertlist.size(), verts);
+            EXPECT_EQ(m.edgelist.size(), edges);
+            EXPECT_EQ(m.facelist.size(), faces);
+            EXPECT_TRUE(m.refvertlist.empty());
+            EXPECT_TRUE(m.check_consistency());
+            continue;
+        }
+        EXPECT_TRUE(target.check_consistency());
+        EXPECT_EQ(target.facelist.size(), 2u);
+        if (c.result == Result::mesh_only) {
+            for (const Edge& e : target.edgelist) EXPECT_EQ(e.type, plm::edge_unassigned);
+        }
+        if (c.check) c.check(target);
+    }
+}
+
+TEST(FoldReader, UnreadablePath) {
+    Model m;
+    for (const std::string path : {"/nonexistent-folder/x.fold", "/tmp"}) {
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(m.load_fold(path));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "could not open file\n");
+    }
+    EXPECT_TRUE(m.vertlist.empty());
+}
+
+TEST(FoldReader, FacetsOfOneOrTwoVerticesDoNotBreakTheLoad) {
+    struct Case {
+        const char* name;
+        const char* faces;
+        size_t facets;
+        size_t refs;
+    };
+    const Case cases[] = {
+        {"repeated corner", "[[0,1,1,2],[0,2,3]]", 2, 0},
+        {"face of one repeated vertex", "[[0,1,2],[3,3,3]]", 1, 1},
+        {"two-edge face", "[[0,1,2],[0,2],[0,2,3]]", 3, 0},
+        {"no faces", "[]", 0, 4},
+        {"only degenerate faces", "[[1,1],[2,2,2]]", 0, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json j = square();
+        j["faces_vertices"] = json::parse(c.faces);
+        j.erase("edges_vertices");
+        Model m;
+        const Load r = load(m, j.dump());
+        ASSERT_TRUE(r.ok) << r.out;
+        EXPECT_EQ(m.facelist.size(), c.facets);
+        EXPECT_EQ(m.refvertlist.size(), c.refs);
+        EXPECT_TRUE(m.check_consistency());
+        for (const plm::Face& f : m.facelist) EXPECT_TRUE(std::isfinite(f.normal.abs()));
+    }
+}
+
+}  // namespace

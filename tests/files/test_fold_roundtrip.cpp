@@ -1,0 +1,208 @@
+// A model written, read back and written again: the same file, and the same
+// vertices, facets, crease types, targets, angles, forces, groups, stitches.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "assert_recorder.h"
+#include "model_fixtures.h"
+#include "plimesh.h"
+
+namespace {
+
+using plm::Edge;
+using plm::Model;
+using plm::Vert;
+using plm_test::Vec3;
+
+constexpr double pi = 3.141592653589793;
+
+std::string round_trip_text(Model& m, bool write_tri) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("plm_roundtrip_" + std::to_string(::getpid()) + ".fold"))
+                                 .string();
+    testing::internal::CaptureStdout();
+    const bool ok = m.save_fold(path, write_tri);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ok);
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    std::remove(path.c_str());
+    return s.str();
+}
+
+bool read_back(Model& m, const std::string& text) {
+    testing::internal::CaptureStdout();
+    const bool ok = m.load_fold_text(text);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ok) << out;
+    return ok;
+}
+
+// File index of every vertex: vertlist, then refvertlist.
+std::map<const Vert*, int> file_index(const Model& m) {
+    std::map<const Vert*, int> index;
+    for (const Vert& v : m.vertlist) index.emplace(&v, static_cast<int>(index.size()));
+    for (const Vert& v : m.refvertlist) index.emplace(&v, static_cast<int>(index.size()));
+    return index;
+}
+
+struct EdgeRecord {
+    int type;
+    double target, fold, force;
+};
+
+// Every edge by its unordered pair of file indices.
+std::map<std::set<int>, EdgeRecord> edges_by_ends(const Model& m) {
+    const auto index = file_index(m);
+    std::map<std::set<int>, EdgeRecord> out;
+    for (const Edge& e : m.edgelist) {
+        const std::set<int> ends{index.at(e.vert), index.at(e.pair->vert)};
+        out[ends] = {e.type, e.target_fold_angle, e.fold_angle, e.force_density * e.length};
+    }
+    return out;
+}
+
+// Groups as lists of (tail, head) file indices.
+std::vector<std::vector<std::set<int>>> groups_as_ends(const Model& m,
+                                                       const std::list<Model::Edgegroup>& groups) {
+    const auto index = file_index(m);
+    std::vector<std::vector<std::set<int>>> out;
+    for (const Model::Edgegroup& g : groups) {
+        auto& members = out.emplace_back();
+        for (const Edge* e : g.edges) members.push_back({index.at(e->vert), index.at(e->pair->vert)});
+    }
+    return out;
+}
+
+// A folded Miura-ori with every kind of crease, forces, each kind of group,
+// a stitch between two sheet vertices and one to a reference vertex. Positions
+// are rounded to six decimals, which the text keeps exactly.
+std::unique_ptr<Model> rich_model(int reference_vertices) {
+    auto m = plm_test::miura_ori(3, 2, 0.6);
+    for (Vert& v : m->vertlist)
+        for (int i = 0; i < 3; ++i) v.pos[i] = std::round(v.pos[i] * 1e6) / 1e6;
+    m->update_all();
+
+    const int n = 3;
+    auto edge = [&](int i0, int j0, int i1, int j1) {
+        Edge* e = plm_test::half_edge(*m, plm_test::miura_index(n, i0, j0), plm_test::miura_index(n, i1, j1));
+        EXPECT_NE(e, nullptr);
+        return e;
+    };
+    auto set_type = [](Edge* e, int type, double target) {
+        e->type = e->pair->type = type;
+        e->set_target_angle(target);
+    };
+    set_type(edge(1, 1, 2, 1), plm::edge_supp_mountain, -pi);
+    set_type(edge(2, 0, 2, 1), plm::edge_supp_valley, pi);
+    m->update_all();  // fold angles unwrapped against the new targets
+    int forced = 0;
+    for (Edge& e : m->edgelist) {
+        if (e.boundary || e.type == plm::edge_flat || e.primary_sign() <= 0) continue;
+        e.force_density = e.pair->force_density = 0.25 * ++forced;
+    }
+    m->eqten_groups.emplace_back().edges = {edge(1, 1, 2, 1), edge(1, 0, 1, 1)};
+    m->equal_length_groups.emplace_back().edges = {edge(0, 0, 1, 0), edge(1, 0, 2, 0), edge(2, 0, 3, 0)};
+    m->equal_angle_groups.emplace_back().edges = {edge(1, 1, 1, 2), edge(2, 1, 2, 0)};
+    m->stitchlist.emplace_back(plm_test::vert_at(*m, 0), plm_test::vert_at(*m, 11));
+    for (int k = 0; k < reference_vertices; ++k) {
+        Vert& r = m->refvertlist.emplace_back(Vec3{-1.5, 0.25 * k, 2}, Vec3{0, 0, 0});
+        m->stitchlist.emplace_back(plm_test::vert_at(*m, 5), &r);
+    }
+    m->assign_ids();
+    return m;
+}
+
+TEST(FoldRoundTrip, WriteReadWriteGivesTheSameFile) {
+    auto m = rich_model(1);
+    const std::string first = round_trip_text(*m, true);
+    // The file carries every kind of data this test is about.
+    for (const char* key : {"\"M\"", "\"V\"", "\"F\"", "\"B\"", "kst:SupplementM", "kst:SupplementV",
+                            "kst:constraints_equalTension", "kst:constraints_equalLength",
+                            "kst:constraints_equalFoldAngle", "kst:constraints_stitch"})
+        EXPECT_NE(first.find(key), std::string::npos) << key;
+    Model back;
+    ASSERT_TRUE(read_back(back, first));
+    EXPECT_EQ(round_trip_text(back, true), first);
+}
+
+TEST(FoldRoundTrip, EverythingSurvives) {
+    auto m = rich_model(2);
+    Model back;
+    ASSERT_TRUE(read_back(back, round_trip_text(*m, true)));
+    EXPECT_TRUE(back.check_consistency());
+
+    EXPECT_EQ(back.vertlist.size(), m->vertlist.size());
+    EXPECT_EQ(back.facelist.size(), m->facelist.size());
+    EXPECT_EQ(back.edgelist.size(), m->edgelist.size());
+
+    // Positions: exactly, since they were rounded to what the text keeps.
+    auto a = m->vertlist.begin();
+    for (const Vert& v : back.vertlist) {
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(v.pos[i], a->pos[i], 1e-14 * std::max(1.0, std::fabs(a->pos[i])));
+        ++a;
+    }
+    // Reference vertices come back reversed.
+    ASSERT_EQ(back.refvertlist.size(), 2u);
+    EXPECT_EQ(back.refvertlist.front().pos, m->refvertlist.back().pos);
+    EXPECT_EQ(back.refvertlist.back().pos, m->refvertlist.front().pos);
+
+    // Crease types, targets from the types, fold angles and forces.
+    const auto before = edges_by_ends(*m);
+    const auto after = edges_by_ends(back);
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& [ends, rec] : before) {
+        ASSERT_TRUE(after.count(ends));
+        const EdgeRecord& got = after.at(ends);
+        EXPECT_EQ(got.type, rec.type);
+        EXPECT_EQ(got.target, rec.target);
+        EXPECT_NEAR(got.fold, rec.fold, 1e-12);
+        EXPECT_NEAR(got.force, rec.force, 1e-12);
+    }
+
+    EXPECT_EQ(groups_as_ends(back, back.eqten_groups), groups_as_ends(*m, m->eqten_groups));
+    EXPECT_EQ(groups_as_ends(back, back.equal_length_groups), groups_as_ends(*m, m->equal_length_groups));
+    EXPECT_EQ(groups_as_ends(back, back.equal_angle_groups), groups_as_ends(*m, m->equal_angle_groups));
+
+    // Stitches by position (the reference vertices changed order).
+    ASSERT_EQ(back.stitchlist.size(), m->stitchlist.size());
+    auto s = m->stitchlist.begin();
+    for (const plm::Stitch& t : back.stitchlist) {
+        EXPECT_EQ(t.vert0->pos, s->vert0->pos);
+        EXPECT_EQ(t.vert1->pos, s->vert1->pos);
+        ++s;
+    }
+}
+
+TEST(FoldRoundTrip, PlanarFacetsKeepCreasesAndGroups) {
+    // Merged facets come back triangulated, possibly along other diagonals;
+    // the creases, their angles and forces, groups of creases and stitches stay.
+    auto m = rich_model(1);
+    Model back;
+    ASSERT_TRUE(read_back(back, round_trip_text(*m, false)));
+    EXPECT_TRUE(back.check_consistency());
+    EXPECT_EQ(back.facelist.size(), m->facelist.size());
+    const auto before = edges_by_ends(*m);
+    const auto after = edges_by_ends(back);
+    for (const auto& [ends, rec] : before) {
+        if (rec.type == plm::edge_flat) continue;
+        ASSERT_TRUE(after.count(ends));
+        EXPECT_EQ(after.at(ends).type, rec.type);
+        EXPECT_NEAR(after.at(ends).fold, rec.fold, 1e-12);
+        EXPECT_NEAR(after.at(ends).force, rec.force, 1e-12);
+    }
+    EXPECT_EQ(groups_as_ends(back, back.equal_length_groups), groups_as_ends(*m, m->equal_length_groups));
+    EXPECT_EQ(back.stitchlist.size(), m->stitchlist.size());
+}
+
+}  // namespace

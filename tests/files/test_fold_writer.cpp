@@ -1,0 +1,360 @@
+// Writing FOLD text: the text form, the keys, merging facets across flat
+// edges (Planar Facets) so that every written file reads back, and failures.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "assert_recorder.h"
+#include "json_text.h"
+#include "model_fixtures.h"
+#include "plimesh.h"
+
+namespace {
+
+using json = nlohmann::json;
+using plm::Model;
+using plm_test::Vec3;
+
+std::string temp_path(const std::string& name) {
+    return (std::filesystem::temp_directory_path() /
+            ("plm_fold_writer_" + std::to_string(::getpid()) + "_" + name + ".fold"))
+        .string();
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Saves quietly and returns the text.
+std::string save(Model& m, bool write_tri, const std::string& name) {
+    const std::string path = temp_path(name);
+    testing::internal::CaptureStdout();
+    const bool ok = m.save_fold(path, write_tri);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ok);
+    std::string text = read_file(path);
+    std::remove(path.c_str());
+    return text;
+}
+
+bool load_quietly(Model& m, const std::string& text) {
+    testing::internal::CaptureStdout();
+    const bool ok = m.load_fold_text(text);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ok) << out;
+    return ok;
+}
+
+size_t count_type(const Model& m, int type) {
+    size_t n = 0;
+    for (const plm::Edge& e : m.edgelist) n += e.type == type;
+    return n / 2;
+}
+
+TEST(JsonText, Numbers) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.1 + 0.2, "0.3"},
+        {1.0 / 3.0, "0.333333333333333"},
+        {1e20, "1e+20"},
+        {1e-7, "1e-07"},
+        {-0.0, "-0.0"},
+        {0.0, "0.0"},
+        {180, "180.0"},
+        {-2.5, "-2.5"},
+        {123456789012345678.0, "1.23456789012346e+17"},
+        {std::numeric_limits<double>::quiet_NaN(), "null"},
+        {std::numeric_limits<double>::infinity(), "null"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plm::format_json_double(c.value), c.text) << c.value;
+}
+
+TEST(JsonText, CommaLocaleDoesNotLeakIn) {
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    const std::string text = plm::format_json_double(0.5);
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_STREQ(probe, "0,5");
+    EXPECT_EQ(text, "0.5");
+}
+
+TEST(JsonText, Layout) {
+    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+    doc["a"] = 1;
+    doc["b"] = nlohmann::ordered_json::array({nlohmann::ordered_json::array({1u, 2u}), "x\"y"});
+    doc["c"] = nlohmann::ordered_json::array();
+    doc["d"] = nlohmann::ordered_json::object();
+    EXPECT_EQ(plm::write_json_text(doc),
+              "{\n"
+              "    \"a\": 1,\n"
+              "    \"b\": [\n"
+              "        [\n"
+              "            1,\n"
+              "            2\n"
+              "        ],\n"
+              "        \"x\\\"y\"\n"
+              "    ],\n"
+              "    \"c\": [],\n"
+              "    \"d\": {}\n"
+              "}");
+}
+
+TEST(FoldWriter, ExactTextOfOneTriangle) {
+    Model m;
+    ASSERT_TRUE(load_quietly(m, R"({"vertices_coords":[[0,0,0],[1,0,0],[0,1,0]],"faces_vertices":[[0,1,2]]})"));
+    const std::string expected = R"({
+    "file_spec": 1,
+    "file_creator": "kestrane",
+    "file_classes": [
+        "singleModel"
+    ],
+    "frame_classes": [
+        "foldedForm"
+    ],
+    "frame_unit": "mm",
+    "vertices_coords": [
+        [
+            0.0,
+            0.0,
+            0.0
+        ],
+        [
+            1.0,
+            0.0,
+            0.0
+        ],
+        [
+            0.0,
+            1.0,
+            0.0
+        ]
+    ],
+    "faces_vertices": [
+        [
+            0,
+            1,
+            2
+        ]
+    ],
+    "edges_vertices": [
+        [
+            2,
+            0
+        ],
+        [
+            1,
+            0
+        ],
+        [
+            2,
+            1
+        ]
+    ],
+    "edges_assignment": [
+        "B",
+        "B",
+        "B"
+    ],
+    "edges_foldAngle": [
+        0.0,
+        0.0,
+        0.0
+    ],
+    "edges_kst:force": [
+        0.0,
+        0.0,
+        0.0
+    ]
+})";
+    EXPECT_EQ(save(m, true, "triangle"), expected);
+}
+
+TEST(FoldWriter, KeysFollowTheContent) {
+    // A model without anything writes only the header; one with reference
+    // vertices only writes no faces and so cannot be read back.
+    Model empty;
+    const json e = json::parse(save(empty, true, "empty"));
+    EXPECT_EQ(e.size(), 5u);
+    EXPECT_FALSE(e.contains("vertices_coords"));
+
+    Model refs;
+    refs.refvertlist.emplace_back(Vec3{1, 2, 3}, Vec3{0, 0, 0});
+    const json r = json::parse(save(refs, true, "refs"));
+    EXPECT_EQ(r["vertices_coords"], json::parse("[[1.0,2.0,3.0]]"));
+    EXPECT_FALSE(r.contains("faces_vertices"));
+    EXPECT_FALSE(r.contains("edges_vertices"));
+}
+
+TEST(FoldWriter, PlanarFacetsMergeAQuad) {
+    auto m = plm_test::flat_square_with_diagonal(plm::edge_flat);
+    const json j = json::parse(save(*m, false, "quad"));
+    ASSERT_EQ(j["faces_vertices"].size(), 1u);
+    EXPECT_EQ(j["faces_vertices"][0].size(), 4u);
+    EXPECT_EQ(j["edges_vertices"].size(), 4u);
+    for (const auto& a : j["edges_assignment"]) EXPECT_EQ(a, "B");
+}
+
+// Sheets whose flat regions have each kind of outline.
+struct PlanarCase {
+    const char* name;
+    plm_test::Sheet sheet;
+    size_t written_faces;
+};
+
+std::vector<PlanarCase> planar_cases() {
+    std::vector<PlanarCase> cases;
+    {
+        // Hexagon fan listed centre first, spokes flat: the centre is on no
+        // outline and comes back as a reference vertex.
+        plm_test::Sheet s;
+        s.pos.push_back({0, 0, 0});
+        for (int k = 0; k < 6; ++k) s.pos.push_back({std::cos(k * M_PI / 3), std::sin(k * M_PI / 3), 0});
+        for (int k = 1; k <= 6; ++k) {
+            s.faces.push_back({0, k, k % 6 + 1});
+            s.types[{0, k}] = plm::edge_flat;
+        }
+        cases.push_back({"hexagon fan", s, 1});
+    }
+    {
+        // Three unit squares in an L, all inner edges flat: one octagon with a
+        // reflex corner, which must be cut inside its outline on reading.
+        plm_test::Sheet s;
+        s.pos = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {0, 2, 0}, {1, 2, 0}};
+        s.faces = {{0, 1, 4, 3}, {1, 2, 5, 4}, {3, 4, 7, 6}};
+        s.types = {{{1, 4}, plm::edge_flat}, {{3, 4}, plm::edge_flat}};
+        cases.push_back({"L region", s, 1});
+    }
+    {
+        // A frame of eight squares around a hole: two outlines, so the
+        // triangles are written with their flat edges.
+        plm_test::Sheet s;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) s.pos.push_back({double(x), double(y), 0});
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x) {
+                if (x == 1 && y == 1) continue;
+                const int a = y * 4 + x;
+                s.faces.push_back({a, a + 1, a + 5, a + 4});
+            }
+        for (int a = 0; a < 16; ++a)
+            for (int b : {a + 1, a + 4, a + 5})
+                if (b < 16) s.types[{a, b}] = plm::edge_flat;
+        cases.push_back({"frame with a hole", s, 16});
+    }
+    {
+        // A closed surface, every edge flat: no outline at all.
+        plm_test::Sheet s = plm_test::tetrahedron_sheet();
+        s.types.clear();
+        for (int a = 0; a < 4; ++a)
+            for (int b = a + 1; b < 4; ++b) s.types[{a, b}] = plm::edge_flat;
+        cases.push_back({"all-flat tetrahedron", s, 4});
+    }
+    {
+        plm_test::Sheet s = plm_test::miura_ori_sheet(2, 2, 0.4);
+        cases.push_back({"folded Miura-ori", s, 4});
+    }
+    return cases;
+}
+
+TEST(FoldWriter, PlanarFacetsAlwaysReadBack) {
+    for (const PlanarCase& c : planar_cases()) {
+        SCOPED_TRACE(c.name);
+        auto m = plm_test::build_model(c.sheet);
+        double area = 0;
+        for (const plm::Face& f : m->facelist) area += f.area;
+
+        const std::string text = save(*m, false, "planar");
+        const json j = json::parse(text);
+        EXPECT_EQ(j["faces_vertices"].size(), c.written_faces);
+        for (const auto& face : j["faces_vertices"]) EXPECT_GE(face.size(), 3u);
+
+        Model back;
+        ASSERT_TRUE(load_quietly(back, text));
+        EXPECT_TRUE(back.check_consistency());
+        double back_area = 0;
+        for (const plm::Face& f : back.facelist) {
+            back_area += f.area;
+            const Vec3 c3 = f.get_center(true);
+            if (std::string(c.name) == "L region") {
+                EXPECT_FALSE(c3.x > 1 && c3.y > 1) << "over the notch";
+            }
+        }
+        EXPECT_NEAR(back_area, area, 1e-9);
+        EXPECT_EQ(count_type(back, plm::edge_mountain), count_type(*m, plm::edge_mountain));
+        EXPECT_EQ(count_type(back, plm::edge_valley), count_type(*m, plm::edge_valley));
+        EXPECT_EQ(back.vertlist.size() + back.refvertlist.size(), m->vertlist.size());
+    }
+}
+
+TEST(FoldWriter, HexagonCentreComesBackAsReferenceVertex) {
+    auto m = plm_test::build_model(planar_cases()[0].sheet);
+    Model back;
+    ASSERT_TRUE(load_quietly(back, save(*m, false, "fan")));
+    ASSERT_EQ(back.refvertlist.size(), 1u);
+    EXPECT_EQ(back.refvertlist.front().pos, (Vec3{0, 0, 0}));
+    EXPECT_EQ(back.facelist.size(), 4u);
+}
+
+TEST(FoldWriter, MembersWithoutIndexAreLeftOut) {
+    // With Planar Facets the flat diagonal has no edge index: the group keeps
+    // its two other members; a group left with one member and a stitch to a
+    // vertex of another model are not written.
+    auto m = plm_test::flat_square_with_diagonal(plm::edge_flat);
+    Model other;
+    other.vertlist.emplace_back(Vec3{5, 5, 5}, Vec3{0, 0, 0});
+    plm::Edge* diagonal = plm_test::half_edge(*m, 0, 2);
+    plm::Edge* side0 = plm_test::half_edge(*m, 0, 1);
+    plm::Edge* side1 = plm_test::half_edge(*m, 1, 2);
+    ASSERT_TRUE(diagonal && side0 && side1);
+    m->equal_length_groups.emplace_back().edges = {side0, diagonal, side1};
+    m->equal_angle_groups.emplace_back().edges = {diagonal, side0};
+    m->stitchlist.emplace_back(plm_test::vert_at(*m, 0), &other.vertlist.front());
+    m->stitchlist.emplace_back(plm_test::vert_at(*m, 1), plm_test::vert_at(*m, 3));
+
+    const json j = json::parse(save(*m, false, "members"));
+    ASSERT_TRUE(j.contains("kst:constraints_equalLength"));
+    EXPECT_EQ(j["kst:constraints_equalLength"].size(), 1u);
+    EXPECT_EQ(j["kst:constraints_equalLength"][0].size(), 2u);
+    EXPECT_FALSE(j.contains("kst:constraints_equalFoldAngle"));
+    EXPECT_EQ(j["kst:constraints_stitch"], json::parse("[[1,3]]"));
+
+    // With the triangulation written every member has its index.
+    const json t = json::parse(save(*m, true, "members_tri"));
+    EXPECT_EQ(t["kst:constraints_equalLength"][0].size(), 3u);
+    EXPECT_EQ(t["kst:constraints_equalFoldAngle"][0].size(), 2u);
+}
+
+TEST(FoldWriter, SaveThatCannotWriteReportsIt) {
+    auto m = plm_test::flat_square_with_diagonal();
+    for (const std::string& path :
+         std::vector<std::string>{"/nonexistent-folder/x.fold", std::filesystem::temp_directory_path().string()}) {
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(m->save_fold(path, true));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("could not write file"), std::string::npos);
+    }
+    if (std::filesystem::exists("/dev/full")) {
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(m->save_fold("/dev/full", true));
+        testing::internal::GetCapturedStdout();
+    }
+}
+
+}  // namespace

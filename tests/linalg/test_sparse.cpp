@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "assert_recorder.h"
+#include "csr_matrix.h"
+#include "linalg.h"
+#include "linalg_sparse.h"
+#include "linalg_test_util.h"
+
+using linalg_test::Lcg;
+using linalg_test::reference_product;
+using linalg_test::ThreadCount;
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Dense copy of every element, read without changing the sparse form.
+Matrix dense_of(const SparseMatrix& S) {
+    Matrix D(S.get_row(), S.get_col());
+    for (std::size_t i = 0; i < D.row; ++i)
+        for (std::size_t j = 0; j < D.col; ++j) D(i, j) = S.get(i, j);
+    return D;
+}
+
+// A rows x cols matrix with about `density` of its elements set, plus one
+// stored zero; the same values in a dense copy.
+SparseMatrix random_sparse(std::size_t rows, std::size_t cols, double density, uint64_t seed) {
+    Lcg rng(seed);
+    SparseMatrix S(rows, cols);
+    for (std::size_t i = 0; i < rows; ++i)
+        for (std::size_t j = 0; j < cols; ++j)
+            if ((rng.next() + 1) / 2 < density) S.at(i, j) = rng.next();
+    if (rows && cols) S.at(rows - 1, 0) = 0.0;
+    return S;
+}
+
+Vector random_vector(std::size_t n, uint64_t seed) {
+    Lcg rng(seed);
+    Vector v(n);
+    for (double& x : v.data) x = rng.next();
+    return v;
+}
+
+void expect_near_or_both_nan(const std::vector<double>& got, const std::vector<double>& want, double tol) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (std::isnan(want[i]))
+            EXPECT_TRUE(std::isnan(got[i])) << "at " << i;
+        else
+            EXPECT_NEAR(got[i], want[i], tol) << "at " << i;
+    }
+}
+
+}  // namespace
+
+TEST(SparseMatrix, StrideAndKeys) {
+    struct Case {
+        uint64_t rows;
+        uint64_t stride;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{3, 4}, Case{5, 8}, Case{8, 8}, Case{9, 16}}) {
+        const SparseMatrix S(c.rows, 6);
+        EXPECT_EQ(S.get_stride(), static_cast<int64_t>(c.stride)) << "rows " << c.rows;
+    }
+    EXPECT_EQ(SparseMatrix(3, 5).key(2, 4), 18);
+    const SparseMatrix row(1, 9);
+    for (int64_t j = 0; j < 9; ++j) EXPECT_EQ(row.key(0, j), j);
+
+    SparseMatrix m(3, 2);
+    m.at(1, 2, true) = 5;  // element (2, 1)
+    EXPECT_EQ(m.get(2, 1), 5.0);
+    EXPECT_EQ(m.entries().size(), 1u);
+}
+
+TEST(SparseMatrix, ProductsAgreeWithDenseReference) {
+    struct Case {
+        std::size_t rows, cols;
+        double density;
+    };
+    uint64_t seed = 1;
+    for (const Case c : {Case{4, 7, 0.4}, Case{9, 3, 0.5}, Case{1, 5, 1.0}, Case{5, 1, 0.6}, Case{30, 20, 0.2}}) {
+        SparseMatrix S = random_sparse(c.rows, c.cols, c.density, ++seed);
+        const Matrix D = dense_of(S);
+        const Vector v = random_vector(c.cols, ++seed);
+        const Vector w = random_vector(c.rows, ++seed);
+        Vector y(c.rows), yt(c.cols);
+        multiply(y, S, v);
+        multiply_transposed(yt, S, w);
+        expect_near_or_both_nan(y.data, reference_product(D, false, v.data), 1e-12);
+        expect_near_or_both_nan(yt.data, reference_product(D, true, w.data), 1e-12);
+        EXPECT_TRUE(S.is_packed());
+    }
+}
+
+TEST(SparseMatrix, AlphaBetaForms) {
+    SparseMatrix S = random_sparse(6, 4, 0.5, 11);
+    const Matrix D = dense_of(S);
+    const Vector x = random_vector(4, 12);
+    const auto Mx = reference_product(D, false, x.data);
+    for (double beta : {0.0, 1.0, 0.5}) {
+        Vector y = random_vector(6, 13);
+        const Vector y0 = y;
+        multiply(y, S, x, -2.0, beta);
+        for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(y(i), -2.0 * Mx[i] + beta * y0(i), 1e-12);
+    }
+    // beta == 0 overwrites: NaN already in y does not survive.
+    Vector y(6);
+    for (double& e : y.data) e = kNaN;
+    multiply(y, S, x, 1.0, 0.0);
+    expect_near_or_both_nan(y.data, Mx, 1e-12);
+}
+
+TEST(SparseMatrix, NaNIsKeptAndStoredZeroDropped) {
+    SparseMatrix S(3, 4);
+    S.at(0, 0) = 1;
+    S.at(1, 2) = kNaN;
+    S.at(2, 3) = 0.0;  // stored zero
+    S.at(2, 1) = -0.0;
+    Vector y(3), yt(4);
+    multiply(y, S, Vector(4, {1, 1, 1, 1}));
+    multiply_transposed(yt, S, Vector(3, {1, 1, 1}));
+    EXPECT_EQ(y(0), 1.0);
+    EXPECT_TRUE(std::isnan(y(1)));
+    EXPECT_EQ(y(2), 0.0);
+    EXPECT_TRUE(std::isnan(yt(2)));
+    EXPECT_EQ(yt(3), 0.0);
+    EXPECT_EQ(S.csr().nnz(), 2u);  // the zeros are not packed
+    EXPECT_EQ(S.entries().size(), 4u);
+
+    S.unpack();
+    EXPECT_FALSE(S.is_packed());
+    EXPECT_EQ(S.entries().size(), 2u);
+    EXPECT_EQ(S.entries().find(S.key(2, 3)), nullptr);
+}
+
+TEST(SparseMatrix, WriteAfterProductIsSeenByTheNextProduct) {
+    SparseMatrix S(2, 2);
+    S.at(0, 0) = 1;
+    S.at(1, 1) = 2;
+    const Vector v(2, {1, 1});
+    Vector y(2);
+    multiply(y, S, v);
+    EXPECT_EQ(y.data, (std::vector<double>{1, 2}));
+    EXPECT_EQ(S.get(1, 1), 2.0);  // reading leaves the packed form alone
+    EXPECT_TRUE(S.is_packed());
+
+    S.at(0, 1) += 5;
+    EXPECT_FALSE(S.is_packed());
+    multiply(y, S, v);
+    EXPECT_EQ(y.data, (std::vector<double>{6, 2}));
+    S.add(1, 0, 3);
+    multiply(y, S, v);
+    EXPECT_EQ(y.data, (std::vector<double>{6, 5}));
+    S.add(0, 1, 1, /*trans=*/true);  // element (1, 0)
+    multiply(y, S, v);
+    EXPECT_EQ(y.data, (std::vector<double>{6, 6}));
+}
+
+TEST(SparseMatrix, AllZeroMatrixGivesZeroVector) {
+    SparseMatrix S(3, 2);
+    S.at(0, 1) = 0.0;
+    S.at(2, 0) = 0.0;
+    Vector y(3), yt(2);
+    for (double& e : y.data) e = kNaN;
+    for (double& e : yt.data) e = kNaN;
+    multiply(y, S, Vector(2, {1, 2}));
+    multiply_transposed(yt, S, Vector(3, {1, 2, 3}));
+    EXPECT_EQ(y.data, (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(yt.data, (std::vector<double>{0, 0}));
+}
+
+TEST(SparseMatrix, ClearAndReset) {
+    SparseMatrix S = random_sparse(5, 5, 0.5, 21);
+    Vector y(5);
+    multiply(y, S, Vector(5));
+    S.clear();
+    EXPECT_FALSE(S.is_packed());
+    EXPECT_EQ(S.get_row(), 5u);
+    S.at(3, 4) = 2;
+    EXPECT_EQ(S.entries().size(), 1u);
+    multiply(y, S, Vector(5, {0, 0, 0, 0, 1}));
+    EXPECT_EQ(y.data, (std::vector<double>{0, 0, 0, 2, 0}));
+
+    S.reset(9, 2);
+    EXPECT_EQ(S.get_row(), 9u);
+    EXPECT_EQ(S.get_col(), 2u);
+    EXPECT_EQ(S.get_stride(), 16);
+    EXPECT_TRUE(S.entries().empty());
+}
+
+TEST(SparseMatrix, IndexOutsideTheShapeTouchesNothing) {
+    SparseMatrix S(3, 5);
+    {
+        plm_test::ExpectAssert expect("i < row");
+        S.at(4, 0) = 7;  // key 4 would be element (0, 1)
+        S.at(-1, 2) = 7;
+        S.add(3, 0, 1.0);
+    }
+    {
+        plm_test::ExpectAssert expect("j < col");
+        S.at(0, -1) = 7;  // key -1
+        S.at(1, 5) += 7;
+        EXPECT_EQ(S.get(0, 5), 0.0);
+    }
+    EXPECT_EQ(S.get(0, 1), 0.0);
+    EXPECT_TRUE(S.entries().empty());
+    Vector y(3), yt(5);
+    multiply(y, S, Vector(5, {1, 1, 1, 1, 1}));
+    multiply_transposed(yt, S, Vector(3, {1, 1, 1}));
+    EXPECT_EQ(y.data, (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(yt.data, (std::vector<double>(5, 0.0)));
+}
+
+TEST(SparseMatrix, ProductWithWrongLengthsTouchesNothing) {
+    SparseMatrix S = random_sparse(3, 4, 0.7, 31);
+    Vector y(3, {1, 2, 3});
+    {
+        plm_test::ExpectAssert expect("M.col == V.row");
+        multiply(y, S, Vector(3));
+    }
+    {
+        plm_test::ExpectAssert expect("M.row == this->row");
+        Vector wrong(2, {1, 2});
+        multiply(wrong, S, Vector(4));
+        EXPECT_EQ(wrong.data, (std::vector<double>{1, 2}));
+    }
+    {
+        plm_test::ExpectAssert expect("M.row == V.row");
+        Vector yt(4, {1, 2, 3, 4});
+        multiply_transposed(yt, S, Vector(4));
+        EXPECT_EQ(yt.data, (std::vector<double>{1, 2, 3, 4}));
+    }
+    {
+        plm_test::ExpectAssert expect("M.col == this->row");
+        multiply_transposed(y, S, Vector(3));
+    }
+    EXPECT_EQ(y.data, (std::vector<double>{1, 2, 3}));
+
+    SparseMatrix square(2, 2);
+    square.at(0, 1) = 1;
+    Vector v(2, {1, 2});
+    plm_test::ExpectAssert expect("&y != &V");
+    multiply(v, square, v);
+    EXPECT_EQ(v.data, (std::vector<double>{1, 2}));
+}
+
+TEST(SparseMatrix, CopyOfPackedMatrixIsDeep) {
+    SparseMatrix S(2, 2);
+    S.at(0, 0) = 1;
+    S.at(1, 1) = 1;
+    S.pack();
+    SparseMatrix copy = S;
+    copy.at(0, 1) = 4;
+    const Vector v(2, {1, 1});
+    Vector y(2), yc(2);
+    multiply(y, S, v);
+    multiply(yc, copy, v);
+    EXPECT_EQ(y.data, (std::vector<double>{1, 1}));
+    EXPECT_EQ(yc.data, (std::vector<double>{5, 1}));
+
+    // Assigning over a packed matrix replaces its packed form too.
+    copy = S;
+    multiply(yc, copy, v);
+    EXPECT_EQ(yc.data, (std::vector<double>{1, 1}));
+}
+
+TEST(SparseMatrix, MoveLeavesAnEmptyMatrix) {
+    SparseMatrix S(2, 2);
+    S.at(1, 0) = 3;
+    S.pack();
+    SparseMatrix moved = std::move(S);
+    Vector y(2);
+    multiply(y, moved, Vector(2, {1, 1}));
+    EXPECT_EQ(y.data, (std::vector<double>{0, 3}));
+    EXPECT_EQ(S.get_row(), 0u);
+    EXPECT_EQ(S.get_col(), 0u);
+    EXPECT_TRUE(S.entries().empty());
+    Vector empty;
+    multiply(empty, S, Vector());  // a 0 by 0 product, nothing to read
+    S.reset(1, 1);
+    S.at(0, 0) = 2;
+    Vector one(1);
+    multiply(one, S, Vector(1, {4}));
+    EXPECT_EQ(one(0), 8.0);
+}
+
+TEST(SparseMatrix, AddBlockAtAnOffset) {
+    SparseMatrix S = random_sparse(4, 5, 0.3, 41);
+    SparseMatrix B(2, 3);
+    B.at(0, 0) = 1;
+    B.at(1, 2) = -2;
+    B.at(0, 1) = 0.0;  // stored zero, added too
+    Matrix expected = dense_of(S);
+    expected(1, 2) += 1;
+    expected(2, 4) += -2;
+    S.add_block(B, 1, 2);
+    EXPECT_EQ(dense_of(S).data, expected.data);
+    EXPECT_NE(S.entries().find(S.key(1, 3)), nullptr);
+
+    {
+        plm_test::ExpectAssert expect("this->row >= M_row+i");
+        S.add_block(B, 3, 0);
+    }
+    {
+        plm_test::ExpectAssert expect("this->col >= M_col+j");
+        S.add_block(B, 0, 3);
+        S.add_block(B, 0, -1);
+    }
+    EXPECT_EQ(dense_of(S).data, expected.data);
+
+    // Adding a matrix to itself doubles it.
+    S.add_block(S, 0, 0);
+    for (double& e : expected.data) e *= 2;
+    EXPECT_EQ(dense_of(S).data, expected.data);
+}
+
+TEST(SparseMatrix, MultiplyTransposedAgainstDenseReference) {
+    SparseMatrix A = random_sparse(6, 4, 0.5, 51);
+    SparseMatrix B = random_sparse(6, 3, 0.5, 52);
+    const Matrix dA = dense_of(A), dB = dense_of(B);
+    for (double beta : {0.0, 1.0, 0.5}) {
+        SparseMatrix C = random_sparse(4, 3, 0.5, 53);
+        const Matrix dC = dense_of(C);
+        C.multiply_transposed(A, B, 2.0, beta);
+        const Matrix got = dense_of(C);
+        for (std::size_t i = 0; i < 4; ++i)
+            for (std::size_t j = 0; j < 3; ++j) {
+                double s = 0;
+                for (std::size_t l = 0; l < 6; ++l) s += dA(l, i) * dB(l, j);
+                EXPECT_NEAR(got(i, j), 2.0 * s + beta * dC(i, j), 1e-12) << "beta " << beta;
+            }
+    }
+    SparseMatrix C(4, 4);
+    {
+        plm_test::ExpectAssert expect("this != &A");
+        C.multiply_transposed(C, B, 1.0, 0.0);
+    }
+    plm_test::ExpectAssert expect("A_col == B_row");
+    SparseMatrix wrong(5, 3);
+    C.reset(4, 3);
+    C.multiply_transposed(A, wrong, 1.0, 0.0);
+}
+
+TEST(SparseMatrix, ShapeBeyondIndexRangeIsRefused) {
+    plm_test::ExpectAssert expect("rows <= kMaxDim && cols <= kMaxDim");
+    SparseMatrix S(uint64_t(1) << 31, 2);
+    EXPECT_EQ(S.get_row(), 0u);
+    EXPECT_EQ(S.get_col(), 0u);
+}
+
+TEST(SparseMatrix, LargeProductsMatchPlainLoopsForAnyThreadCount) {
+    // Large enough for the threaded product; rows of up to 11 entries.
+    const std::size_t rows = 60000, cols = 40000;
+    // Rows 3 mod 7 and columns 2 mod 5 stay empty.
+    Lcg rng(61);
+    SparseMatrix S(rows, cols);
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::size_t n = 1 + rng.below(11);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t j = rng.below(cols);
+            const double v = rng.next();
+            if (i % 7 != 3 && j % 5 != 2) S.add(i, j, v);
+        }
+    }
+    const Vector x = random_vector(cols, 62), w = random_vector(rows, 63);
+
+    std::vector<double> ref(rows, 0.0), ref_t(cols, 0.0);
+    const int64_t stride = S.get_stride();
+    S.entries().for_each([&](int64_t k, double v) {
+        const std::size_t i = k % stride, j = k / stride;
+        ref[i] += v * x(j);
+        ref_t[j] += v * w(i);
+    });
+
+    Vector y1(rows), y4(rows), t1(cols), t4(cols);
+    {
+        ThreadCount one(1);
+        multiply(y1, S, x);
+        multiply_transposed(t1, S, w);
+    }
+    {
+        ThreadCount several(4);
+        multiply(y4, S, x);
+        multiply_transposed(t4, S, w);
+    }
+    expect_near_or_both_nan(y1.data, ref, 1e-12);
+    expect_near_or_both_nan(t1.data, ref_t, 1e-12);
+    EXPECT_EQ(y1.data, y4.data);
+    EXPECT_EQ(t1.data, t4.data);
+}
+
+TEST(CsrMatrix, TransposeSortsRows) {
+    CsrMatrix a;
+    a.rows = 2;
+    a.cols = 3;
+    a.row_ptr = {0, 2, 3};
+    a.col_idx = {2, 0, 2};
+    a.val = {1, 2, 3};
+    CsrMatrix t;
+    csr_transpose(a, t);
+    EXPECT_EQ(t.rows, 3u);
+    EXPECT_EQ(t.row_ptr, (std::vector<int64_t>{0, 1, 1, 3}));
+    EXPECT_EQ(t.col_idx, (std::vector<int32_t>{0, 0, 1}));
+    EXPECT_EQ(t.val, (std::vector<double>{2, 1, 3}));
+}

@@ -1,0 +1,228 @@
+// Structural checks on broken meshes, perimeter loops and boundary marking.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assert_recorder.h"
+#include "model_fixtures.h"
+#include "plimesh.h"
+
+using plm::Edge;
+using plm::Face;
+using plm::Model;
+using plm::Vert;
+using plm_test::half_edge;
+using plm_test::vert_at;
+using plm_test::Vec3;
+
+namespace {
+
+// Several expected assertions at once, released innermost first.
+class ExpectAsserts {
+public:
+    explicit ExpectAsserts(const std::vector<std::string>& texts) {
+        for (const std::string& t : texts) list_.push_back(std::make_unique<plm_test::ExpectAssert>(t));
+    }
+    ~ExpectAsserts() {
+        while (!list_.empty()) list_.pop_back();
+    }
+
+private:
+    std::vector<std::unique_ptr<plm_test::ExpectAssert>> list_;
+};
+
+// Every entry has a facet and a facet-less pair; each entry's head is the
+// tail of the next, around to the first.
+void expect_closed_loop(const std::list<Edge*>& loop) {
+    for (auto it = loop.begin(); it != loop.end(); ++it) {
+        const Edge* next = std::next(it) == loop.end() ? loop.front() : *std::next(it);
+        EXPECT_NE((*it)->face, nullptr);
+        EXPECT_EQ((*it)->pair->face, nullptr);
+        EXPECT_EQ((*it)->vert, next->pair->vert);
+    }
+}
+
+}  // namespace
+
+TEST(CheckConsistency, BrokenMeshTable) {
+    // The square (0,1,2) + (0,2,3): facet A holds 0->1, 1->2, 2->0, facet B
+    // 0->2, 2->3, 3->0; the diagonal 0-2 is a valley inside the sheet.
+    struct Case {
+        std::string name;
+        std::function<void(Model&)> damage;
+        std::vector<std::string> printed;
+        std::vector<std::string> asserted;
+    };
+    auto facet = [](Model& m, int k) { return plm_test::face_at(m, k); };
+    const std::vector<Case> cases = {
+        {"intact", [](Model&) {}, {}, {}},
+        {"nulled pair",
+         [](Model& m) { half_edge(m, 0, 2)->pair = nullptr; },
+         {"edge->pair == null\t", "edge != edge->pair->pair\t"},
+         {"edge->pair != nullptr"}},
+        {"pair of the pair is another half",
+         [](Model& m) { half_edge(m, 0, 2)->pair = half_edge(m, 2, 3); },
+         {"edge != edge->pair->pair\t"},
+         {"edge->type == edge->pair->type", "vert == edge->pair->vert"}},
+        {"nulled next",
+         [](Model& m) { half_edge(m, 0, 1)->next = nullptr; },
+         {},
+         {"edge->next != nullptr", "edge->prev->next == edge"}},
+        {"nulled prev",
+         [](Model& m) { half_edge(m, 0, 1)->prev = nullptr; },
+         {},
+         {"edge->prev != nullptr", "edge->next->prev == edge"}},
+        {"halves of one edge with different types",
+         [](Model& m) { half_edge(m, 0, 2)->type = plm::edge_mountain; },
+         {},
+         {"edge->type == edge->pair->type"}},
+        {"vertex without outgoing half-edges",
+         [](Model& m) { m.vertlist.emplace_back(Vec3(5, 5, 0), Vec3(5, 5, 0)); },
+         {},
+         {"vert->edge.size() > 0"}},
+        {"outgoing half-edge with another tail",
+         [](Model& m) { vert_at(m, 0)->edge.push_back(half_edge(m, 1, 2)); },
+         {},
+         {"vert == edge->pair->vert"}},
+        {"null outgoing entry",
+         [](Model& m) { vert_at(m, 0)->edge.push_back(nullptr); },
+         {},
+         {"edge != nullptr"}},
+        {"facet whose edge belongs to another facet",
+         [facet](Model& m) { facet(m, 0)->edge = half_edge(m, 0, 2); },
+         {},
+         {"face->edge->face == face"}},
+        {"facet without edge",
+         [facet](Model& m) { facet(m, 0)->edge = nullptr; },
+         {},
+         {"face->edge != nullptr"}},
+        {"faults in every check: all three run",
+         [facet](Model& m) {
+             half_edge(m, 0, 2)->type = plm::edge_mountain;
+             m.vertlist.emplace_back(Vec3(5, 5, 0), Vec3(5, 5, 0));
+             facet(m, 1)->edge = nullptr;
+         },
+         {},
+         {"edge->type == edge->pair->type", "vert->edge.size() > 0", "face->edge != nullptr"}},
+        {"two loop entries swapped",
+         [](Model& m) {
+             auto& loop = m.perimloops.front();
+             std::swap(*loop.begin(), *std::next(loop.begin()));
+         },
+         {"perimloops unconnected\n"},
+         {"ethis.operator *()->vert == enext.operator *()->pair->vert"}},
+        {"loop of one entry",
+         [](Model& m) { m.perimloops.push_back({half_edge(m, 0, 1)}); },
+         {"perimloops unconnected\n"},
+         {"enext != ethis"}},
+        {"null loop entry",
+         [](Model& m) { m.perimloops.front().back() = nullptr; },
+         {"perimloops unconnected\n"},
+         {"ethis.operator *()->vert == enext.operator *()->pair->vert"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = plm_test::flat_square_with_diagonal();
+        c.damage(*m);
+        bool ok;
+        std::string out;
+        {
+            ExpectAsserts expect(c.asserted);
+            testing::internal::CaptureStdout();
+            ok = m->check_consistency();
+            out = testing::internal::GetCapturedStdout();
+        }
+        EXPECT_EQ(ok, c.asserted.empty() && c.printed.empty());
+        for (const std::string& text : c.printed) EXPECT_NE(out.find(text), std::string::npos) << out;
+        if (c.printed.empty()) {
+            EXPECT_EQ(out, "");
+        }
+    }
+}
+
+TEST(CheckConsistency, SingleChecksReportTheirOwnFaults) {
+    auto m = plm_test::flat_square_with_diagonal();
+    EXPECT_TRUE(m->check_edges());
+    EXPECT_TRUE(m->check_verts());
+    EXPECT_TRUE(m->check_faces());
+    plm_test::face_at(*m, 1)->edge = half_edge(*m, 0, 1);
+    {
+        plm_test::ExpectAssert expect("face->edge->face == face");
+        EXPECT_FALSE(m->check_faces());
+    }
+    EXPECT_TRUE(m->check_edges());
+    EXPECT_TRUE(m->check_verts());
+}
+
+TEST(PerimeterLoops, OddAndEvenLoopsCloseAndEveryJunctionIsChecked) {
+    // A triangle (three sides) and, apart from it, a square (four sides).
+    auto m = plm_test::build_model(
+        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {3, 0, 0}, {4, 0, 0}, {4, 1, 0}, {3, 1, 0}},
+        {{0, 1, 2}, {3, 4, 5}, {3, 5, 6}});
+    ASSERT_EQ(m->perimloops.size(), 2u);
+    std::vector<size_t> sizes;
+    for (const auto& loop : m->perimloops) {
+        sizes.push_back(loop.size());
+        expect_closed_loop(loop);
+    }
+    EXPECT_EQ(sizes, (std::vector<size_t>{3, 4}));
+    EXPECT_TRUE(m->check_consistency());
+
+    // Dropping the last entry breaks only the junction from the last entry
+    // back to the first.
+    for (size_t k = 0; k < 2; ++k) {
+        auto broken = plm_test::build_model(
+            {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {3, 0, 0}, {4, 0, 0}, {4, 1, 0}, {3, 1, 0}},
+            {{0, 1, 2}, {3, 4, 5}, {3, 5, 6}});
+        std::next(broken->perimloops.begin(), static_cast<long>(k))->pop_back();
+        plm_test::ExpectAssert expect("ethis.operator *()->vert == enext.operator *()->pair->vert");
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(broken->check_consistency());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "perimloops unconnected\n");
+    }
+}
+
+TEST(PerimeterLoops, RebuiltLoopsLeaveNoFlagsAndEndOnABrokenBoundary) {
+    auto m = plm_test::miura_ori(2, 2, 0.3);
+    m->perimloops.clear();
+    for (Edge& e : m->edgelist) e.flag = true;
+    m->build_perimeter_loops();
+    ASSERT_EQ(m->perimloops.size(), 1u);
+    EXPECT_EQ(m->perimloops.front().size(), 8u);
+    expect_closed_loop(m->perimloops.front());
+    for (const Edge& e : m->edgelist) EXPECT_FALSE(e.flag);
+
+    // A boundary loop cut open by a missing prev link, or tied into a knot
+    // that misses its start, still ends.
+    for (int knot = 0; knot < 2; ++knot) {
+        auto t = plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
+        Edge* b = half_edge(*t, 1, 0);  // facet-less
+        ASSERT_EQ(b->face, nullptr);
+        Edge* before = b->prev;
+        before->prev = knot ? before : nullptr;
+        t->build_perimeter_loops();
+        size_t entries = 0;
+        for (const auto& loop : t->perimloops) entries += loop.size();
+        EXPECT_LE(entries, 4u);
+        for (const Edge& e : t->edgelist) EXPECT_FALSE(e.flag);
+    }
+}
+
+TEST(BoundaryMarks, RebuiltFromTheFacetLinks) {
+    auto m = plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}},
+                                   {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}});
+    for (Edge& e : m->edgelist) e.boundary = e.face != nullptr;  // everything wrong
+    for (Vert& v : m->vertlist) v.boundary = true;
+    m->mark_boundary();
+    for (const Edge& e : m->edgelist) EXPECT_EQ(e.boundary, e.face == nullptr || e.pair->face == nullptr);
+    EXPECT_FALSE(vert_at(*m, 0)->boundary);
+    for (int k = 1; k <= 4; ++k) EXPECT_TRUE(vert_at(*m, k)->boundary);
+
+    for (Face& f : m->facelist) f.flag = true;
+    m->clear_face_flags();
+    for (const Face& f : m->facelist) EXPECT_FALSE(f.flag);
+}

@@ -1,0 +1,199 @@
+// The sheets the model tests stand on: linked correctly, and geometrically
+// what their names claim.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "assert_recorder.h"
+#include "model_fixtures.h"
+#include "plimesh.h"
+
+using plm::Edge;
+using plm::Model;
+using plm::Vert;
+using plm_test::Sheet;
+using plm_test::Vec3;
+
+namespace {
+
+// The half-edge conventions, checked by walking every link.
+void expect_well_linked(Model& m) {
+    for (Edge& e : m.edgelist) {
+        ASSERT_NE(e.pair, nullptr);
+        ASSERT_NE(e.next, nullptr);
+        ASSERT_NE(e.prev, nullptr);
+        EXPECT_EQ(e.pair->pair, &e);
+        EXPECT_EQ(e.next->prev, &e);
+        EXPECT_EQ(e.prev->next, &e);
+        EXPECT_EQ(e.next->pair->vert, e.vert);  // next starts at the head
+        EXPECT_EQ(e.next->face, e.face);
+        EXPECT_EQ(e.type, e.pair->type);
+        EXPECT_EQ(e.boundary, e.face == nullptr || e.pair->face == nullptr);
+        if (e.face == nullptr) {
+            EXPECT_NE(e.pair->face, nullptr);
+        }
+    }
+    for (Vert& v : m.vertlist)
+        for (Edge* o : v.edge) EXPECT_EQ(o->pair->vert, &v);
+    plm_test::expect_all_pointers_owned(m);
+}
+
+double distance(const Vec3& a, const Vec3& b) { return (a - b).abs(); }
+
+}  // namespace
+
+TEST(FixtureBuilder, PolygonsBecomeFansJoinedByFlatEdges) {
+    // A pentagon and a square sharing the side 1-2.
+    auto m = plm_test::build_model({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {1, 3, 0}, {0, 2, 0}, {4, 0, 0}, {4, 2, 0}},
+                                   {{0, 1, 2, 3, 4}, {1, 5, 6, 2}}, {{{1, 2}, plm::edge_valley}});
+    expect_well_linked(*m);
+    EXPECT_EQ(m->facelist.size(), 5u);
+    EXPECT_EQ(plm_test::half_edge(*m, 0, 2)->type, plm::edge_flat);
+    EXPECT_EQ(plm_test::half_edge(*m, 0, 3)->type, plm::edge_flat);
+    EXPECT_EQ(plm_test::half_edge(*m, 1, 6)->type, plm::edge_flat);
+    EXPECT_EQ(plm_test::half_edge(*m, 2, 1)->type, plm::edge_valley);
+    EXPECT_EQ(plm_test::half_edge(*m, 3, 4)->type, plm::edge_unassigned);
+    // One boundary loop of the seven outer sides.
+    ASSERT_EQ(m->perimloops.size(), 1u);
+    EXPECT_EQ(m->perimloops.front().size(), 7u);
+    EXPECT_EQ(m->n_vert_in, 0u);
+    EXPECT_TRUE(m->check_consistency());
+}
+
+TEST(FixtureBuilder, BoundaryLoopsTurnAroundATouchingVertex) {
+    // Two triangles that share only vertex 0: the boundary passes it twice.
+    auto m = plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {-1, 0, 0}, {-1, -1, 0}}, {{0, 1, 2}, {0, 3, 4}});
+    expect_well_linked(*m);
+    for (Edge& e : m->edgelist)
+        if (e.face == nullptr) {
+            EXPECT_EQ(e.next->face, nullptr);
+        }
+    EXPECT_EQ(m->perimloops.size(), 2u);
+}
+
+TEST(FixtureBuilder, MalformedInputThrows) {
+    const std::vector<Vec3> pos = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    const std::vector<std::vector<std::vector<int>>> table = {
+        {{0, 1}},                  // two corners
+        {{0, 1, 7}},               // index out of range
+        {{0, 1, 1}},               // repeated corner
+        {{0, 1, 2}, {0, 1, 3}},    // side 0->1 used twice: inconsistent orientation
+    };
+    for (const auto& faces : table) EXPECT_THROW(plm_test::build_model(pos, faces), std::invalid_argument);
+}
+
+TEST(FixtureSheets, StandardSheetsAreConsistent) {
+    std::vector<std::unique_ptr<Model>> sheets;
+    sheets.push_back(plm_test::flat_square_with_diagonal());
+    sheets.push_back(plm_test::folded_square(1.0));
+    sheets.push_back(plm_test::degree4_vertex(0.4));
+    sheets.push_back(plm_test::miura_ori(3, 2, 0.5));
+    sheets.push_back(plm_test::tetrahedron());
+    for (auto& m : sheets) {
+        expect_well_linked(*m);
+        EXPECT_TRUE(m->check_consistency());
+    }
+    auto& tetra = *sheets.back();
+    EXPECT_TRUE(tetra.perimloops.empty());
+    EXPECT_EQ(tetra.n_vert_in, 4u);
+    EXPECT_EQ(tetra.n_edge_all, 6u);
+    EXPECT_EQ(tetra.n_edge_in, 6u);
+    auto& miura = *sheets[3];
+    EXPECT_EQ(miura.n_vert_all, 12u);
+    EXPECT_EQ(miura.n_vert_in, 2u);
+    EXPECT_EQ(miura.n_face_all, 12u);
+}
+
+TEST(FixtureSheets, FoldedSquareHasTheRequestedDiagonalFold) {
+    for (double fold : {0.0, 0.5, M_PI / 2, 2.5, -1.0}) {
+        const Sheet s = plm_test::square_with_diagonal_sheet(fold);
+        EXPECT_NEAR(distance(s.pos[3], s.pos[0]), 1.0, 1e-14);
+        EXPECT_NEAR(distance(s.pos[3], s.pos[2]), 1.0, 1e-14);
+        auto m = plm_test::build_model(s);
+        Edge* diagonal = plm_test::half_edge(*m, 0, 2);
+        EXPECT_NEAR(diagonal->fold_angle, fold, 1e-12) << fold;
+        EXPECT_NEAR(diagonal->pair->fold_angle, fold, 1e-12) << fold;
+    }
+}
+
+TEST(FixtureSheets, MiuraOriFoldsRigidly) {
+    const struct {
+        double a, b, alpha;
+    } shapes[] = {{1, 1, M_PI / 3}, {1.5, 0.7, 1.2}, {0.8, 1.3, 0.5}};
+    for (const auto& shape : shapes)
+        for (double fold : {0.2, 0.7, 1.3}) {
+            const Sheet flat = plm_test::miura_ori_sheet(3, 4, 0, shape.a, shape.b, shape.alpha);
+            const Sheet folded = plm_test::miura_ori_sheet(3, 4, fold, shape.a, shape.b, shape.alpha);
+            for (const auto& poly : flat.faces)
+                for (std::size_t k = 0; k < 4; ++k) {
+                    const int p = poly[k], q = poly[(k + 1) % 4], r = poly[(k + 2) % 4];
+                    // Sides and both diagonals keep their flat lengths: each cell is rigid.
+                    EXPECT_NEAR(distance(folded.pos[p], folded.pos[q]), distance(flat.pos[p], flat.pos[q]), 1e-12);
+                    EXPECT_NEAR(distance(folded.pos[p], folded.pos[r]), distance(flat.pos[p], flat.pos[r]), 1e-12);
+                }
+            // The flat sheet has the requested cell.
+            EXPECT_NEAR(distance(flat.pos[0], flat.pos[1]), shape.b, 1e-12);
+            EXPECT_NEAR(distance(flat.pos[0], flat.pos[plm_test::miura_index(3, 0, 1)]), shape.a, 1e-12);
+            const Vec3 u = flat.pos[1] - flat.pos[0];
+            const Vec3 w = flat.pos[plm_test::miura_index(3, 0, 1)] - flat.pos[0];
+            EXPECT_NEAR(std::acos(u.dot(w) / (u.abs() * w.abs())), shape.alpha, 1e-12);
+
+            // Crease types agree with the folded geometry; flat diagonals stay flat.
+            auto m = plm_test::build_model(folded);
+            for (const Edge& e : m->edgelist) {
+                if (e.boundary) continue;
+                if (e.type == plm::edge_mountain) {
+                    EXPECT_LT(e.fold_angle, -1e-6);
+                } else if (e.type == plm::edge_valley) {
+                    EXPECT_GT(e.fold_angle, 1e-6);
+                } else {
+                    EXPECT_EQ(e.type, plm::edge_flat);
+                    EXPECT_NEAR(e.fold_angle, 0, 1e-10);
+                }
+            }
+        }
+}
+
+TEST(FixtureSheets, MiuraVerticesAreFlatFoldable) {
+    auto m = plm_test::miura_ori(4, 4, 0);
+    for (const Vert& v : m->vertlist) {
+        if (v.boundary) continue;
+        int mountains = 0, valleys = 0;
+        for (const Edge* o : v.edge) {
+            mountains += o->type == plm::edge_mountain;
+            valleys += o->type == plm::edge_valley;
+        }
+        EXPECT_EQ(std::abs(mountains - valleys), 2);  // three of one kind, one of the other
+        EXPECT_NEAR(v.defect, 0, 1e-12);
+        EXPECT_NEAR(v.defect_target, 0, 1e-12);  // parity +1 everywhere: no supplementary creases
+    }
+}
+
+TEST(FixtureSheets, DegreeFourVertexKeepsItsSectorsAndPairsItsFolds) {
+    const Sheet flat = plm_test::degree4_vertex_sheet(0);
+    for (double fold : {0.0, 0.3, 0.8, 1.2}) {
+        const Sheet s = plm_test::degree4_vertex_sheet(fold);
+        double sum = 0;
+        for (int k = 1; k <= 4; ++k) {
+            const int n = k % 4 + 1;
+            const Vec3 u = s.pos[k] - s.pos[0], w = s.pos[n] - s.pos[0];
+            const Vec3 fu = flat.pos[k] - flat.pos[0], fw = flat.pos[n] - flat.pos[0];
+            const double sector = std::acos(u.dot(w) / (u.abs() * w.abs()));
+            EXPECT_NEAR(sector, std::acos(fu.dot(fw) / (fu.abs() * fw.abs())), 1e-12);
+            sum += sector;
+        }
+        EXPECT_NEAR(sum, 2 * M_PI, 1e-12);
+
+        auto m = plm_test::build_model(s);
+        auto fold_of = [&](int k) { return plm_test::half_edge(*m, 0, k)->fold_angle; };
+        EXPECT_NEAR(fold_of(1), fold_of(3), 1e-10);   // the zigzag creases fold alike
+        EXPECT_NEAR(fold_of(2), -fold_of(4), 1e-10);  // the straight line: mountain and valley
+        if (fold > 0) {
+            EXPECT_LT(fold_of(1), 0);
+            EXPECT_LT(fold_of(2), 0);
+            EXPECT_GT(fold_of(4), 0);
+        }
+    }
+}

@@ -1,0 +1,956 @@
+// Topology edits on small sheets: every edit must leave a consistent mesh
+// whose every pointer is owned, survive a full copy, and keep the geometric
+// promises of the edit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "assert_recorder.h"
+#include "model_fixtures.h"
+#include "plimesh.h"
+
+using plm::Edge;
+using plm::Face;
+using plm::Model;
+using plm::Vert;
+using plm_test::half_edge;
+using plm_test::Vec3;
+using plm_test::vert_at;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// Consistent, owning every pointer, and copyable into a model that is too.
+void expect_sound(Model& m) {
+    EXPECT_TRUE(m.check_consistency());
+    plm_test::expect_all_pointers_owned(m);
+    Model copy(m);
+    EXPECT_EQ(copy.vertlist.size(), m.vertlist.size());
+    EXPECT_EQ(copy.edgelist.size(), m.edgelist.size());
+    EXPECT_EQ(copy.facelist.size(), m.facelist.size());
+    plm_test::expect_all_pointers_owned(copy);
+}
+
+template <typename T>
+std::map<const T*, int> index_of(const std::list<T>& list) {
+    std::map<const T*, int> idx;
+    int i = 0;
+    for (const T& x : list) idx[&x] = i++;
+    return idx;
+}
+
+// Connectivity, types, targets and positions as plain numbers, to tell that an
+// edit that refused changed nothing.
+std::vector<double> snapshot(const Model& m) {
+    auto vi = index_of(m.vertlist);
+    auto ei = index_of(m.edgelist);
+    auto fi = index_of(m.facelist);
+    auto num = [](const auto& idx, const auto* p) { return p ? double(idx.at(p)) : -1.0; };
+    std::vector<double> s{double(m.vertlist.size()), double(m.edgelist.size()), double(m.facelist.size()),
+                          double(m.stitchlist.size())};
+    for (const Edge& e : m.edgelist) {
+        for (double x : {num(vi, e.vert), num(fi, e.face), num(ei, e.pair), num(ei, e.next), num(ei, e.prev),
+                         double(e.type), e.target_fold_angle, e.rest_length})
+            s.push_back(x);
+    }
+    for (const Vert& v : m.vertlist) {
+        for (double x : {v.pos.x, v.pos.y, v.pos.z}) s.push_back(x);
+        for (const Edge* o : v.edge) s.push_back(num(ei, o));
+    }
+    for (const Face& f : m.facelist) s.push_back(num(ei, f.edge));
+    return s;
+}
+
+size_t loop_entries(const Model& m) {
+    size_t n = 0;
+    for (const auto& loop : m.perimloops) n += loop.size();
+    return n;
+}
+
+int loop_length(const Edge* e) {
+    int n = 0;
+    const Edge* h = e;
+    do {
+        ++n;
+        h = h->next;
+    } while (h != e && n < 1000);
+    return n;
+}
+
+Vec3 rotate_x(const Vec3& p, double a) {
+    return {p.x, std::cos(a) * p.y - std::sin(a) * p.z, std::sin(a) * p.y + std::cos(a) * p.z};
+}
+
+// One polygon facet (made by add_face) with facet-less twins linked into the
+// boundary loop, as the import repair leaves it. With `fresh` the facet keeps
+// the zero normal add_face gives it; otherwise update_all ran once.
+std::unique_ptr<Model> polygon_model(const std::vector<Vec3>& pts, bool fresh) {
+    auto m = std::make_unique<Model>();
+    std::vector<Vert*> vs;
+    for (const Vec3& p : pts) vs.push_back(&m->vertlist.emplace_back(p, p));
+    Face* f = m->add_face(vs, {});
+    std::vector<Edge*> inner;
+    Edge* h = f->edge;
+    do {
+        inner.push_back(h);
+        h = h->next;
+    } while (h != f->edge);
+    std::map<Edge*, Edge*> twin;
+    for (Edge* in : inner) {
+        Edge* b = &m->edgelist.emplace_back();
+        b->vert = in->prev->vert;
+        b->pair = in;
+        in->pair = b;
+        in->vert->edge.push_back(b);
+        twin[in] = b;
+    }
+    for (Edge* in : inner) {
+        twin[in]->next = twin[in->prev];
+        twin[in]->prev = twin[in->next];
+    }
+    m->mark_boundary();
+    m->build_perimeter_loops();
+    if (!fresh) m->update_all();
+    m->assign_ids();
+    return m;
+}
+
+// ---------------------------------------------------------------------------
+// add_face
+
+TEST(AddFace, RefusesEmptyOrNullLoopsWithoutChange) {
+    auto m = plm_test::flat_square_with_diagonal();
+    const auto before = snapshot(*m);
+    EXPECT_EQ(m->add_face({}, {}), nullptr);
+    EXPECT_EQ(m->add_face({vert_at(*m, 0), nullptr, vert_at(*m, 2)}, {1, 1, 1}), nullptr);
+    EXPECT_EQ(snapshot(*m), before);
+}
+
+TEST(AddFace, LinksLoopAndAppliesTypesOnlyWhenCountsMatch) {
+    struct Case {
+        std::vector<int> types;
+        std::vector<int> expected;
+    };
+    for (const Case& c : {Case{{0, 1, 3}, {0, 1, 3}}, Case{{0, 1}, {5, 5, 5}}, Case{{}, {5, 5, 5}},
+                          Case{{0, 1, 2, 3}, {5, 5, 5}}}) {
+        Model m;
+        std::vector<Vert*> vs;
+        for (int i = 0; i < 3; ++i) vs.push_back(&m.vertlist.emplace_back(Vec3(i, i * i, 0), Vec3(0, 0, 0)));
+        Face* f = m.add_face(vs, c.types);
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(m.edgelist.size(), 3u);
+        Edge* d = f->edge;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(d->vert, vs[i]);  // d_i ends at verts[i]
+            EXPECT_EQ(d->face, f);
+            EXPECT_EQ(d->next->prev, d);
+            EXPECT_EQ(d->pair, nullptr);
+            EXPECT_EQ(d->type, c.expected[i]);
+            // d_(i+1) leaves verts[i]
+            ASSERT_EQ(vs[i]->edge.size(), 1u);
+            EXPECT_EQ(vs[i]->edge[0], d->next);
+            d = d->next;
+        }
+        EXPECT_EQ(d, f->edge);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// flip_edge
+
+TEST(FlipEdge, DiagonalOfPlanarSquareTurnsAndTurnsBack) {
+    auto m = plm_test::flat_square_with_diagonal(plm::edge_flat);
+    Edge* e = half_edge(*m, 0, 2);
+    ASSERT_TRUE(m->flip_edge(e));
+    expect_sound(*m);
+    EXPECT_EQ(half_edge(*m, 0, 2), nullptr);
+    EXPECT_EQ(half_edge(*m, 2, 0), nullptr);
+    Edge* d = half_edge(*m, 1, 3) ? half_edge(*m, 1, 3) : half_edge(*m, 3, 1);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d == e || d == e->pair);  // the same two halves, re-linked
+    for (Edge* h : {d, d->pair}) {
+        EXPECT_EQ(h->target_fold_angle, 0);
+        EXPECT_NEAR(h->rest_length, std::sqrt(2.0), 1e-12);
+        EXPECT_NEAR(h->rest_length, h->length, 1e-15);
+        EXPECT_EQ(loop_length(h), 3);
+    }
+    for (const Face& f : m->facelist) EXPECT_NEAR(f.area, 0.5, 1e-12);
+
+    ASSERT_TRUE(m->flip_edge(d));
+    expect_sound(*m);
+    EXPECT_TRUE(half_edge(*m, 0, 2) || half_edge(*m, 2, 0));
+    EXPECT_EQ(half_edge(*m, 1, 3), nullptr);
+    EXPECT_EQ(half_edge(*m, 3, 1), nullptr);
+}
+
+TEST(FlipEdge, RefusesWithoutChange) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<Model>()> build;
+        int tail, head;
+    };
+    const std::vector<Case> cases = {
+        {"boundary edge", [] { return plm_test::flat_square_with_diagonal(); }, 0, 1},
+        {"boundary half", [] { return plm_test::flat_square_with_diagonal(); }, 1, 0},
+        // Every other diagonal of a tetrahedron already exists.
+        {"other diagonal exists", [] { return plm_test::tetrahedron(); }, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = c.build();
+        const auto before = snapshot(*m);
+        EXPECT_FALSE(m->flip_edge(half_edge(*m, c.tail, c.head)));
+        EXPECT_EQ(snapshot(*m), before);
+    }
+    Model empty;
+    EXPECT_FALSE(empty.flip_edge(nullptr));
+}
+
+// Only the flipped diagonal loses its target: the creases around the quad
+// keep folding toward theirs.
+TEST(FlipEdge, OuterCreasesKeepTheirTargets) {
+    auto m = plm_test::miura_ori(3, 3, 0.3);
+    const int a = plm_test::miura_index(3, 1, 1), b = plm_test::miura_index(3, 2, 2);
+    Edge* diag = half_edge(*m, a, b);
+    ASSERT_NE(diag, nullptr);
+    ASSERT_EQ(diag->type, plm::edge_flat);
+    // The side after the diagonal in its triangle is an interior crease.
+    Edge* c = diag->next;
+    ASSERT_FALSE(c->boundary);
+    ASSERT_TRUE(c->type == plm::edge_mountain || c->type == plm::edge_valley);
+    const double c_target = c->target_fold_angle;
+    ASSERT_EQ(std::fabs(c_target), kPi);
+    std::map<const Edge*, double> targets;
+    int creases = 0;
+    for (const Edge& e : m->edgelist) {
+        targets[&e] = e.target_fold_angle;
+        if (&e != diag && &e != diag->pair && (e.type == plm::edge_mountain || e.type == plm::edge_valley))
+            ++creases;
+    }
+    // The quad's outer sides include interior mountain/valley creases.
+    int outer_creases = 0;
+    for (const Edge* h : {diag->next, diag->prev, diag->pair->next, diag->pair->prev})
+        if (!h->boundary && (h->type == plm::edge_mountain || h->type == plm::edge_valley)) ++outer_creases;
+    ASSERT_GT(outer_creases, 0);
+    ASSERT_GT(creases, 0);
+
+    ASSERT_TRUE(m->flip_edge(diag));
+    expect_sound(*m);
+    EXPECT_EQ(c->target_fold_angle, c_target);
+    EXPECT_EQ(c->pair->target_fold_angle, c_target);
+    for (const Edge& e : m->edgelist) {
+        if (&e == diag || &e == diag->pair)
+            EXPECT_EQ(e.target_fold_angle, 0);
+        else
+            EXPECT_EQ(e.target_fold_angle, targets[&e]);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// flip_folded_diagonals
+
+TEST(FlipFoldedDiagonals, FlipsOnlyBeyondRightAngle) {
+    struct Case {
+        double fold;
+        bool flips;
+    };
+    for (const Case& c : {Case{0.5, false}, Case{-1.5, false}, Case{2.0, true}, Case{-2.2, true}}) {
+        SCOPED_TRACE(c.fold);
+        auto m = plm_test::folded_square(c.fold, plm::edge_flat);
+        ASSERT_NEAR(half_edge(*m, 0, 2)->fold_angle, c.fold, 1e-9);
+        testing::internal::CaptureStdout();
+        m->flip_folded_diagonals(half_edge(*m, 0, 2));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("flip:e") != std::string::npos, c.flips) << out;
+        const bool diagonal_13 = half_edge(*m, 1, 3) || half_edge(*m, 3, 1);
+        EXPECT_EQ(diagonal_13, c.flips);
+        expect_sound(*m);
+    }
+}
+
+// Crumpled sheet whose edges are all flat: many diagonals sit beyond a right
+// angle in both directions. The spread must end, flipping each edge at most
+// once, and leave a sound mesh.
+TEST(FlipFoldedDiagonals, EndsOnCrumpledSheetFlippingEachEdgeOnce) {
+    auto m = plm_test::miura_ori(4, 4, 0.0);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> jitter(-1.5, 1.5);
+    for (Vert& v : m->vertlist) v.pos.z += jitter(rng);
+    for (Edge& e : m->edgelist)
+        if (!e.boundary) e.type = plm::edge_flat;
+    m->set_target_angles_from_type();
+    m->update_all();
+    int beyond = 0;
+    for (const Edge& e : m->edgelist)
+        if (e.type == plm::edge_flat && std::fabs(e.fold_angle) > kPi / 2) ++beyond;
+    ASSERT_GT(beyond, 4);
+
+    testing::internal::CaptureStdout();
+    m->flip_folded_diagonals(&m->edgelist.front());
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::multiset<int> flipped;
+    const std::string mark = "flip:e";
+    for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1))
+        flipped.insert(std::stoi(out.substr(at + mark.size())));
+    EXPECT_FALSE(flipped.empty());
+    for (int id : flipped) EXPECT_EQ(flipped.count(id), 1u) << "edge " << id << " flipped twice";
+    expect_sound(*m);
+}
+
+// ---------------------------------------------------------------------------
+// delete_face
+
+TEST(DeleteFace, OnlyTriangleTakesEverythingWithIt) {
+    auto m = plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    m->stitchlist.emplace_back(vert_at(*m, 0), vert_at(*m, 1));
+    m->equal_length_groups.emplace_back().edges = {half_edge(*m, 0, 1), half_edge(*m, 1, 2)};
+    m->equal_length_groups.back().selected = 1;
+    m->selected_groups = {&m->equal_length_groups.back()};
+    m->selected_verts = {vert_at(*m, 2)};
+    testing::internal::CaptureStdout();
+    m->delete_face(plm_test::face_at(*m, 0));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(m->vertlist.empty());
+    EXPECT_TRUE(m->edgelist.empty());
+    EXPECT_TRUE(m->facelist.empty());
+    EXPECT_TRUE(m->stitchlist.empty());
+    EXPECT_TRUE(m->equal_length_groups.empty());
+    EXPECT_TRUE(m->selected_groups.empty());
+    EXPECT_TRUE(m->selected_verts.empty());
+    EXPECT_TRUE(m->roots.empty());
+    const std::string tail = "F:0 E:0 V:0 Constraint:1 \n";
+    ASSERT_GE(out.size(), tail.size()) << out;
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+    expect_sound(*m);
+}
+
+TEST(DeleteFace, KeepsSharedEdgeAndPurgesEveryReferenceToTheRest) {
+    auto m = plm_test::flat_square_with_diagonal();
+    Model& s = *m;
+    Vert* v1 = vert_at(s, 1);  // opposite corner of facet (0, 1, 2)
+    Vert* anchor = &s.refvertlist.emplace_back(Vec3(5, 5, 0), Vec3(5, 5, 0));
+    s.stitchlist.emplace_back(v1, anchor);
+    s.stitchlist.emplace_back(vert_at(s, 0), vert_at(s, 3));
+    s.selected_stitches = {&s.stitchlist.front()};
+    Edge* e01 = half_edge(s, 0, 1);
+    Edge* e12 = half_edge(s, 1, 2);
+    Edge* e23 = half_edge(s, 2, 3);
+    Edge* e30 = half_edge(s, 3, 0);
+    s.eqten_groups.emplace_back().edges = {e01, e23};          // loses one: dropped
+    s.equal_angle_groups.emplace_back().edges = {e23, e30, e12};  // keeps two
+    s.eqten_groups.back().selected = 1;
+    s.equal_angle_groups.back().selected = 1;
+    s.selected_groups = {&s.eqten_groups.back(), &s.equal_angle_groups.back()};
+    s.orientlist.emplace_back().verts = {v1, vert_at(s, 0), vert_at(s, 2), vert_at(s, 3), vert_at(s, 0), anchor};
+    s.selected_orients = {&s.orientlist.back()};
+    v1->support = true;
+    s.record_keyframe(*v1);
+    ASSERT_EQ(s.motion_paths.size(), 1u);
+    s.cutpath = {e01, e12, half_edge(s, 2, 0)};
+    s.roots = {e01};
+    vert_at(s, 0)->pred = e01->pair;
+    vert_at(s, 3)->rep = v1;
+    s.tag_edges({e01, e23}, "edges");
+    s.tag_verts({v1}, "verts");
+    s.tag_faces({plm_test::face_at(s, 0)}, "faces");
+    e12->selected = e23->selected = 1;
+    s.selected_edges = {e12, e23};
+    s.selected_verts = {v1};
+    s.selected_faces = {plm_test::face_at(s, 0)};
+    s.set_constraints();
+    Vert* v0 = vert_at(s, 0);
+    Edge* shared = half_edge(s, 0, 2);
+
+    testing::internal::CaptureStdout();
+    s.delete_face(plm_test::face_at(s, 0));
+    testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(s.facelist.size(), 1u);
+    EXPECT_EQ(s.vertlist.size(), 3u);
+    EXPECT_EQ(s.edgelist.size(), 6u);
+    EXPECT_TRUE(shared->boundary);
+    EXPECT_TRUE(shared->pair->boundary);
+    EXPECT_EQ(shared->pair->face, nullptr);
+    for (const Vert& v : s.vertlist) EXPECT_NE(&v, v1);
+    ASSERT_EQ(s.stitchlist.size(), 1u);  // the one to the anchor went with v1
+    EXPECT_EQ(s.stitchlist.front().vert0, v0);
+    EXPECT_TRUE(s.selected_stitches.empty());
+    EXPECT_TRUE(s.eqten_groups.empty());
+    ASSERT_EQ(s.equal_angle_groups.size(), 1u);
+    EXPECT_EQ(s.equal_angle_groups.front().edges.size(), 2u);
+    ASSERT_EQ(s.selected_groups.size(), 1u);
+    EXPECT_TRUE(s.orientlist.empty());
+    EXPECT_TRUE(s.selected_orients.empty());
+    EXPECT_TRUE(s.motion_paths.empty());
+    EXPECT_EQ(s.cutpath.size(), 1u);
+    EXPECT_EQ(s.roots.size(), 1u);
+    EXPECT_EQ(s.tags["edges"].edges.size(), 1u);
+    EXPECT_TRUE(s.tags["verts"].verts.empty());
+    EXPECT_TRUE(s.tags["faces"].faces.empty());
+    EXPECT_EQ(s.selected_edges, (std::list<Edge*>{e23}));  // collected again from the flags
+    EXPECT_EQ(s.perimloops.size(), 1u);
+    EXPECT_EQ(s.perimloops.front().size(), 3u);
+    EXPECT_EQ(s.constraintlist.size(), 1u);
+    expect_sound(s);
+}
+
+// Deleting facet after facet of a folded Miura sheet passes through splits
+// into parts and pinched vertices down to nothing.
+TEST(DeleteFace, WholeSheetFacetByFacet) {
+    auto m = plm_test::miura_ori(3, 2, 0.4);
+    m->equal_length_groups.emplace_back().edges = {half_edge(*m, 0, 1), half_edge(*m, 1, 2),
+                                                   half_edge(*m, 2, 3)};
+    m->stitchlist.emplace_back(vert_at(*m, 0), vert_at(*m, 11));
+    m->set_constraints();
+    std::mt19937 rng(3);
+    testing::internal::CaptureStdout();
+    while (!m->facelist.empty()) {
+        std::uniform_int_distribution<size_t> pick(0, m->facelist.size() - 1);
+        auto it = m->facelist.begin();
+        std::advance(it, pick(rng));
+        m->delete_face(&*it);
+        ASSERT_TRUE(m->check_consistency());
+        ASSERT_TRUE(plm_test::all_pointers_owned(*m));
+        for (const Vert& v : m->vertlist) EXPECT_FALSE(v.edge.empty());
+        std::set<const Face*> faces;
+        for (const Edge* r : m->roots) {
+            ASSERT_NE(r->face, nullptr);
+            EXPECT_TRUE(faces.insert(r->face).second);
+        }
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(m->vertlist.empty());
+    EXPECT_TRUE(m->edgelist.empty());
+    EXPECT_TRUE(m->stitchlist.empty());
+    EXPECT_TRUE(m->equal_length_groups.empty());
+    expect_sound(*m);
+}
+
+// ---------------------------------------------------------------------------
+// cut_edge
+
+TEST(CutEdge, InteriorEndsOpenAClosedSlit) {
+    auto m = plm_test::miura_ori(3, 3, 0.3);
+    const size_t verts = m->vertlist.size(), loops = m->perimloops.size(), entries = loop_entries(*m);
+    Edge* e = half_edge(*m, 5, 6);
+    Edge* e2 = e->pair;
+    ASSERT_FALSE(vert_at(*m, 5)->boundary || vert_at(*m, 6)->boundary);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(m->cut_edge(e));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(m->vertlist.size(), verts);
+    ASSERT_EQ(m->perimloops.size(), loops + 1);
+    EXPECT_EQ(loop_entries(*m), entries + 2);
+    EXPECT_EQ(m->perimloops.back().size(), 2u);
+    Edge* y = e->pair;  // new facet-less half beside e
+    EXPECT_EQ(y->pair, e);
+    EXPECT_EQ(y->face, nullptr);
+    EXPECT_EQ(y->next->next, y);  // the slit: x -> y -> x
+    EXPECT_EQ(y->next->pair, e2);  // x now pairs the old other half
+    EXPECT_TRUE(e->boundary && y->boundary);
+    EXPECT_TRUE(vert_at(*m, 5)->boundary && vert_at(*m, 6)->boundary);
+    EXPECT_EQ(m->roots.size(), 1u);
+    expect_sound(*m);
+}
+
+TEST(CutEdge, FromTheBoundarySplitsTheBoundaryVertex) {
+    auto m = plm_test::miura_ori(3, 3, 0.3);
+    const size_t verts = m->vertlist.size(), loops = m->perimloops.size(), entries = loop_entries(*m);
+    Vert* b = vert_at(*m, 1);
+    ASSERT_TRUE(b->boundary);
+    const Vec3 at = b->pos;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(m->cut_edge(half_edge(*m, 5, 1)));
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(m->vertlist.size(), verts + 1);
+    EXPECT_EQ(m->vertlist.back().pos, at);
+    EXPECT_EQ(m->perimloops.size(), loops);
+    EXPECT_EQ(loop_entries(*m), entries + 2);
+    // The two halves of the old vertex own disjoint fans.
+    for (const Edge* o : m->vertlist.back().edge) EXPECT_EQ(o->pair->vert, &m->vertlist.back());
+    for (const Edge* o : b->edge) EXPECT_EQ(o->pair->vert, b);
+    EXPECT_EQ(m->roots.size(), 1u);
+    expect_sound(*m);
+
+    // Cutting on along the slit from its inner end keeps one sheet.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(m->cut_edge(half_edge(*m, 5, 9)));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(m->vertlist.size(), verts + 2);
+    EXPECT_EQ(m->roots.size(), 1u);
+    expect_sound(*m);
+}
+
+// A chord between two boundary vertices splits the sheet: both pieces get a
+// root, a layer parity and a layout.
+TEST(CutEdge, ChordSplitsThePart) {
+    auto m = plm_test::folded_square(1.0, plm::edge_valley);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(m->cut_edge(half_edge(*m, 0, 2)));
+    m->assign_layer_parity();
+    m->unfold_parts();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(m->vertlist.size(), 6u);
+    EXPECT_EQ(m->roots.size(), 2u);
+    EXPECT_EQ(m->perimloops.size(), 2u);
+    for (const Face& f : m->facelist) {
+        EXPECT_NE(f.parity_mv, 0);
+        // Laid out: the corners are as far apart as the 3D edges are long.
+        Edge* h = f.edge;
+        for (int i = 0; i < 3; ++i, h = h->next) {
+            const vector2dT d = h->p2d - h->prev->p2d;
+            EXPECT_NEAR(std::sqrt(d.dot(d)), h->length, 1e-9);
+        }
+    }
+    expect_sound(*m);
+}
+
+TEST(CutEdge, BoundaryEdgeIsRefusedWithoutChange) {
+    auto m = plm_test::flat_square_with_diagonal();
+    const auto before = snapshot(*m);
+    EXPECT_FALSE(m->cut_edge(half_edge(*m, 0, 1)));
+    EXPECT_FALSE(m->cut_edge(half_edge(*m, 1, 0)));
+    EXPECT_EQ(snapshot(*m), before);
+}
+
+// ---------------------------------------------------------------------------
+// collapse_edge
+
+TEST(CollapseEdge, InteriorEdgeMergesAtTheMidpoint) {
+    auto m = plm_test::miura_ori(3, 3, 0.0);
+    Model& s = *m;
+    const int L = 5, K = 6;
+    Edge* e = half_edge(s, L, K);
+    Vert* k = vert_at(s, K);
+    Vert* l = vert_at(s, L);
+    const Vec3 mid = (k->pos + l->pos) * 0.5;
+    const size_t verts = s.vertlist.size(), edges = s.edgelist.size(), faces = s.facelist.size();
+    // Annotations naming the doomed halves and the removed vertex.
+    Edge* en = e->next;  // K -> W, merges into the half L -> W
+    Edge* survivor = e->prev->pair;
+    Edge* other = half_edge(s, 0, 1);
+    s.equal_length_groups.emplace_back().edges = {en, other};
+    s.equal_angle_groups.emplace_back().edges = {e, e->pair};
+    s.stitchlist.emplace_back(k, l);
+    s.stitchlist.emplace_back(l, vert_at(s, 0));
+    s.cutpath = {e, en};
+    s.roots = {e};
+    vert_at(s, 0)->pred = e->pair;
+    l->selected = 1;
+    s.selected_verts = {l};
+    l->support = true;
+    s.record_keyframe(*l);
+    ASSERT_EQ(s.motion_paths.size(), 1u);
+
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(s.collapse_edge(e));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(s.vertlist.size(), verts - 1);
+    EXPECT_EQ(s.facelist.size(), faces - 2);
+    EXPECT_EQ(s.edgelist.size(), edges - 6);
+    EXPECT_NEAR((k->pos - mid).abs(), 0, 1e-12);
+    ASSERT_EQ(s.equal_length_groups.size(), 1u);
+    EXPECT_EQ(s.equal_length_groups.front().edges, (std::list<Edge*>{survivor, other}));
+    EXPECT_TRUE(s.equal_angle_groups.empty());
+    ASSERT_EQ(s.stitchlist.size(), 1u);
+    EXPECT_EQ(s.stitchlist.front().vert0, k);
+    EXPECT_EQ(s.cutpath, (std::list<Edge*>{survivor}));
+    EXPECT_EQ(s.roots.size(), 1u);
+    EXPECT_EQ(vert_at(s, 0)->pred, nullptr);
+    EXPECT_EQ(s.selected_verts, (std::list<Vert*>{k}));
+    EXPECT_TRUE(s.motion_paths.empty());
+    expect_sound(s);
+}
+
+TEST(CollapseEdge, BoundaryEndStaysPut) {
+    auto m = plm_test::miura_ori(3, 3, 0.0);
+    Vert* k = vert_at(*m, 1);
+    ASSERT_TRUE(k->boundary);
+    ASSERT_FALSE(vert_at(*m, 5)->boundary);
+    const Vec3 at = k->pos;
+    const size_t verts = m->vertlist.size();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(m->collapse_edge(half_edge(*m, 5, 1)));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(m->vertlist.size(), verts - 1);
+    EXPECT_EQ(k->pos, at);
+    expect_sound(*m);
+}
+
+TEST(CollapseEdge, BoundaryEdgeLosesOneTriangle) {
+    auto m = plm_test::miura_ori(3, 3, 0.0);
+    // 1 -> 2 runs along the boundary with the facet on its side.
+    Edge* e = half_edge(*m, 1, 2);
+    ASSERT_NE(e->face, nullptr);
+    ASSERT_EQ(e->pair->face, nullptr);
+    const size_t verts = m->vertlist.size(), edges = m->edgelist.size(), faces = m->facelist.size();
+    const Vec3 mid = (vert_at(*m, 1)->pos + vert_at(*m, 2)->pos) * 0.5;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(m->collapse_edge(e));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(m->vertlist.size(), verts - 1);
+    EXPECT_EQ(m->facelist.size(), faces - 1);
+    EXPECT_EQ(m->edgelist.size(), edges - 4);
+    EXPECT_NEAR((vert_at(*m, 1)->pos - mid).abs(), 0, 1e-12);  // both ends on the boundary
+    expect_sound(*m);
+}
+
+TEST(CollapseEdge, RefusesWithoutChange) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<Model>()> build;
+        int tail, head;
+    };
+    // An annulus around a triangular hole: collapsing a hole side would pinch
+    // the hole to a two-edge loop.
+    const plm_test::Sheet annulus{{{0, 0, 0}, {4, 0, 0}, {2, 3.5, 0}, {1.5, 1, 0}, {2.5, 1, 0}, {2, 1.8, 0}},
+                                  {{0, 1, 4}, {0, 4, 3}, {1, 2, 5}, {1, 5, 4}, {2, 0, 3}, {2, 3, 5}},
+                                  {}};
+    const std::vector<Case> cases = {
+        // Both other sides of the triangle are boundary.
+        {"ear triangle", [] { return plm_test::flat_square_with_diagonal(); }, 0, 2},
+        {"ear triangle, other half", [] { return plm_test::flat_square_with_diagonal(); }, 2, 0},
+        {"lone triangle", [] { return plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}); }, 0, 1},
+        {"side of a hole", [&] { return plm_test::build_model(annulus); }, 3, 4},
+        {"hole side, facet half", [&] { return plm_test::build_model(annulus); }, 4, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = c.build();
+        const auto before = snapshot(*m);
+        EXPECT_FALSE(m->collapse_edge(half_edge(*m, c.tail, c.head)));
+        EXPECT_EQ(snapshot(*m), before);
+    }
+}
+
+// Collapsing short edges one after another, as the mesh adaptation does, keeps
+// the sheet sound at every step.
+TEST(CollapseEdge, RepeatedCollapsesStaySound) {
+    auto m = plm_test::miura_ori(4, 3, 0.5);
+    m->equal_angle_groups.emplace_back();
+    for (Edge& e : m->edgelist)
+        if (e.type == plm::edge_mountain) m->equal_angle_groups.back().edges.push_back(&e);
+    m->stitchlist.emplace_back(vert_at(*m, 6), vert_at(*m, 7));
+    int done = 0;
+    testing::internal::CaptureStdout();
+    for (int round = 0; round < 40; ++round) {
+        bool any = false;
+        for (Edge& e : m->edgelist) {
+            if (m->collapse_edge(&e)) {
+                any = true;
+                break;
+            }
+        }
+        if (!any) break;
+        ++done;
+        ASSERT_TRUE(m->check_consistency());
+        ASSERT_TRUE(plm_test::all_pointers_owned(*m));
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_GT(done, 5);
+    for (const auto& g : m->equal_angle_groups) EXPECT_GE(g.edges.size(), 2u);
+    expect_sound(*m);
+}
+
+// ---------------------------------------------------------------------------
+// split_face and triangulate_face
+
+TEST(SplitFace, AddsFlatEdgeAndNewFacet) {
+    auto m = polygon_model({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, false);
+    Face* f = &m->facelist.front();
+    Edge* e0 = f->edge;              // ends at vertex 0
+    Edge* e1 = e0->next->next;       // ends at vertex 2
+    Edge* q = m->split_face(e0, e1);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->vert, e0->vert);
+    EXPECT_EQ(q->pair->vert, e1->vert);
+    EXPECT_EQ(m->facelist.size(), 2u);
+    EXPECT_NE(q->face, f);
+    EXPECT_EQ(q->pair->face, f);
+    for (Edge* h : {q, q->pair}) {
+        EXPECT_EQ(h->type, plm::edge_flat);
+        EXPECT_EQ(h->target_fold_angle, 0);
+        EXPECT_EQ(loop_length(h), 3);
+    }
+    m->build_perimeter_loops();
+    m->update_all();
+    expect_sound(*m);
+
+    plm_test::ExpectAssert same_face("e0->face == e1->face");
+    plm_test::ExpectAssert has_face("e1->face != nullptr");
+    Edge* boundary = q->next->pair;
+    ASSERT_EQ(boundary->face, nullptr);
+    EXPECT_EQ(m->split_face(e0, boundary), nullptr);
+}
+
+struct PolygonCase {
+    const char* name;
+    std::vector<Vec3> pts;  // counter-clockwise about +z before the tilt
+};
+
+double shoelace(const std::vector<Vec3>& p) {
+    double a = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const Vec3& u = p[i];
+        const Vec3& w = p[(i + 1) % p.size()];
+        a += u.x * w.y - w.x * u.y;
+    }
+    return a / 2;
+}
+
+const std::vector<PolygonCase>& polygon_cases() {
+    static const std::vector<PolygonCase> cases = {
+        {"convex quad", {{0, 0, 0}, {2, 0, 0}, {2.5, 1.5, 0}, {0, 1, 0}}},
+        {"convex pentagon",
+         {{1, 0, 0}, {0.309, 0.951, 0}, {-0.809, 0.588, 0}, {-0.809, -0.588, 0}, {0.309, -0.951, 0}}},
+        {"dart", {{0, 0, 0}, {2, 1, 0}, {0, 2, 0}, {0.5, 1, 0}}},
+        {"L hexagon", {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}},
+        {"long L", {{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {1, 1, 0}, {1, 4, 0}, {0, 4, 0}}},
+        {"comb",
+         {{0, 0, 0}, {6, 0, 0}, {6, 2, 0}, {5, 1, 0}, {4, 2, 0}, {3, 1, 0}, {2, 2, 0}, {1, 1, 0}, {0, 2, 0}}},
+        // Spiky star where the widest apex over a side is seen past a spike:
+        // both corner cones admit the diagonal, yet it leaves the outline.
+        {"spiky star",
+         {{0.5186, 0.0000, 0}, {0.1323, 0.0695, 0}, {0.1281, 0.1856, 0}, {0.0223, 0.1836, 0},
+          {-0.2401, 0.6331, 0}, {-0.1056, 0.0936, 0}, {-0.2036, 0.0502, 0}, {-0.1362, -0.0336, 0},
+          {-0.4654, -0.4123, 0}, {-0.0477, -0.1257, 0}, {0.0653, -0.5379, 0}, {0.0132, -0.0191, 0},
+          {0.4429, -0.2324, 0}}},
+        {"U with collinear corner",
+         {{0, 0, 0}, {1.5, 0, 0}, {3, 0, 0}, {3, 3, 0}, {2, 3, 0}, {2, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}}},
+    };
+    return cases;
+}
+
+// Every polygon, started at every corner, with a fresh (zero) or one-corner
+// normal, flat or tilted: n - 3 flat diagonals, every triangle turned like the
+// polygon, and the areas add up, so no triangle lies outside the outline.
+TEST(TriangulateFace, StaysInsideTheOutline) {
+    for (const PolygonCase& c : polygon_cases()) {
+        const size_t n = c.pts.size();
+        for (double tilt : {0.0, 2.0}) {
+            for (bool fresh : {true, false}) {
+                for (size_t start = 0; start < n; ++start) {
+                    SCOPED_TRACE(std::string(c.name) + " tilt " + std::to_string(tilt) +
+                                 (fresh ? " fresh" : " updated") + " start " + std::to_string(start));
+                    std::vector<Vec3> pts;
+                    for (const Vec3& p : c.pts) pts.push_back(rotate_x(p, tilt));
+                    const Vec3 normal = rotate_x({0, 0, 1}, tilt);
+                    auto m = polygon_model(pts, fresh);
+                    Edge* e = m->facelist.front().edge;
+                    for (size_t i = 0; i < start; ++i) e = e->next;
+                    const size_t edges = m->edgelist.size();
+                    m->triangulate_face(e);
+
+                    ASSERT_EQ(m->facelist.size(), n - 2);
+                    EXPECT_EQ(m->edgelist.size(), edges + 2 * (n - 3));
+                    int flat = 0;
+                    for (const Edge& h : m->edgelist)
+                        if (h.type == plm::edge_flat) {
+                            ++flat;
+                            EXPECT_EQ(h.target_fold_angle, 0);
+                            EXPECT_NE(h.face, nullptr);
+                            EXPECT_NE(h.pair->face, nullptr);
+                        }
+                    EXPECT_EQ(flat, int(2 * (n - 3)));
+                    double sum = 0;
+                    for (const Face& f : m->facelist) {
+                        ASSERT_EQ(loop_length(f.edge), 3);
+                        const Vec3 a = f.edge->prev->vert->pos, b = f.edge->vert->pos,
+                                   d = f.edge->next->vert->pos;
+                        const double area = (b - a).cross(d - a).dot(normal) / 2;
+                        EXPECT_GT(area, 1e-9);
+                        sum += area;
+                    }
+                    EXPECT_NEAR(sum, shoelace(c.pts), 1e-9);
+                    m->build_perimeter_loops();
+                    m->update_all();
+                    EXPECT_TRUE(m->check_consistency());
+                    EXPECT_TRUE(plm_test::all_pointers_owned(*m));
+                }
+            }
+        }
+    }
+}
+
+TEST(TriangulateFace, TrianglesAndBoundaryLoopsAreLeftAlone) {
+    auto m = plm_test::flat_square_with_diagonal();
+    const auto before = snapshot(*m);
+    m->triangulate_face(m->facelist.front().edge);
+    m->triangulate_face(half_edge(*m, 1, 0));  // facet-less
+    m->triangulate_face(nullptr);
+    EXPECT_EQ(snapshot(*m), before);
+}
+
+// A sheet of several polygons joined along shared sides, triangulated as a
+// loaded model is.
+TEST(TriangulateAll, PolygonSheetBecomesTriangles) {
+    // Two squares side by side and a quad on top with a straight corner.
+    auto m = std::make_unique<Model>();
+    const std::vector<Vec3> pts = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {0, 1, 0}, {1, 2, 0}};
+    std::vector<Vert*> v;
+    for (const Vec3& p : pts) v.push_back(&m->vertlist.emplace_back(p, p));
+    m->add_face({v[0], v[1], v[4], v[5]}, {});
+    m->add_face({v[1], v[2], v[3], v[4]}, {});
+    m->add_face({v[5], v[4], v[3], v[6]}, {});
+    // Pair the shared sides and close the boundary with facet-less halves.
+    std::vector<Edge*> sides;
+    for (Edge& e : m->edgelist) sides.push_back(&e);
+    for (Edge* a : sides)
+        for (Edge* b : sides)
+            if (a != b && a->vert == b->prev->vert && b->vert == a->prev->vert) a->pair = b;
+    std::vector<Edge*> open;
+    for (Edge* a : sides)
+        if (!a->pair) {
+            Edge* b = &m->edgelist.emplace_back();
+            b->vert = a->prev->vert;
+            b->pair = a;
+            a->pair = b;
+            a->vert->edge.push_back(b);
+            open.push_back(b);
+        }
+    for (Edge* b : open)
+        for (Edge* c : open)
+            if (c->pair->vert == b->vert) {
+                b->next = c;
+                c->prev = b;
+            }
+    m->mark_boundary();
+    m->build_perimeter_loops();
+    m->update_all();
+    ASSERT_TRUE(m->check_consistency());
+
+    testing::internal::CaptureStdout();
+    m->triangulate_all();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(m->facelist.size(), 6u);
+    for (const Face& f : m->facelist) EXPECT_EQ(loop_length(f.edge), 3);
+    m->update_all();
+    for (const Face& f : m->facelist) EXPECT_GT(f.area, 0);
+    expect_sound(*m);
+}
+
+// ---------------------------------------------------------------------------
+// Every edit on every half-edge of the standard sheets: whether it applies or
+// refuses, the model stays sound, and a refusal changes nothing.
+
+TEST(EveryEdit, OnEveryHalfEdgeOfTheStandardSheets) {
+    struct Sheet {
+        const char* name;
+        std::function<std::unique_ptr<Model>()> build;
+    };
+    struct Edit {
+        const char* name;
+        std::function<bool(Model&, Edge*)> apply;
+    };
+    const std::vector<Sheet> sheets = {
+        {"flat square", [] { return plm_test::flat_square_with_diagonal(); }},
+        {"folded degree-4 vertex", [] { return plm_test::degree4_vertex(0.6); }},
+        {"folded Miura-ori", [] { return plm_test::miura_ori(2, 2, 0.5); }},
+        {"tetrahedron", [] { return plm_test::tetrahedron(); }},
+    };
+    const std::vector<Edit> edits = {
+        {"cut", [](Model& m, Edge* e) { return m.cut_edge(e); }},
+        {"flip", [](Model& m, Edge* e) { return m.flip_edge(e); }},
+        {"collapse", [](Model& m, Edge* e) { return m.collapse_edge(e); }},
+        {"delete facet",
+         [](Model& m, Edge* e) {
+             if (!e->face) return false;
+             m.delete_face(e->face);
+             return true;
+         }},
+        {"flip folded diagonals",
+         [](Model& m, Edge* e) {
+             m.flip_folded_diagonals(e);
+             return true;
+         }},
+    };
+    for (const Sheet& sheet : sheets) {
+        const size_t halves = sheet.build()->edgelist.size();
+        for (const Edit& edit : edits) {
+            for (size_t k = 0; k < halves; ++k) {
+                SCOPED_TRACE(std::string(sheet.name) + ", " + edit.name + " on half-edge " + std::to_string(k));
+                auto m = sheet.build();
+                // Annotations on everything, so that removals have something to purge.
+                m->equal_length_groups.emplace_back();
+                for (Edge& e : m->edgelist) m->equal_length_groups.back().edges.push_back(&e);
+                for (Vert& v : m->vertlist) {
+                    v.support = true;
+                    m->record_keyframe(v);
+                    v.selected = 1;
+                }
+                m->stitchlist.emplace_back(vert_at(*m, 0), vert_at(*m, 1));
+                m->collect_selection();
+                m->set_constraints();
+                Edge* e = &*std::next(m->edgelist.begin(), k);
+                const auto before = snapshot(*m);
+                testing::internal::CaptureStdout();
+                const bool applied = edit.apply(*m, e);
+                testing::internal::GetCapturedStdout();
+                if (!applied) {
+                    EXPECT_EQ(snapshot(*m), before);
+                }
+                expect_sound(*m);
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// forget
+
+TEST(Forget, DropsEveryReferenceToARemovedVertex) {
+    auto m = plm_test::flat_square_with_diagonal();
+    Model& s = *m;
+    Vert* anchor = &s.refvertlist.emplace_back(Vec3(3, 3, 0), Vec3(3, 3, 0));
+    Vert* keep = &s.refvertlist.emplace_back(Vec3(4, 3, 0), Vec3(4, 3, 0));
+    s.stitchlist.emplace_back(vert_at(s, 1), anchor);
+    s.stitchlist.emplace_back(vert_at(s, 2), keep);
+    s.selected_stitches = {&s.stitchlist.front(), &s.stitchlist.back()};
+    s.selected_verts = {anchor, keep};
+    keep->rep = anchor;
+    s.orientlist.emplace_back().verts = {anchor, keep, keep, keep, keep, keep};
+    s.selected_orients = {&s.orientlist.back()};
+    anchor->support = true;
+    s.record_keyframe(*anchor);
+    ASSERT_EQ(s.motion_paths.size(), 1u);
+    s.tag_verts({anchor, keep}, "t");
+    s.set_constraints();
+
+    Model::Removal gone;
+    gone.verts.push_back(anchor);
+    s.remove_elements(gone);
+    EXPECT_EQ(s.refvertlist.size(), 1u);
+    ASSERT_EQ(s.stitchlist.size(), 1u);
+    EXPECT_EQ(s.selected_stitches, (std::list<plm::Stitch*>{&s.stitchlist.front()}));
+    EXPECT_EQ(s.selected_verts, (std::list<Vert*>{keep}));
+    EXPECT_EQ(keep->rep, keep);
+    EXPECT_TRUE(s.orientlist.empty());
+    EXPECT_TRUE(s.selected_orients.empty());
+    EXPECT_TRUE(s.motion_paths.empty());
+    EXPECT_EQ(s.tags["t"].verts, (std::list<Vert*>{keep}));
+    EXPECT_TRUE(s.constraintlist.empty());
+    expect_sound(s);
+}
+
+// A remover that leaves a mesh link to what it removes is told so, and the
+// link is cut rather than left dangling.
+TEST(Forget, ReportsAndCutsMeshLinksLeftBehind) {
+    auto m = plm_test::flat_square_with_diagonal();
+    Vert* v = vert_at(*m, 1);
+    std::vector<Edge*> incoming;
+    for (Edge* o : v->edge) incoming.push_back(o->pair);
+    {
+        plm_test::ExpectAssert expect("removed vertex still linked");
+        m->forget_vert(v);
+    }
+    for (Edge* h : incoming) EXPECT_EQ(h->vert, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// Small sheets built in memory for the model tests.
+//
+// build_model turns vertex positions and facets (vertex index lists,
+// counter-clockwise seen from the normal side) into a linked half-edge model:
+//  - vertex i is the i-th entry of vertlist (so its id is i after numbering);
+//    a vertex no facet uses stays in vertlist without outgoing half-edges;
+//  - a facet with k > 3 corners becomes a fan of triangles from its first
+//    corner, joined by flat (type 4) diagonals; facet list order follows the
+//    input, each polygon's triangles in fan order;
+//  - edgelist holds the facet sides in facet order, then one facet-less half
+//    per boundary edge, linked into boundary loops;
+//  - crease types are keyed by the unordered vertex pair {min, max}; an interior
+//    edge without an entry is unassigned (5), a boundary edge is always 5;
+//  - then mark_boundary, build_perimeter_loops, set_target_angles_from_type,
+//    update_all, assign_layer_parity (roots, facet and vertex parities),
+//    assign_ids, take_rest_lengths, set_developability_targets and
+//    set_flat_foldability_targets run.
+// Malformed input (index out of range, facet with fewer than three corners,
+// a directed side used twice) throws std::invalid_argument.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "plimesh.h"
+
+namespace plm_test {
+
+using Vec3 = vector3dT<double>;
+using CreaseTypes = std::map<std::pair<int, int>, int>;  // {min index, max index} -> EdgeType
+
+struct Sheet {
+    std::vector<Vec3> pos;
+    std::vector<std::vector<int>> faces;
+    CreaseTypes types;
+};
+
+std::unique_ptr<plm::Model> build_model(const std::vector<Vec3>& pos,
+                                        const std::vector<std::vector<int>>& faces,
+                                        const CreaseTypes& crease_types = {});
+std::unique_ptr<plm::Model> build_model(const Sheet& sheet);
+
+// ---- standard sheets (each also available as a Sheet for variations) ----
+
+// Unit square (0,0), (1,0), (1,1), (0,1) split along 0-2; triangles (0,1,2), (0,2,3).
+// Vertex 3 is turned about the diagonal so that the diagonal's fold angle is
+// `fold` (valley positive; pi lays it onto vertex 1).
+Sheet square_with_diagonal_sheet(double fold = 0, int diagonal_type = plm::edge_valley);
+std::unique_ptr<plm::Model> flat_square_with_diagonal(int diagonal_type = plm::edge_valley);
+std::unique_ptr<plm::Model> folded_square(double fold, int diagonal_type = plm::edge_valley);
+
+// Miura-ori of n by m parallelogram cells on the rigidly folded closed form.
+// Vertex (i, j), 0 <= i <= n, 0 <= j <= m, has index j * (n + 1) + i and lies at
+//   (i * S, j * L + (i odd) * V, (j odd) * H)
+// with H = a sin(fold) sin(alpha), L = a sqrt(1 - sin^2(fold) sin^2(alpha)),
+// S = b cos(fold) tan(alpha) / r, V = b / r, r = sqrt(1 + cos^2(fold) tan^2(alpha)).
+// `fold` is the angle of every facet to the xy plane: 0 flat, towards pi/2
+// fully folded. Cells keep their side lengths a (along j) and b (along i) and
+// corner angle alpha at every fold. Lines of constant j are the zigzag creases:
+// mountain for odd j, valley for even j; the segments of constant i alternate:
+// mountain where i + j is even. Each cell is split by a flat diagonal from
+// (i, j) to (i + 1, j + 1).
+Sheet miura_ori_sheet(int n, int m, double fold, double a = 1.0, double b = 1.0,
+                      double alpha = 1.0471975511965976);
+std::unique_ptr<plm::Model> miura_ori(int n, int m, double fold, double a = 1.0, double b = 1.0,
+                                      double alpha = 1.0471975511965976);
+inline int miura_index(int n, int i, int j) { return j * (n + 1) + i; }
+
+// One interior vertex of degree four, flat-foldable: the centre vertex (1, 1)
+// of a 2 by 2 Miura-ori with a = b = 1 and alpha 60 degrees, with its four
+// crease neighbours, folded rigidly by the Miura parameter `fold` (0 flat).
+// Vertex 0 is the centre, 1..4 the neighbours (2,1), (1,2), (0,1), (1,0)
+// counter-clockwise; facets are the triangles (0, k, k + 1), each part of one
+// rigid Miura cell; flat sectors 120, 120, 60, 60 degrees. Creases 0-1, 0-2
+// and 0-3 are mountains, 0-4 a valley (0-2 and 0-4 are collinear); the outer
+// edges are the boundary.
+Sheet degree4_vertex_sheet(double fold);
+std::unique_ptr<plm::Model> degree4_vertex(double fold = 0);
+
+// Closed tetrahedron (0,0,0), (1,0,0), (0,1,0), (0,0,1), normals outward,
+// every edge a mountain.
+Sheet tetrahedron_sheet();
+std::unique_ptr<plm::Model> tetrahedron();
+
+// ---- element access by construction order ----
+plm::Vert* vert_at(plm::Model& model, int index);
+plm::Face* face_at(plm::Model& model, int index);
+// The half-edge from vertex `tail` to vertex `head` (indices into vertlist), or null.
+plm::Edge* half_edge(plm::Model& model, int tail, int head);
+
+// ---- ownership ----
+// Success when every element pointer held anywhere in the model (element
+// links, outgoing lists, pred and rep, stitches, groups, orient records,
+// perimeter loops, roots, motion paths, selection lists, cut path, every term
+// of every constraint, tag sets) is null where null is allowed or points into
+// this model's own lists, and uv.model and solver.model name the model.
+// The failure message lists the first offending pointers.
+::testing::AssertionResult all_pointers_owned(const plm::Model& model);
+inline void expect_all_pointers_owned(const plm::Model& model) {
+    EXPECT_TRUE(all_pointers_owned(model));
+}
+
+}  // namespace plm_test
