@@ -10,6 +10,7 @@
 #include <Eigen/Sparse>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -153,6 +154,21 @@ void BM_AssembleAndPack(benchmark::State& state) {
     }
 }
 
+// The same through at(): every write goes through the hash map.
+void BM_AssembleAtAndPack(benchmark::State& state) {
+    Problem& P = problem(state.range(0));
+    use_threads(static_cast<int>(state.range(1)));
+    SparseMatrix A(P.rows, P.cols);
+    for (const auto& t : P.triplets) A.at(t.row(), t.col()) += t.value();
+    A.pack();
+    for (auto _ : state) {
+        A.reset(P.rows, P.cols);
+        for (const auto& t : P.triplets) A.at(t.row(), t.col()) += t.value();
+        A.pack();
+        benchmark::DoNotOptimize(A.csr().val.data());
+    }
+}
+
 void BM_EigenFromTriplets(benchmark::State& state) {
     Problem& P = problem(state.range(0));
     use_threads(static_cast<int>(state.range(1)));
@@ -199,21 +215,38 @@ void BM_EigenLscg(benchmark::State& state) {
     }
 }
 
-// One thread and all of them.
+// One thread and all of them, or the list in PLM_BENCH_THREADS ("1,2,4").
 std::vector<int> thread_counts() {
-    const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    return all > 1 ? std::vector<int>{1, all} : std::vector<int>{1};
+    std::vector<int> counts;
+    if (const char* env = std::getenv("PLM_BENCH_THREADS")) {
+        for (const char* p = env; *p;) {
+            char* end = nullptr;
+            const long n = std::strtol(p, &end, 10);
+            if (end == p) break;
+            if (n > 0) counts.push_back(static_cast<int>(n));
+            p = *end == ',' ? end + 1 : end;
+        }
+    }
+    if (counts.empty()) {
+        const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        counts = all > 1 ? std::vector<int>{1, all} : std::vector<int>{1};
+    }
+    return counts;
 }
 
 void sizes_and_threads(benchmark::internal::Benchmark* b) {
     for (int64_t v : kSizes)
         for (int t : thread_counts()) b->Args({v, t});
-    b->UseRealTime()->Unit(benchmark::kMicrosecond);
+    // On a shared machine the fastest repetition is the one least disturbed.
+    b->UseRealTime()->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", [](const std::vector<double>& v) {
+        return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+    });
 }
 
 BENCHMARK(BM_Product)->Apply(sizes_and_threads);
 BENCHMARK(BM_ProductTransposed)->Apply(sizes_and_threads);
 BENCHMARK(BM_AssembleAndPack)->Apply(sizes_and_threads);
+BENCHMARK(BM_AssembleAtAndPack)->Apply(sizes_and_threads);
 BENCHMARK(BM_EigenFromTriplets)->Apply(sizes_and_threads);
 BENCHMARK(BM_Cgls)->Apply(sizes_and_threads);
 BENCHMARK_TEMPLATE(BM_EigenLscg, Eigen::ColMajor)->Apply(sizes_and_threads);
@@ -221,58 +254,58 @@ BENCHMARK_TEMPLATE(BM_EigenLscg, Eigen::RowMajor)->Apply(sizes_and_threads);
 
 // ------------------------------------------------------------------ summary table
 
-// Keeps, per benchmark family and arguments, the median of the repetitions
-// (or the single run) while the console reporter prints as usual.
+// Keeps, per benchmark family and arguments, the fastest repetition (or the
+// single run) while the console reporter prints as usual.
 class TableReporter : public benchmark::ConsoleReporter {
 public:
-    struct Entry {
-        double seconds = 0;  // real time per benchmark iteration
-        double bytes_per_second = 0;
-    };
-
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.run_type == Run::RT_Aggregate && !median) continue;
-            const std::string name = r.run_name.str();
-            auto key = parse(name);
-            if (!median && medians_.count(key)) continue;
-            if (median) medians_.insert(key);
-            Entry e;
-            e.seconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            const auto c = r.counters.find("bytes");
-            if (c != r.counters.end()) e.bytes_per_second = c->second.value;
-            entries_[key] = e;
+            const bool min = r.run_type == Run::RT_Aggregate && r.aggregate_name == "min";
+            if (r.run_type == Run::RT_Aggregate && !min) continue;
+            const Key key = parse(r.run_name.str());
+            if (!min && from_min_.count(key)) continue;
+            if (min) from_min_.insert(key);
+            seconds_[key] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
         }
     }
 
     void print_table() const {
         std::printf("\nCGLS on edge-length Jacobians of a triangulated sheet (%d iterations per solve; "
-                    "time per iteration; ratio = best Eigen time / our time, > 1 means faster)\n",
+                    "time per iteration; ratio = best Eigen time / our time, > 1 means faster).\n"
+                    "Assembly and pack of the whole matrix: add ms through add(), at ms through at(), "
+                    "Eigen ms by setFromTriplets.\n",
                     kCgIterations);
-        std::printf("%-8s %-7s %-17s | %9s %9s | %9s %9s %9s %6s | %9s %9s\n", "vertices", "threads", "rows x cols",
-                    "A*x GB/s", "At*x GB/s", "CGLS us", "Eigen-col", "Eigen-row", "ratio", "pack ms", "Eigen ms");
+        std::printf("%-8s %-7s %-17s | %9s %9s | %9s %9s %9s %6s | %9s %9s %9s\n", "vertices", "threads",
+                    "rows x cols", "A*x GB/s", "At*x GB/s", "CGLS us", "Eigen-col", "Eigen-row", "ratio", "add ms",
+                    "at ms", "Eigen ms");
         for (int64_t v : kSizes) {
             const Problem& P = problem(v);
             for (int t : thread_counts()) {
                 const auto get = [&](const char* family) {
-                    const auto it = entries_.find({family, v, t});
-                    return it == entries_.end() ? Entry{} : it->second;
+                    const auto it = seconds_.find({family, v, t});
+                    return it == seconds_.end() ? 0.0 : it->second;
                 };
-                if (!entries_.count({"BM_Cgls", v, t}) && !entries_.count({"BM_Product", v, t})) continue;
-                const double ours = get("BM_Cgls").seconds / kCgIterations;
-                const double ecol = get("BM_EigenLscg<Eigen::ColMajor>").seconds / kCgIterations;
-                const double erow = get("BM_EigenLscg<Eigen::RowMajor>").seconds / kCgIterations;
+                const bool any = std::any_of(seconds_.begin(), seconds_.end(), [&](const auto& e) {
+                    return std::get<1>(e.first) == v && std::get<2>(e.first) == t;
+                });
+                if (!any) continue;
+                const auto gbs = [&](const char* family, std::size_t bytes) {
+                    const double s = get(family);
+                    return s > 0 ? bytes / s / 1e9 : 0.0;
+                };
+                const double ours = get("BM_Cgls") / kCgIterations;
+                const double ecol = get("BM_EigenLscg<Eigen::ColMajor>") / kCgIterations;
+                const double erow = get("BM_EigenLscg<Eigen::RowMajor>") / kCgIterations;
                 const double best = std::min(ecol > 0 ? ecol : 1e300, erow > 0 ? erow : 1e300);
                 char shape[64];
                 std::snprintf(shape, sizeof shape, "%zu x %zu", P.rows, P.cols);
-                std::printf("%-8zu %-7d %-17s | %9.2f %9.2f | %9.1f %9.1f %9.1f %6.2f | %9.2f %9.2f\n", P.vertices, t,
-                            shape, get("BM_Product").bytes_per_second / 1e9,
-                            get("BM_ProductTransposed").bytes_per_second / 1e9, ours * 1e6, ecol * 1e6, erow * 1e6,
-                            ours > 0 ? best / ours : 0.0, get("BM_AssembleAndPack").seconds * 1e3,
-                            get("BM_EigenFromTriplets").seconds * 1e3);
+                std::printf("%-8zu %-7d %-17s | %9.2f %9.2f | %9.1f %9.1f %9.1f %6.2f | %9.2f %9.2f %9.2f\n",
+                            P.vertices, t, shape, gbs("BM_Product", P.A.csr().bytes()),
+                            gbs("BM_ProductTransposed", P.A.csr_transposed().bytes()), ours * 1e6, ecol * 1e6,
+                            erow * 1e6, ours > 0 ? best / ours : 0.0, get("BM_AssembleAndPack") * 1e3,
+                            get("BM_AssembleAtAndPack") * 1e3, get("BM_EigenFromTriplets") * 1e3);
             }
         }
     }
@@ -289,8 +322,8 @@ private:
                 std::stoi(name.substr(b + 1, c - b - 1))};
     }
 
-    std::map<Key, Entry> entries_;
-    std::set<Key> medians_;
+    std::map<Key, double> seconds_;  // real time per benchmark iteration
+    std::set<Key> from_min_;
 };
 
 // Both solvers run the same iterations from the same start, so their results

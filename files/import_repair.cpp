@@ -3,10 +3,13 @@
 //
 // The readers hand over loose face loops: every half-edge has face, vert,
 // next and prev and sits in its tail's outgoing list, but none has a pair.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <iterator>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -82,6 +85,20 @@ void relink_loop(Edge* d, size_t limit) {
     for (Edge* c : loop) {
         if (c->flag) c->next = c->prev = nullptr;
     }
+}
+
+constexpr double pi = 3.141592653589793;
+
+// What the diagonal flip acts on: a flat edge folded past a quarter turn.
+bool folded_flat(const Edge* e) { return e->type == edge_flat && std::fabs(e->fold_angle) > pi / 2; }
+
+std::vector<Edge*> loop_edges(Edge* e, size_t limit) {
+    std::vector<Edge*> loop;
+    for (Edge* c = e; c != nullptr && loop.size() <= limit; c = c->next) {
+        loop.push_back(c);
+        if (c->next == e) break;
+    }
+    return loop;
 }
 
 struct VertPairHash {
@@ -286,11 +303,50 @@ bool Model::run_import_repair() {
 }
 
 bool Model::reset_after_load() {
+    // flip_folded_diagonals walks the whole flat region of a face and flips
+    // only flat edges folded past a quarter turn. Called for every face of a
+    // large flat region it costs the region's size each time, so it is called
+    // only while such an edge exists; otherwise the call would change nothing.
+    std::unordered_set<Edge*> folded;
+    auto note_if_folded = [&](Edge* h) {
+        for (Edge* x : {h, h ? h->pair : nullptr})
+            if (x && folded_flat(x)) folded.insert(x);
+    };
+    auto rescan_all = [&] {
+        folded.clear();
+        for (Edge& e : edgelist)
+            if (folded_flat(&e)) folded.insert(&e);
+    };
+    rescan_all();
+
     // Triangles appended by the triangulation are visited too (no-ops).
     for (auto it = facelist.begin(); it != facelist.end(); ++it) {
         if (!it->edge) continue;
+        const auto last_face = std::prev(facelist.end());
         triangulate_face(it->edge);
-        if (it->edge) flip_folded_diagonals(it->edge);
+        // The split recomputes the angles of the polygon's sides and adds
+        // diagonals: look at this face and the faces it gave.
+        auto note_face = [&](const Face& f) {
+            for (Edge* h : loop_edges(f.edge, edgelist.size())) note_if_folded(h);
+        };
+        note_face(*it);
+        for (auto f = std::next(last_face); f != facelist.end(); ++f) note_face(*f);
+        std::erase_if(folded, [](const Edge* x) { return !folded_flat(x); });
+        if (folded.empty() || !it->edge) continue;
+
+        struct Seen {
+            Edge* edge;
+            Vert* head;
+            double fold;
+        };
+        std::vector<Seen> before;
+        for (Edge* x : folded) before.push_back({x, x->vert, x->fold_angle});
+        flip_folded_diagonals(it->edge);
+        // Only those edges can flip, and a flip recomputes every angle.
+        const bool flipped = std::any_of(before.begin(), before.end(), [](const Seen& b) {
+            return b.edge->vert != b.head || b.edge->fold_angle != b.fold;
+        });
+        if (flipped) rescan_all();
     }
     assign_layer_parity();
     assign_ids();

@@ -41,7 +41,10 @@ void scale(std::size_t n, double beta, double* y) {
 }
 
 int64_t report_lapack(const char* what, int64_t info) {
-    if (info != 0) std::printf("%s failed: LAPACK info %lld\n", what, static_cast<long long>(info));
+    if (info != 0) {
+        std::printf("%s failed: LAPACK info %lld\n", what, static_cast<long long>(info));
+        std::fflush(stdout);
+    }
     return info;
 }
 
@@ -94,7 +97,8 @@ void blas_axpby(int64_t n, double a, const double* x, double b, double* y) {
 Matrix::Matrix(std::size_t r, std::size_t c) : data(r * c, 0.0), pivots(r, 0), row(r), col(c), ld(r) {}
 
 Matrix::Matrix(std::size_t r, std::size_t c, std::initializer_list<double> initial) : Matrix(r, c) {
-    if (PLM_ASSERT_MSG(r * c == initial.size(), "r*c == initial.size()")) std::copy(initial.begin(), initial.end(), data.begin());
+    if (PLM_ASSERT_MSG(r * c == initial.size(), "r*c == initial.size()"))
+        std::copy(initial.begin(), initial.end(), data.begin());
 }
 
 double& Matrix::operator()(std::size_t i, std::size_t j) {

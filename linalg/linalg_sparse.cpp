@@ -1,6 +1,8 @@
 #include "linalg_sparse.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "plm_assert.h"
 
@@ -10,6 +12,40 @@ double& scratch() {
     thread_local double s;
     s = 0.0;
     return s;
+}
+
+// Sorts the entries of every row by column, keeping the order of equal
+// columns. Rows of a Jacobian are short, so insertion sort does it in place;
+// long rows go through std::stable_sort.
+void sort_rows(CsrMatrix& m) {
+    std::vector<std::pair<int32_t, double>> scratch_row;
+    for (std::size_t r = 0; r < m.rows; ++r) {
+        const int64_t b = m.row_ptr[r], e = m.row_ptr[r + 1];
+        int32_t* c = m.col_idx.data();
+        double* v = m.val.data();
+        if (e - b <= 32) {
+            for (int64_t p = b + 1; p < e; ++p) {
+                const int32_t ck = c[p];
+                const double vk = v[p];
+                int64_t q = p;
+                for (; q > b && c[q - 1] > ck; --q) {
+                    c[q] = c[q - 1];
+                    v[q] = v[q - 1];
+                }
+                c[q] = ck;
+                v[q] = vk;
+            }
+        } else {
+            scratch_row.clear();
+            for (int64_t p = b; p < e; ++p) scratch_row.emplace_back(c[p], v[p]);
+            std::stable_sort(scratch_row.begin(), scratch_row.end(),
+                             [](const auto& x, const auto& y) { return x.first < y.first; });
+            for (int64_t p = b; p < e; ++p) {
+                c[p] = scratch_row[p - b].first;
+                v[p] = scratch_row[p - b].second;
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -25,6 +61,8 @@ SparseMatrix& SparseMatrix::operator=(SparseMatrix&& o) noexcept {
     stride = std::exchange(o.stride, 1);
     shift = std::exchange(o.shift, 0);
     map = std::move(o.map);
+    pending = std::move(o.pending);
+    o.pending.clear();
     rows_form = std::move(o.rows_form);
     cols_form = std::move(o.cols_form);
     packed = std::exchange(o.packed, false);
@@ -53,6 +91,7 @@ void SparseMatrix::reset(uint64_t rows, uint64_t cols) {
 
 void SparseMatrix::clear() {
     map.clear();
+    pending.clear();
     rows_form.reset(0, 0);
     cols_form.reset(0, 0);
     packed = false;
@@ -68,6 +107,7 @@ bool SparseMatrix::in_shape(int64_t i, int64_t j) const {
 double& SparseMatrix::at(int64_t i, int64_t j, bool trans) {
     if (trans) std::swap(i, j);
     if (!in_shape(i, j)) return scratch();
+    merge_pending();
     unpack();
     return map[key(i, j)];
 }
@@ -76,25 +116,88 @@ void SparseMatrix::add(int64_t i, int64_t j, double value, bool trans) {
     if (trans) std::swap(i, j);
     if (!in_shape(i, j)) return;
     packed = false;
-    map[key(i, j)] += value;
+    pending.push_back({static_cast<int32_t>(i), static_cast<int32_t>(j), value});
 }
 
 double SparseMatrix::get(int64_t i, int64_t j) const {
     if (!in_shape(i, j)) return 0.0;
+    merge_pending();
     const double* v = map.find(key(i, j));
     return v ? *v : 0.0;
 }
 
+const KeyMap& SparseMatrix::entries() const {
+    merge_pending();
+    return map;
+}
+
+void SparseMatrix::merge_pending() const {
+    for (const Addition& a : pending) map[key(a.i, a.j)] += a.value;
+    pending.clear();
+}
+
 void SparseMatrix::pack() {
     if (packed) return;
+    // A matrix written only through add() never needs the map.
+    if (map.empty()) {
+        pack_rows_from_pending();
+    } else {
+        merge_pending();
+        pack_rows_from_map();
+    }
+    csr_transpose(rows_form, cols_form);
+    packed = true;
+}
+
+void SparseMatrix::pack_rows_from_pending() {
+    // Count per row, then place in call order with row_ptr as the cursor.
+    CsrMatrix& m = rows_form;
+    m.reset(row, col);
+    int64_t* start = m.row_ptr.data();
+    for (const Addition& a : pending) ++start[static_cast<std::size_t>(a.i) + 1];
+    for (std::size_t r = 0; r < row; ++r) start[r + 1] += start[r];
+    m.col_idx.resize(pending.size());
+    m.val.resize(pending.size());
+    for (const Addition& a : pending) {
+        const int64_t q = start[static_cast<std::size_t>(a.i)]++;
+        m.col_idx[q] = a.j;
+        m.val[q] = a.value;
+    }
+    for (std::size_t r = row; r > 0; --r) start[r] = start[r - 1];
+    start[0] = 0;
+
+    // Stable sort by column, then sum repeated elements in call order (the
+    // sums the map would make) and drop exact zeros, compacting in place.
+    sort_rows(m);
+    int64_t w = 0, b = 0;
+    for (std::size_t r = 0; r < row; ++r) {
+        const int64_t e = m.row_ptr[r + 1];
+        m.row_ptr[r] = w;
+        for (int64_t p = b; p < e;) {
+            const int32_t c = m.col_idx[p];
+            double s = m.val[p++];
+            while (p < e && m.col_idx[p] == c) s += m.val[p++];
+            if (s != 0.0) {
+                m.col_idx[w] = c;
+                m.val[w++] = s;
+            }
+        }
+        b = e;
+    }
+    m.row_ptr[row] = w;
+    m.col_idx.resize(static_cast<std::size_t>(w));
+    m.val.resize(static_cast<std::size_t>(w));
+}
+
+void SparseMatrix::pack_rows_from_map() {
     const int64_t mask = stride - 1;
     const auto fits = [&](int64_t k) {
         return k >= 0 && static_cast<uint64_t>(k & mask) < row && static_cast<uint64_t>(k >> shift) < col;
     };
 
-    // The transpose with unsorted rows, straight from the map: count, then place.
-    CsrMatrix& t = cols_form;
-    t.reset(col, row);
+    // Rows straight from the map: count, then place with row_ptr as the cursor.
+    CsrMatrix& m = rows_form;
+    m.reset(row, col);
     bool all_fit = true;
     map.for_each([&](int64_t k, double v) {
         if (v == 0.0) return;
@@ -102,33 +205,32 @@ void SparseMatrix::pack() {
             all_fit = false;
             return;
         }
-        ++t.row_ptr[static_cast<std::size_t>(k >> shift) + 1];
+        ++m.row_ptr[static_cast<std::size_t>(k & mask) + 1];
     });
     PLM_ASSERT_MSG(all_fit, "i < row && j < col");
-    int64_t* start = t.row_ptr.data();
-    for (std::size_t c = 0; c < col; ++c) start[c + 1] += start[c];
-    const std::size_t nnz = static_cast<std::size_t>(start[col]);
-    t.col_idx.resize(nnz);
-    t.val.resize(nnz);
+    int64_t* start = m.row_ptr.data();
+    for (std::size_t r = 0; r < row; ++r) start[r + 1] += start[r];
+    const std::size_t nnz = static_cast<std::size_t>(start[row]);
+    m.col_idx.resize(nnz);
+    m.val.resize(nnz);
     map.for_each([&](int64_t k, double v) {
         if (v == 0.0 || !fits(k)) return;
-        const int64_t q = start[static_cast<std::size_t>(k >> shift)]++;
-        t.col_idx[q] = static_cast<int32_t>(k & mask);
-        t.val[q] = v;
+        const int64_t q = start[static_cast<std::size_t>(k & mask)]++;
+        m.col_idx[q] = static_cast<int32_t>(k >> shift);
+        m.val[q] = v;
     });
-    for (std::size_t c = col; c > 0; --c) start[c] = start[c - 1];
+    for (std::size_t r = row; r > 0; --r) start[r] = start[r - 1];
     start[0] = 0;
 
-    // Two counting transposes sort the columns within each row and then the
-    // rows within each column.
-    csr_transpose(cols_form, rows_form);
-    csr_transpose(rows_form, cols_form);
-    packed = true;
+    // Hash order within a row -> ascending columns, so that products read x
+    // in order and give the same sums whatever the hash did.
+    sort_rows(m);
 }
 
 void SparseMatrix::unpack() {
     if (!packed) return;
     // The map is kept while packed, so only its stored zeros have to go.
+    merge_pending();
     map.erase_zeros();
     packed = false;
 }
@@ -143,9 +245,10 @@ void SparseMatrix::add_block(const SparseMatrix& M, int64_t i, int64_t j) {
         add_block(copy, i, j);
         return;
     }
+    merge_pending();
     unpack();
     const int64_t mask = M.stride - 1;
-    M.map.for_each([&](int64_t k, double v) {
+    M.entries().for_each([&](int64_t k, double v) {
         const int64_t x = k & mask, y = k >> M.shift;
         if (!PLM_ASSERT_MSG(static_cast<uint64_t>(x) < M.row, "x < M.row") ||
             !PLM_ASSERT_MSG(static_cast<uint64_t>(y) < M.col, "y < M.col"))
@@ -166,6 +269,7 @@ void SparseMatrix::multiply_transposed(SparseMatrix& A, SparseMatrix& B, double 
     A.pack();
     B.pack();
 
+    merge_pending();
     if (beta == 0.0) {
         clear();
     } else if (beta != 1.0) {

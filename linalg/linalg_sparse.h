@@ -2,15 +2,22 @@
 // products.
 //
 // Element (i, j) lives in the map under the key i + j*stride, stride being the
-// smallest power of two >= the row count. Writes go to the map; a product
-// packs the matrix into compressed rows (and a compressed copy of its
-// transpose, so that the transposed product is as cheap and as parallel as
-// the plain one). The packed form is rebuilt only after a change. Bad indices
-// and shapes are reported and then touch nothing.
+// smallest power of two >= the row count. A product packs the matrix into
+// compressed rows (and a compressed copy of its transpose, so that the
+// transposed product is as cheap and as parallel as the plain one); the packed
+// form is rebuilt only after a change. Bad indices and shapes are reported and
+// then touch nothing.
+//
+// Two ways to write: `at` hands out a reference into the map; `add` appends to
+// a list of pending additions, which a pack turns into compressed rows by
+// counting sorts, without hashing (the fast path for a whole assembly). Any
+// access to the map first merges the pending additions into it in call order,
+// so both ways give the same sums. Not thread-safe: one thread at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "csr_matrix.h"
 #include "key_map.h"
@@ -36,7 +43,7 @@ public:
     // The map key of element (i, j).
     int64_t key(int64_t i, int64_t j) const { return i + j * stride; }
 
-    // An empty rows by cols matrix. Keeps the map's table for the next assembly.
+    // An empty rows by cols matrix. Keeps the storage for the next assembly.
     void reset(uint64_t rows, uint64_t cols);
     // Empties the matrix; keeps the shape.
     void clear();
@@ -46,14 +53,13 @@ public:
     // scratch value that is not part of the matrix. The reference stays valid
     // until the next write of a new element.
     double& at(int64_t i, int64_t j, bool trans = false);
-    // at(i, j, trans) += value, without a reference and without dropping the
-    // stored zeros of a packed matrix: the assembly path of the solver.
+    // at(i, j, trans) += value, deferred to the next pack or map access.
     void add(int64_t i, int64_t j, double value, bool trans = false);
-    // Element (i, j) without changing the form (0.0 when absent).
+    // Element (i, j) without unpacking (0.0 when absent).
     double get(int64_t i, int64_t j) const;
 
-    // Builds the compressed rows from the map's non-zero entries (NaN counts
-    // as non-zero) unless they are current.
+    // Builds the compressed rows from the non-zero entries (NaN counts as
+    // non-zero) unless they are current.
     void pack();
     // Back to the map as the only form; drops stored zeros.
     void unpack();
@@ -64,21 +70,32 @@ public:
     // this := alpha*transpose(A)*B + beta*this.
     void multiply_transposed(SparseMatrix& A, SparseMatrix& B, double alpha, double beta);
 
-    // The assembly form, stored zeros included.
-    const KeyMap& entries() const { return map; }
+    // The map form, stored zeros included (merges pending additions first).
+    const KeyMap& entries() const;
     // The packed rows and the packed rows of the transpose; current while
     // is_packed().
     const CsrMatrix& csr() const { return rows_form; }
     const CsrMatrix& csr_transposed() const { return cols_form; }
 
 private:
+    struct Addition {
+        int32_t i, j;
+        double value;
+    };
+
     bool in_shape(int64_t i, int64_t j) const;
     void set_shape(uint64_t rows, uint64_t cols);
+    // Merges the pending additions into the map, in call order. Leaves the
+    // matrix's value unchanged, hence const.
+    void merge_pending() const;
+    void pack_rows_from_pending();
+    void pack_rows_from_map();
 
     uint64_t row = 0, col = 0;
     int64_t stride = 1;
     int shift = 0;  // log2(stride)
-    KeyMap map;
+    mutable KeyMap map;
+    mutable std::vector<Addition> pending;
     CsrMatrix rows_form;
     CsrMatrix cols_form;
     bool packed = false;

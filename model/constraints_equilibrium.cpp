@@ -120,13 +120,13 @@ void Model::add_equilibrium_constraints(ConstraintSet& set, bool gravity, bool b
         if (shaky && v.boundary) continue;
         const vec r = v.get_residual_force();
         std::array<Constraint*, 3> vr{};
+        // No support-load term: the support load only loads the support
+        // vertices, which have no rows, so no value here depends on it. A term
+        // would let the solver spend part of every correction on an unknown
+        // that changes nothing (the unknown stays numbered, its column empty).
         for (int i = 0; i < 3; ++i) {
             Constraint& row = set.equality.emplace_back();
             row.value = g * r(i);
-            if (gravity && i == 2) {
-                row.p_var_double.push_back(&support_load);
-                row.k_var_double.push_back(-g);
-            }
             vr[i] = &row;
         }
         rows.emplace(&v, vr);

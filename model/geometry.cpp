@@ -79,8 +79,10 @@ void Face::update() {
     Edge* e2 = e0->prev;
     if (!PLM_ASSERT(e1 != nullptr && e2 != nullptr)) return;
     Edge* const sides[3] = {e2, e0, e1};
+    // The fold weights read each side's prev: a loop broken there is left alone.
     for (Edge* v : sides) {
-        if (!PLM_ASSERT(v->vert != nullptr && v->next != nullptr && loop_tail(v) != nullptr))
+        if (!PLM_ASSERT(v->vert != nullptr && v->next != nullptr && v->prev != nullptr &&
+                        loop_tail(v) != nullptr))
             return;
     }
 

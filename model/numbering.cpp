@@ -33,12 +33,17 @@ bool fan_touches_boundary(const Vert& v) {
 // Union-find over the vertices named by welded stitches.
 class WeldGroups {
 public:
+    // Iterative: a long chain of stitches must not exhaust the stack.
     Vert* find(Vert* v) {
         auto it = parent_.find(v);
         if (it == parent_.end()) return parent_[v] = v;
-        if (it->second == v) return v;
-        Vert* root = find(it->second);
-        parent_[v] = root;
+        Vert* root = v;
+        while (parent_[root] != root) root = parent_[root];
+        while (v != root) {
+            Vert*& up = parent_[v];
+            v = up;
+            up = root;
+        }
         return root;
     }
     void join(Vert* a, Vert* b) {

@@ -1,4 +1,5 @@
 // Topology edits: unweld, delete and add facets, flip, collapse and split.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -87,6 +88,8 @@ void open_slit_end(Model& m, Vert* v, Edge* slit_in, Edge* slit_out, Edge* far,
     copy->edge.clear();
     copy->rep = copy;
     copy->flag = false;
+    // A copy keeps the selection byte; the list must agree with it.
+    if (copy->selected) m.selected_verts.push_back(copy);
     Edge* c = take_fan(copy, far, step_far, last_far, mark_far, limit);
     if (PLM_ASSERT_MSG(c != nullptr, "fan walk reaches the boundary")) {
         slit_in->next = c;
@@ -125,6 +128,9 @@ bool Model::cut_edge(Edge* e) {
     e2->pair = x;
     x->pair = e2;
     e->boundary = e2->boundary = x->boundary = y->boundary = true;
+    // A copy keeps the selection byte; the list must agree with it.
+    for (Edge* h : {x, y})
+        if (h->selected) selected_edges.push_back(h);
 
     // x runs tail -> head beside e2, y head -> tail beside e.
     open_slit_end(*this, head, x, y, e2, ".", "-");
@@ -248,6 +254,10 @@ bool Model::flip_edge(Edge* e) {
     if (!e->face || !a->face || e->face == a->face) return false;
     // Relinking assumes two triangles; a polygon would lose its other sides.
     if (!is_triangle(e) || !is_triangle(a)) return false;
+    // The cut path counts as boundary; turning one of its edges would break
+    // the path's chain.
+    if (std::any_of(cutpath.begin(), cutpath.end(), [&](const Edge* h) { return h == e || h == a; }))
+        return false;
 
     // e: A -> B, c: B -> C, m: C -> A; a: B -> A, f: A -> D, l: D -> B.
     Edge* c = e->next;
@@ -281,6 +291,9 @@ bool Model::flip_edge(Edge* e) {
     D->edge.push_back(e);
     e->vert = C;
     a->vert = D;
+    // A route to the boundary along the old diagonal no longer exists.
+    for (Vert* v : {A, B, C, D})
+        if (v->pred == e || v->pred == a) v->pred = nullptr;
 
     for (Edge* s : selected_edges) s->selected = 0;
     selected_edges.clear();
@@ -557,6 +570,7 @@ Edge* Model::split_face(Edge* e0, Edge* e1) {
     facelist.push_back(*F);
     Face* G = &facelist.back();
     G->flag = false;
+    if (G->selected) selected_faces.push_back(G);
     G->edge = q;
     for (Edge* h : loop_of(q, edgelist.size())) h->face = G;
     F->edge = e0;
@@ -579,15 +593,20 @@ Edge* Model::split_face(Edge* e0, Edge* e1) {
 
 // ---------------------------------------------------------------------------
 
-void Model::flip_folded_diagonals(Edge* start) {
-    if (start == nullptr) return;
+namespace {
+
+// The spread of flip_folded_diagonals. Returns whether a diagonal was
+// flipped; `reached`, when given, receives every facet the spread entered.
+bool flip_folded_from(Model& m, Edge* start, std::unordered_set<const Face*>* reached) {
+    if (start == nullptr) return false;
     // Visited marks, the queue's members and the edges already tried: a strongly
     // folded quad may have both diagonals beyond a right angle, and flipping
     // back and forth would never end.
     std::unordered_set<const Edge*> visited, queued, tried;
     std::deque<Edge*> queue{start};
     queued.insert(start);
-    const size_t limit = edgelist.size();
+    const size_t limit = m.edgelist.size();
+    bool flipped = false;
     while (!queue.empty()) {
         Edge* o = queue.front();
         queue.pop_front();
@@ -596,11 +615,15 @@ void Model::flip_folded_diagonals(Edge* start) {
             const bool untried = !tried.count(o) && !(o->pair && tried.count(o->pair));
             if (std::fabs(o->fold_angle) > kPi / 2 && untried) {
                 tried.insert(o);
-                if (flip_edge(o)) std::printf("flip:e%d\t", o->id);
+                if (m.flip_edge(o)) {
+                    flipped = true;
+                    std::printf("flip:e%d\t", o->id);
+                }
             } else {
                 visited.insert(o);
             }
         }
+        if (reached && o->face) reached->insert(o->face);
         for (Edge* q : loop_of(o, limit)) {
             if (q == o || q->type != edge_flat || q->pair == nullptr) continue;
             if (visited.count(q->pair) || queued.count(q->pair)) continue;
@@ -608,13 +631,58 @@ void Model::flip_folded_diagonals(Edge* start) {
             queued.insert(q->pair);
         }
     }
+    return flipped;
 }
 
+}  // namespace
+
+void Model::flip_folded_diagonals(Edge* start) { flip_folded_from(*this, start, nullptr); }
+
+namespace {
+
+// A search from anywhere in `region` flips nothing when every flat side of
+// each of its facets is folded at most a right angle and leads to a facet of
+// the region (so the search cannot leave it).
+bool settled_facet(const Face& f, const std::unordered_set<const Face*>& region, size_t limit) {
+    for (const Edge* h : loop_of(f.edge, limit)) {
+        if (h->type != edge_flat) continue;
+        if (std::fabs(h->fold_angle) > kPi / 2) return false;
+        if (!h->pair || !h->pair->face || !region.count(h->pair->face)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void Model::triangulate_all() {
+    // Each search spreads over the whole flat region of its facet; repeating
+    // it from every facet of a large region costs quadratic time (a loaded
+    // sheet of flat edges). A region found settled is skipped until something
+    // in it changes: its facet's own triangulation (checked piece by piece) or
+    // a flip (update_all refreshes every fold angle, so everything is open
+    // again). The outcome is that of searching from every facet.
+    std::unordered_set<const Face*> settled;
     // Facets appended meanwhile are reached too; they are triangles.
     for (auto it = facelist.begin(); it != facelist.end(); ++it) {
+        const auto before = std::prev(facelist.end());
         triangulate_face(it->edge);
-        flip_folded_diagonals(it->edge);
+        if (settled.count(&*it)) {
+            std::vector<const Face*> pieces{&*it};
+            for (auto n = std::next(before); n != facelist.end(); ++n) pieces.push_back(&*n);
+            settled.insert(pieces.begin(), pieces.end());
+            const bool still = std::all_of(pieces.begin(), pieces.end(), [&](const Face* f) {
+                return settled_facet(*f, settled, edgelist.size());
+            });
+            if (still) continue;
+            settled.clear();
+        }
+        std::unordered_set<const Face*> reached;
+        if (flip_folded_from(*this, it->edge, &reached)) {
+            settled.clear();
+        } else if (std::all_of(reached.begin(), reached.end(),
+                               [&](const Face* f) { return settled_facet(*f, reached, edgelist.size()); })) {
+            settled.insert(reached.begin(), reached.end());
+        }
     }
 }
 

@@ -3,7 +3,6 @@
 #include "plimesh.h"
 
 #include <cstdio>
-#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,11 +22,15 @@ int Edge::primary_sign() const {
 }
 
 double Edge::get_area() const {
+    // A loop that never comes back to this half-edge (a null link, or links
+    // that close into a smaller cycle) is not closed either.
+    constexpr int max_steps = 1 << 20;
     double sum = 0;
     const Edge* c = this;
+    int steps = 0;
     do {
         const Edge* n = c->next;
-        if (n == nullptr) {
+        if (n == nullptr || ++steps > max_steps) {
             std::printf("error : Edge::get_area()\n");
             return 0;
         }
@@ -112,6 +115,7 @@ struct CopyMaps {
     // Terms that name elements of any kind (never filled today); built only
     // when such a term exists.
     AddressMap<Component> components;
+
     void remap(Constraint& c) const {
         faces.remap_all(c.p_area);
         for (auto* list : {&c.p_height, &c.p_voltetra, &c.p_theta, &c.p_2_theta, &c.p_theta_2d, &c.p_fold, &c.p_el,

@@ -386,6 +386,8 @@ public:
     // Null, with no change, for an empty list or a null entry.
     Face* add_face(const std::vector<Vert*>& verts, const std::vector<int>& types);
     // Replaces the edge between two triangles by the other diagonal (target 0).
+    // False, with no change, on the boundary or the cut path or when the other
+    // diagonal exists.
     bool flip_edge(Edge* e);
     // Merges the tail of e into its head. False, with no change, when the
     // result would not be a valid mesh.

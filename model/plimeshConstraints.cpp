@@ -40,14 +40,15 @@ void add_thin_corner_row(ConstraintSet& set, Edge& e, double excess) {
     }
     Constraint& row = new_row(set);
     // Forward over the corner's sectors. A vertex whose edges are all flat has
-    // no corner to close it, so the walk also stops when it comes round.
+    // no corner to close it, so the walk also stops when it comes round. Like
+    // the excess, it also stops at the gap of a boundary vertex.
     Edge* first = f->pair;
     Edge* g = first;
     do {
         row.p_theta.push_back(g);
         row.k_theta.push_back(1.0);
         g = g->next->pair;
-    } while (g->type == edge_flat && g != first);
+    } while (g->type == edge_flat && g->face != nullptr && g != first);
     row.value = excess;
 }
 

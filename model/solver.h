@@ -1,6 +1,11 @@
 // The projection step that moves a model while keeping its conditions.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+
+#include "constraint.h"
+#include "gradient.h"
 #include "linalg.h"
 #include "linalg_sparse.h"
 
@@ -10,6 +15,17 @@ class Model;
 
 class Solver {
 public:
+    // Wall-clock split of the last step in seconds, for benchmarks and the
+    // status line; nothing reads it back.
+    struct StepTimes {
+        double assemble = 0;       // conditions, unknowns, motion, Jacobian
+        double least_squares = 0;  // the projection solve
+        double line_search = 0;    // probes and the final write-back
+        double total = 0;
+        std::size_t iterations = 0;  // of the projection solve
+        int probes = 0;
+    };
+
     plm::Model* model = nullptr;  // owning model (back pointer)
     int max_iteration = 1000;     // bound on the least-squares iterations
     double precision = 1e-22;     // floor of the least-squares tolerance
@@ -21,6 +37,7 @@ public:
     Vector residual;      // one entry per equality condition, by its id
     SparseMatrix jacobian;  // n_con rows by n_var columns
     Matrix spring_sum;    // n_var x 3 scratch: per-vertex sums of edge springs
+    StepTimes last_step_times;
 
     Solver() = default;
 
@@ -31,9 +48,9 @@ public:
     void raise_iteration_cap() { max_iteration = 10000; }
 
     // One projection step: assemble, least-squares correction, optional step
-    // limit, write-back and line search. False only when the assembly runs out
-    // of memory, or when the correction is not finite (the model is then left
-    // as it was).
+    // limit, write-back and line search. False when the assembly runs out of
+    // memory, and when the residual or the correction is not finite; in the
+    // latter case the positions are left as they were.
     bool step();
 
     // Rebuilds conditions, sizes and fills X, motion, residual and jacobian.
@@ -49,4 +66,49 @@ public:
     double step_limit_factor(const Vector& d) const;
     // X into the model, then geometry and conditions recomputed.
     bool write_back();
+
+private:
+    // Storage reused from step to step. It may name elements of the model, so
+    // it is never copied with it.
+    struct Scratch {
+        plm::GradientRow row;
+        SparseMatrix actuation;
+        plm::ConstraintSet last;
+        Scratch() = default;
+        Scratch(const Scratch&) {}
+        Scratch& operator=(const Scratch&) { return *this; }
+    };
+
+    // X into the model's positions, 2D coordinates, force densities and
+    // support load.
+    void store_unknowns();
+    // residual from `rows` (ids in list order), as update_residual does once
+    // the ids are current.
+    void fill_residual(const std::list<plm::Constraint>& rows);
+    // What write_back and update_residual give for the residual at X, without
+    // replacing the model's condition set: the conditions are built aside and
+    // returned; only their values go into the residual.
+    plm::ConstraintSet evaluate_residual();
+    // Makes `set`, built at the current geometry, the model's condition set:
+    // what set_constraints would have left.
+    void install(plm::ConstraintSet&& set);
+
+    Scratch scratch_;
 };
+
+namespace plm {
+
+// What a line-search probe reports: the squared residual at the probed point
+// (a non-finite sum reads as +infinity) and the number of residual rows there.
+struct ProbeValue {
+    double norm2;
+    std::size_t rows;
+};
+
+// The step's line search along d around the centre X, whose squared residual
+// is m: up to 16 pairs of probes at X -+ t d with t halved after each pair.
+// probe() evaluates the model at the current X. X ends at the best point
+// found; returns the number of probes.
+int line_search(Vector& X, const Vector& d, double m, const std::function<ProbeValue()>& probe);
+
+}  // namespace plm

@@ -1,9 +1,11 @@
 // The projection step: turn the requested motion into a displacement that keeps
 // the linearised conditions, then a short line search on the true residual.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <new>
 
+#include "blas_shim.h"
 #include "gradient.h"
 #include "plimesh.h"
 #include "solver.h"
@@ -12,6 +14,12 @@ using plm::Edge;
 using plm::Vert;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
 
 bool all_finite(const Vector& v) {
     for (double x : v.data)
@@ -22,19 +30,26 @@ bool all_finite(const Vector& v) {
 // Squared norm of the residual, with a non-finite sum read as +infinity so that
 // a NaN probe never wins a comparison.
 double checked_norm2(const Vector& r) {
-    const double m = r.dot(r);
+    const double m = r.row > 0 ? r.dot(r) : 0.0;
     return std::isfinite(m) ? m : HUGE_VAL;
 }
 
 // Primary half: head id smaller than tail id, both numbered.
 bool is_primary(const Edge& e) { return e.primary_sign() > 0; }
 
+const char* const kSizeText = "X.size() == model->constraintlist.begin()->super.size() + model->n_var";
+
+bool unknowns_sized(const plm::Model& m, const Vector& X) {
+    const size_t super_size = m.constraintlist.empty() ? 0 : m.constraintlist.front().super.size();
+    return PLM_ASSERT_MSG(X.row == super_size + m.n_var, kSizeText);
+}
+
 }  // namespace
 
 void Solver::assemble() {
     plm::Model& m = *model;
+    // set_constraints ends by renumbering: every id below is current.
     m.set_constraints();
-    m.assign_ids();
     const uint64_t rows = m.n_con;
     const uint64_t cols = m.n_var;
     jacobian.reset(rows, cols);
@@ -43,8 +58,11 @@ void Solver::assemble() {
     motion.resize(cols);
 
     for (Vert& v : m.vertlist) {
-        if (v.id_var < 0 || v.rep != &v) continue;
-        for (int i = 0; i < 3; ++i) X[v.id_var + i] = v.pos(i);
+        if (v.id_var < 0) continue;
+        // Welded vertices share their representative's unknowns; its position
+        // is the one they start from.
+        if (v.rep == &v || v.rep == nullptr)
+            for (int i = 0; i < 3; ++i) X[v.id_var + i] = v.pos(i);
         if (v.xy.id_var >= 0) {
             X[v.xy.id_var] = v.xy.x;
             X[v.xy.id_var + 1] = v.xy.y;
@@ -57,23 +75,40 @@ void Solver::assemble() {
     build_motion();
 
     if (residual.row > 0 && motion.row > 0 && !m.constraintlist.empty()) {
-        for (const plm::Constraint& c : m.constraintlist.front().equality)
-            plm::add_gradient(jacobian, &c, false);
-        update_residual();
+        // Row by row into the emptied Jacobian, entries summed in the order
+        // written: the same matrix as the rows added into a temporary one.
+        const auto& equality = m.constraintlist.front().equality;
+        plm::GradientRow& row = scratch_.row;
+        for (const plm::Constraint& c : equality) {
+            if (!PLM_ASSERT_MSG(c.id >= 0 && uint64_t(c.id) < rows,
+                                "(Trans?A.get_col():A.get_row()) > size_t(con->get_id())"))
+                continue;
+            row.clear();
+            plm::add_gradient(row, c);
+            for (const auto& [col, value] : row) jacobian.add(c.id, col, value);
+        }
+        fill_residual(equality);
     }
 }
 
 void Solver::update_residual() {
     plm::Model& m = *model;
     m.assign_ids();
-    const size_t super_size = m.constraintlist.empty() ? 0 : m.constraintlist.front().super.size();
-    PLM_ASSERT_MSG(X.row == super_size + m.n_var,
-                   "X.size() == model->constraintlist.begin()->super.size() + model->n_var");
-    residual.resize(m.n_con);
-    if (residual.row > 0 && motion.row > 0 && !m.constraintlist.empty()) {
-        for (const plm::Constraint& c : m.constraintlist.front().equality) {
-            if (c.id >= 0 && uint64_t(c.id) < residual.row) residual[c.id] = c.value;
-        }
+    if (m.constraintlist.empty()) {
+        unknowns_sized(m, X);
+        residual.resize(m.n_con);
+        residual_norm2 = residual.row > 0 ? residual.dot(residual) : 0.0;
+        return;
+    }
+    fill_residual(m.constraintlist.front().equality);
+}
+
+void Solver::fill_residual(const std::list<plm::Constraint>& rows) {
+    unknowns_sized(*model, X);
+    residual.resize(rows.size());
+    if (residual.row > 0 && motion.row > 0) {
+        size_t k = 0;
+        for (const plm::Constraint& c : rows) residual[k++] = c.value;
     }
     residual_norm2 = residual.row > 0 ? residual.dot(residual) : 0.0;
 }
@@ -105,6 +140,7 @@ void Solver::add_spring_motion() {
         }
         any = true;
     }
+    // Without springs every sum is +0 and adding it changes nothing.
     if (!any) return;
     for (Vert& v : m.vertlist) {
         if (v.id_var < 0) continue;
@@ -114,46 +150,59 @@ void Solver::add_spring_motion() {
 
 void Solver::add_actuation_motion() {
     plm::Model& m = *model;
-    PLM_ASSERT(2 * m.get_n_edge_all() == m.edgelist.size());
-    PLM_ASSERT(m.get_n_edge_half() == m.edgelist.size());
-    PLM_ASSERT((size_t)m.get_n_edge_in() <= m.edgelist.size());
-    PLM_ASSERT(m.get_n_face_all() == m.facelist.size());
-    PLM_ASSERT(m.get_n_vert_all() == m.vertlist.size());
-    PLM_ASSERT(m.get_n_vert_in() + m.get_n_vert_out() == m.vertlist.size());
+    PLM_ASSERT_MSG(2 * m.get_n_edge_all() == m.edgelist.size(),
+                   "2*this->get_n_edge_all() == this->edgelist.size()");
+    PLM_ASSERT_MSG(m.get_n_edge_half() == m.edgelist.size(),
+                   "this->get_n_edge_half() == this->edgelist.size()");
+    PLM_ASSERT_MSG((size_t)m.get_n_edge_in() <= m.edgelist.size(),
+                   "(size_t)this->get_n_edge_in() <= this->edgelist.size()");
+    PLM_ASSERT_MSG(m.get_n_face_all() == m.facelist.size(),
+                   "this->get_n_face_all() == this->facelist.size()");
+    PLM_ASSERT_MSG(m.get_n_vert_all() == m.vertlist.size(),
+                   "this->get_n_vert_all() == this->vertlist.size()");
+    PLM_ASSERT_MSG(m.get_n_vert_in() + m.get_n_vert_out() == m.vertlist.size(),
+                   "this->get_n_vert_in() + this->get_n_vert_out() == this->vertlist.size()");
 
+    // Fold rows first (one per interior edge), then one length row per edge.
     const uint64_t n_fold = m.n_edge_in;
     const uint64_t n_rows = n_fold + m.n_edge_all;
-    Vector b(n_rows);
     bool any = false;
-    {
-        uint64_t fold_row = 0;
-        for (Edge& e : m.edgelist) {
-            if (!is_primary(e)) continue;
-            if (!e.boundary) {
-                if (fold_row < n_fold) b[fold_row] = e.fold_increment;
-                if (e.fold_increment != 0) any = true;
-                ++fold_row;
-            }
+    for (const Edge& e : m.edgelist) {
+        if (is_primary(e) && !e.boundary && e.fold_increment != 0) {
+            any = true;
+            break;
         }
     }
     if (!any) return;
 
-    double hm = m.get_harmonic_mean_length();
+    Vector b(n_rows);
+    const double hm = m.get_harmonic_mean_length();
     const double H = 4.0 / (hm < 1e-4 ? 1e-4 : hm);
-    SparseMatrix M(n_rows, m.n_var);
+    SparseMatrix& M = scratch_.actuation;
+    M.reset(n_rows, m.n_var);
+    plm::GradientRow& row = scratch_.row;
     uint64_t fold_row = 0, length_row = n_fold;
     for (Edge& e : m.edgelist) {
         if (!is_primary(e)) continue;
         if (!e.boundary) {
-            const double K = e.type == plm::edge_flat ? 0.2 : 1.0;
-            PLM_ASSERT(e.face != nullptr);
-            plm::add_fold_gradient(M, fold_row, &e, K);
+            if (fold_row < n_fold) {
+                b[fold_row] = e.fold_increment;
+                // Flat edges are actuated softly: they should follow, not lead.
+                const double K = e.type == plm::edge_flat ? 0.2 : 1.0;
+                if (PLM_ASSERT_MSG(e.face != nullptr, "edge->face != nullptr")) {
+                    row.clear();
+                    plm::add_fold_gradient(row, &e, K);
+                    for (const auto& [col, value] : row) M.add(fold_row, col, value);
+                }
+            }
             ++fold_row;
         }
-        for (const Edge* half : {static_cast<const Edge*>(&e), static_cast<const Edge*>(e.pair)}) {
-            const int h = half->vert->id_var;
-            if (h < 0) continue;
-            for (int i = 0; i < 3; ++i) M.add(length_row, h + i, H * half->dir(i));
+        if (length_row < n_rows) {
+            for (const Edge* half : {static_cast<const Edge*>(&e), static_cast<const Edge*>(e.pair)}) {
+                const int h = half->vert->id_var;
+                if (h < 0) continue;
+                for (int i = 0; i < 3; ++i) M.add(length_row, h + i, H * half->dir(i));
+            }
         }
         ++length_row;
     }
@@ -168,20 +217,16 @@ double Solver::step_limit_factor(const Vector& d) const {
     for (const Edge& e : m.edgelist) {
         if (e.id_var < 0 || !e.vert || !e.pair || !e.pair->vert) continue;
         const int h = e.vert->id_var, t = e.pair->vert->id_var;
-        if (h < 0 || t < 0 || e.length <= 0) continue;
-        vector3dT<double> dd(d[h] - d[t], d[h + 1] - d[t + 1], d[h + 2] - d[t + 2]);
+        if (h < 0 || t < 0 || !(e.length > 0)) continue;
+        const vector3dT<double> dd(d[h] - d[t], d[h + 1] - d[t + 1], d[h + 2] - d[t + 2]);
         const double v = e.dir.dot(dd) / e.length;
         if (v < vmin) vmin = v;
     }
     return vmin < -0.8 ? -0.8 / vmin : 1.0;
 }
 
-bool Solver::write_back() {
+void Solver::store_unknowns() {
     plm::Model& m = *model;
-    const size_t super_size = m.constraintlist.empty() ? 0 : m.constraintlist.front().super.size();
-    if (!PLM_ASSERT_MSG(X.row == super_size + m.n_var,
-                        "X.size() == model->constraintlist.begin()->super.size() + model->n_var"))
-        return false;
     for (Vert& v : m.vertlist) {
         if (v.id_var < 0) continue;
         v.pos = vector3dT<double>(X[v.id_var], X[v.id_var + 1], X[v.id_var + 2]);
@@ -192,86 +237,163 @@ bool Solver::write_back() {
     }
     for (Edge& e : m.edgelist) {
         if (e.id_var < 0) continue;
-        PLM_ASSERT(!m.constraintlist.empty());
+        PLM_ASSERT_MSG(!m.constraintlist.empty(), "!model->constraintlist.empty()");
         if (e.pair) e.pair->force_density = X[e.id_var];
         e.force_density = X[e.id_var];
     }
     if (m.support_load.id_var >= 0) m.support_load.value = X[m.support_load.id_var];
+}
+
+bool Solver::write_back() {
+    plm::Model& m = *model;
+    if (!unknowns_sized(m, X)) return false;
+    store_unknowns();
     m.update_all();
     m.set_constraints();
     return true;
 }
 
+plm::ConstraintSet Solver::evaluate_residual() {
+    plm::Model& m = *model;
+    plm::ConstraintSet probe;
+    if (!unknowns_sized(m, X)) return probe;
+    store_unknowns();
+    m.update_all();
+    // What set_constraints does around the build changes nothing here: the
+    // topology is that of the last full rebuild, so the perimeter loops and
+    // the numbering come out the same, and of the loop rebuild only its
+    // clearing of the edge flags can matter to the builders.
+    m.clear_edge_flags();
+    m.build_constraint_set(probe, m.option);
+    fill_residual(probe.equality);
+    if (getenv("PINGPONG")) { scratch_.last = probe; }
+    return probe;
+}
+
+void Solver::install(plm::ConstraintSet&& set) {
+    plm::Model& m = *model;
+    m.constraintlist.clear();
+    m.constraintlist.push_back(std::move(set));
+    m.assign_ids();
+    m.check_consistency();
+}
+
+int plm::line_search(Vector& X, const Vector& d, double m, const std::function<ProbeValue()>& probe) {
+    // Just above one half, so that a small step from a consistent state ends at
+    // X0 + (1 - t) d rather than exactly half way.
+    double t = 0.5 / 65535.0 + 0.5;
+    int probes = 0;
+    for (int k = 0; k < 16; ++k) {
+        if (m == 0) break;
+        X.axpby(d, -t, 1.0);
+        const double v = probe().norm2;
+        X.axpby(d, 2 * t, 1.0);
+        const ProbeValue at_w = probe();
+        const double w = at_w.norm2;
+        probes += 2;
+        // The winner is tracked rather than found again by comparing sums: the
+        // probes may have different row sets, and a NaN never wins.
+        enum { centre, minus, plus } winner = minus;
+        double D = v;
+        if (w < v) {
+            winner = plus;
+            D = w;
+        }
+        if (!(D < m)) {
+            winner = centre;
+            D = m;
+        }
+        if (winner == centre)
+            X.axpby(d, -t, 1.0);
+        else if (winner == minus)
+            X.axpby(d, -2 * t, 1.0);
+        m = D;
+        if (D < 1e-4 * double(at_w.rows)) break;
+        t /= 2;
+    }
+    return probes;
+}
+
 bool Solver::step() {
+    const Clock::time_point t_start = Clock::now();
+    last_step_times = StepTimes{};
     try {
         assemble();
     } catch (const std::bad_alloc& e) {
         std::printf("bad alock\n%s\n", e.what());
         return false;
     }
-    update_residual();
+    // The ids are those of the assembly's rebuild.
+    if (!model->constraintlist.empty()) fill_residual(model->constraintlist.front().equality);
     double m = residual.row > 0 ? residual.dot(residual) : 0.0;
+    last_step_times.assemble = seconds_since(t_start);
+
+    // A non-finite motion or residual has no sound projection; moving by it
+    // would spread NaN into every position.
+    if (!all_finite(motion) || !std::isfinite(m)) {
+        std::printf("step refused: motion or residual not finite\n");
+        return false;
+    }
 
     if (residual.row == 0) {
-        if (!all_finite(motion)) return false;
         X.axpby(motion, 1.0, 1.0);
         write_back();
+        last_step_times.total = seconds_since(t_start);
         return true;
     }
     if (m == 0 && motion.dot(motion) == 0) return true;
 
+    // The correction starts from the requested motion: CGLS then returns
+    // about motion - J+(J motion + r), the motion projected onto the
+    // linearised conditions. From zero, a model at rest would never move.
+    const Clock::time_point t_solve = Clock::now();
     Vector b(residual.row);
     b.axpby(residual, -1.0, 0.0);
     Vector d = motion;
     const double tol = std::max(1e-4 * m, precision);
-    solve_cgls_sparse(d, jacobian, b, tol, size_t(std::max(max_iteration, 0)));
-    // A non-finite correction would spread into every position: refuse it and
-    // leave the model as it was.
-    if (!all_finite(d) || !all_finite(motion)) {
-        std::printf("step refused: the correction is not finite\n");
+    last_step_times.iterations =
+        solve_cgls_sparse(d, jacobian, b, tol, size_t(std::max(max_iteration, 0)));
+    last_step_times.least_squares = seconds_since(t_solve);
+    if (!all_finite(d)) {
+        std::printf("step refused: correction not finite\n");
         return false;
     }
 
     if (limit_step) {
         const double s = step_limit_factor(d);
         if (s < 1) {
-            for (double& x : d.data) x *= s;
-            for (double& x : motion.data) x *= s;
+            cblas_dscal(blasint(d.row), s, d.data.data(), 1);
+            cblas_dscal(blasint(motion.row), s, motion.data.data(), 1);
             std::printf("step size limited.\n");
         }
     }
 
+    // Until the search ends only residuals are needed: the conditions of each
+    // point are built aside, and the model's own set is rebuilt once at the
+    // chosen point.
     X.axpby(d, 1.0, 1.0);
-    write_back();
-    update_residual();
-
-    if (residual.row > 0) {
-        m = checked_norm2(residual);
-        double t = 0.5 / 65535.0 + 0.5;
-        for (int k = 0; k < 16; ++k) {
-            if (m == 0) break;
-            X.axpby(d, -t, 1.0);
-            write_back();
-            update_residual();
-            const double v = checked_norm2(residual);
-            X.axpby(d, 2 * t, 1.0);
-            write_back();
-            update_residual();
-            const double w = checked_norm2(residual);
-            const size_t rows = residual.row;
-            // Track which probe wins rather than comparing sums again later.
-            enum { centre, minus, plus } winner = minus;
-            double D = v;
-            if (w < v) { winner = plus; D = w; }
-            if (!(D < m)) { winner = centre; D = m; }
-            if (winner == centre) X.axpby(d, -t, 1.0);
-            else if (winner == minus) X.axpby(d, -2 * t, 1.0);
-            m = D;
-            if (D < 1e-4 * double(rows)) break;
-            t /= 2;
-        }
-        write_back();
-        update_residual();
+    plm::ConstraintSet at_step = evaluate_residual();
+    if (residual.row == 0) {
+        // No search: the model keeps the conditions of this point, as a
+        // write-back would have left them.
+        install(std::move(at_step));
+        last_step_times.total = seconds_since(t_start);
+        return true;
     }
+    at_step = plm::ConstraintSet();
+
+    {
+        const Clock::time_point t_search = Clock::now();
+        last_step_times.probes = plm::line_search(X, d, checked_norm2(residual), [this] {
+            evaluate_residual();
+            return plm::ProbeValue{checked_norm2(residual), residual.row};
+        });
+        last_step_times.line_search = seconds_since(t_search);
+    }
+    const Clock::time_point t_final = Clock::now();
+    write_back();
+    fill_residual(model->constraintlist.front().equality);
+    last_step_times.line_search += seconds_since(t_final);
+    last_step_times.total = seconds_since(t_start);
     return true;
 }

@@ -21,3 +21,9 @@ echo "== Sanitizer build (address, undefined)"
 ./scripts/build.sh build-asan -DPLM_SANITIZE=ON -DPLM_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-asan
+
+# ---- FOLD reader fuzzing --------------------------------------------------
+# A short libFuzzer run (clang, address and undefined sanitizers) seeded from
+# the shared fixtures; any crash, hang or bad read fails the script.
+echo "== FOLD reader fuzz (${PLM_FUZZ_SECONDS:-60} s)"
+./scripts/fuzz.sh "${PLM_FUZZ_SECONDS:-60}" build-fuzz

@@ -170,7 +170,8 @@ TEST(Cgls, UnderdeterminedSystemGivesLeastNormCorrection) {
     Vector expected = x0;
     multiply_transposed(expected, A, y, 1.0, 1.0);
 
-    for (const Result& res : solve_both(A, b, x0, 0.0, 100)) expect_vector_near(res.x, expected.data, 1e-10, res.solver);
+    for (const Result& res : solve_both(A, b, x0, 0.0, 100))
+        expect_vector_near(res.x, expected.data, 1e-10, res.solver);
 }
 
 TEST(Cgls, SymmetricFlaggedMatrixUsesItsUpperTriangle) {

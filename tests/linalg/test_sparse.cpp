@@ -83,7 +83,8 @@ TEST(SparseMatrix, ProductsAgreeWithDenseReference) {
         double density;
     };
     uint64_t seed = 1;
-    for (const Case c : {Case{4, 7, 0.4}, Case{9, 3, 0.5}, Case{1, 5, 1.0}, Case{5, 1, 0.6}, Case{30, 20, 0.2}}) {
+    const Case cases[] = {{4, 7, 0.4}, {9, 3, 0.5}, {1, 5, 1.0}, {5, 1, 0.6}, {30, 20, 0.2}, {3, 100, 0.9}};
+    for (const Case& c : cases) {
         SparseMatrix S = random_sparse(c.rows, c.cols, c.density, ++seed);
         const Matrix D = dense_of(S);
         const Vector v = random_vector(c.cols, ++seed);
@@ -94,6 +95,10 @@ TEST(SparseMatrix, ProductsAgreeWithDenseReference) {
         expect_near_or_both_nan(y.data, reference_product(D, false, v.data), 1e-12);
         expect_near_or_both_nan(yt.data, reference_product(D, true, w.data), 1e-12);
         EXPECT_TRUE(S.is_packed());
+        // Columns ascend within every packed row (long rows take another sort).
+        const CsrMatrix& m = S.csr();
+        for (std::size_t r = 0; r < m.rows; ++r)
+            for (int64_t p = m.row_ptr[r] + 1; p < m.row_ptr[r + 1]; ++p) EXPECT_LT(m.col_idx[p - 1], m.col_idx[p]);
     }
 }
 
@@ -159,6 +164,51 @@ TEST(SparseMatrix, WriteAfterProductIsSeenByTheNextProduct) {
     S.add(0, 1, 1, /*trans=*/true);  // element (1, 0)
     multiply(y, S, v);
     EXPECT_EQ(y.data, (std::vector<double>{6, 6}));
+}
+
+TEST(SparseMatrix, AddAndAtAssembleTheSameMatrix) {
+    // Repeated elements, a sum that cancels to zero, a NaN, and an element
+    // written in both orders of its indices.
+    struct Write {
+        int64_t i, j;
+        double v;
+        bool trans;
+    };
+    const Write writes[] = {{0, 1, 0.1, false}, {2, 0, 1.0, false}, {0, 1, 0.2, false}, {1, 1, 5.0, false},
+                            {2, 0, -1.0, false}, {0, 1, 0.3, false}, {3, 2, kNaN, true},  {1, 1, 1e-17, false},
+                            {2, 3, 4.0, false},  {3, 2, 1.0, false}};
+    SparseMatrix by_at(4, 4), by_add(4, 4);
+    for (const Write& w : writes) {
+        by_at.at(w.i, w.j, w.trans) += w.v;
+        by_add.add(w.i, w.j, w.v, w.trans);
+    }
+    by_at.pack();
+    by_add.pack();
+    EXPECT_EQ(by_add.csr().row_ptr, by_at.csr().row_ptr);
+    EXPECT_EQ(by_add.csr().col_idx, by_at.csr().col_idx);
+    EXPECT_EQ(by_add.csr_transposed().col_idx, by_at.csr_transposed().col_idx);
+    const std::vector<double>& a = by_at.csr().val;
+    const std::vector<double>& b = by_add.csr().val;
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        if (std::isnan(a[k]))
+            EXPECT_TRUE(std::isnan(b[k]));
+        else
+            EXPECT_EQ(a[k], b[k]);  // same summation order
+    }
+    EXPECT_EQ(by_add.get(2, 0), 0.0);  // cancelled: not packed
+    EXPECT_EQ(by_add.csr().nnz(), 4u);
+    EXPECT_EQ(by_add.get(0, 1), (0.1 + 0.2) + 0.3);
+
+    // Mixed: adds, a reference write, more adds.
+    SparseMatrix mixed(2, 2);
+    mixed.add(0, 0, 1);
+    mixed.at(0, 0) *= 3;
+    mixed.add(0, 0, 1);
+    mixed.add(1, 0, 2);
+    Vector y(2);
+    multiply(y, mixed, Vector(2, {1, 1}));
+    EXPECT_EQ(y.data, (std::vector<double>{4, 2}));
 }
 
 TEST(SparseMatrix, AllZeroMatrixGivesZeroVector) {

@@ -139,6 +139,40 @@ TEST(DirectionGuard, CreaseOnAnArcGetsAnEmptyRow) {
     }
 }
 
+// The constraint set builds the guard rows only together with one of the
+// fold-limit switches; avoid_collision_vert alone builds none.
+TEST(DirectionGuard, BuiltOnlyWithAFoldLimitSwitch) {
+    using Opt = plm::ConstraintOptions;
+    auto reference = plm_test::build_model(crossing_wheel(0.2));
+    size_t expected = 0;
+    guard_rows_counting_dots(*reference, expected);
+    ASSERT_GT(expected, 0u);
+    const struct {
+        std::vector<int> on;
+        bool guards;
+    } cases[] = {
+        {{Opt::avoid_collision_vert}, false},
+        {{Opt::overfold}, false},
+        {{Opt::avoid_collision_vert, Opt::overfold}, true},
+        {{Opt::avoid_collision_vert, Opt::follow_mv}, true},
+        {{Opt::avoid_collision_vert, Opt::strict_mv}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "switches " << c.on.size() << ", guards " << c.guards);
+        auto m = plm_test::build_model(crossing_wheel(0.2));
+        m->option.fill(false);
+        for (int i : c.on) m->option[i] = true;
+        testing::internal::CaptureStdout();
+        plm::ConstraintSet set;
+        m->build_constraint_set(set, m->option);
+        const std::string out = testing::internal::GetCapturedStdout();
+        size_t guards = 0;
+        for (const auto& r : set.equality) guards += r.p_2_theta.empty() ? 0 : 1;
+        EXPECT_EQ(guards, c.guards ? expected : 0u);
+        EXPECT_EQ(out, std::string(c.guards ? expected : 0u, '.'));
+    }
+}
+
 // Intentional, by design: the angle factors leave out the 1/2 of
 // angledist's derivatives, so the row is exactly twice the gradient of its value.
 TEST(DirectionGuard, RowIsTwiceTheGradientOfItsValue) {

@@ -320,6 +320,27 @@ TEST(BuilderFamilies, ThinCornerRowsCollectThePolygonCornerAcrossFlatEdges) {
     EXPECT_TRUE(rows_of(*m).empty());
 }
 
+// With the boundary edges typed flat as well, a boundary corner still ends at
+// the boundary gap: each row's sectors are exactly the corner its value measures.
+TEST(BuilderFamilies, ThinCornerRowsStopAtTheBoundaryWhenItIsTypedFlat) {
+    auto m = square(plm::edge_flat);
+    for (Edge& e : m->edgelist) e.type = plm::edge_flat;
+    m->thin_limit = 2.0;
+    m->update_all();
+    set_options(*m, {Opt::avoid_thin});
+    m->set_constraints();
+    ASSERT_FALSE(rows_of(*m).empty());
+    for (const Constraint& c : rows_of(*m)) {
+        double sum = 0;
+        for (size_t k = 0; k < c.p_theta.size(); ++k) {
+            EXPECT_NE(c.p_theta[k]->face, nullptr);
+            EXPECT_EQ(c.p_theta[k]->vert, c.p_theta[0]->vert);
+            sum += c.k_theta[k] * c.p_theta[k]->sector;
+        }
+        EXPECT_NEAR(sum - m->thin_limit, c.value, 1e-12);
+    }
+}
+
 TEST(BuilderFamilies, GroundRowsScaleWithTheEdgeLength) {
     for (double side : {1.0, 2.0}) {
         SCOPED_TRACE(side);
@@ -529,5 +550,170 @@ TEST(ConstraintSetFaults, ReachableSwitchCombinationsGiveFiniteRows) {
                                   "set_constraints");
             for (const Constraint& c : rows_of(*m)) EXPECT_TRUE(finite_row(c)) << signature(c);
         }
+    }
+}
+
+namespace {
+
+// Open three-sided prism: its rims are boundary loops without a corner.
+std::unique_ptr<Model> open_tube() {
+    std::vector<Vec3> pos;
+    for (int z = 0; z < 2; ++z)
+        for (int k = 0; k < 3; ++k)
+            pos.push_back(Vec3(std::cos(2 * M_PI * k / 3), std::sin(2 * M_PI * k / 3), z));
+    return plm_test::build_model(pos, {{0, 1, 4, 3}, {1, 2, 5, 4}, {2, 0, 3, 5}});
+}
+
+// Degree-6 vertex whose creases cross the cone of the others: direction-guard rows.
+std::unique_ptr<Model> crossing_wheel() {
+    auto az = [](double deg, double z) {
+        return Vec3(std::cos(deg * M_PI / 180), std::sin(deg * M_PI / 180), z);
+    };
+    const std::vector<Vec3> rims = {Vec3(0, 0, 1), az(330, 0.3), Vec3(0, 1, 0),
+                                    Vec3(0, -1, 0.2), az(50, 0.4), az(190, 0.5)};
+    std::vector<Vec3> pos = {Vec3(0, 0, 0)};
+    std::vector<std::vector<int>> faces;
+    plm_test::CreaseTypes types;
+    for (int k = 1; k <= 6; ++k) {
+        pos.push_back(rims[k - 1]);
+        faces.push_back({0, k, k % 6 + 1});
+        types[{0, k}] = plm::edge_valley;
+    }
+    return plm_test::build_model(pos, faces, types);
+}
+
+// Folded square whose second facet was just turned over: negative corners.
+std::unique_ptr<Model> just_flipped_square() {
+    auto m = square();
+    plm_test::vert_at(*m, 3)->pos = plm_test::square_with_diagonal_sheet(2.9).pos[3];
+    m->update_all();
+    return m;
+}
+
+// The hazards a user can leave on any sheet: Set Length 0 on a rigid edge,
+// sector targets nobody set, a stitch to a reference point, groups, a
+// grounded vertex and a thin limit.
+void add_hazards(Model& m) {
+    Edge* e = &m.edgelist.front();
+    e->rigid = e->pair->rigid = true;
+    set_rest_both(e, 0.0);
+    Vert* v = plm_test::vert_at(m, 1);
+    v->grounded = true;
+    Vert* ref = &m.refvertlist.emplace_back(v->pos + Vec3(0.1, 0, 0), v->pos);
+    m.stitchlist.emplace_back(v, ref);
+    std::vector<Edge*> hinges;
+    for (Edge& h : m.edgelist)
+        if (h.primary_sign() == 1 && h.face != nullptr && h.pair->face != nullptr) hinges.push_back(&h);
+    if (hinges.size() >= 2) {
+        m.equal_length_groups.emplace_back().edges = {hinges[0], hinges[1]};
+        m.equal_angle_groups.emplace_back().edges = {hinges[0], hinges[1]};
+    }
+    m.thin_limit = 0.1;
+}
+
+// One state of the Constraints menu: the radio groups as its handler writes
+// them, then the check items.
+struct MenuState {
+    std::string name;
+    std::vector<int> on;
+};
+
+std::vector<MenuState> menu_states() {
+    const std::vector<std::pair<const char*, std::vector<int>>> develop = {
+        {"NonDev", {}},
+        {"Developable", {Opt::develop}},
+        {"Dev+No Overlap", {Opt::develop, Opt::dev_no_overlap}},
+        {"Dev+Boundary Angle", {Opt::develop, Opt::boundary_keep}},
+        {"Dev+Boundary Keep", {Opt::develop, Opt::boundary_keep, Opt::boundary_shape_keep}},
+        {"Dev+Convex", {Opt::develop, Opt::dev_convex}},
+        {"Globally Developable", {Opt::develop, Opt::global_develop}},
+    };
+    const std::vector<std::pair<const char*, std::vector<int>>> flat = {
+        {"NonFlat", {}},
+        {"Flat-Foldable", {Opt::flat}},
+        {"FlatBoundaryAngle", {Opt::flat, Opt::flat_boundary_angle}},
+        {"Globally FlatFoldable", {Opt::flat, Opt::global_flat}},
+    };
+    const std::vector<std::pair<const char*, std::vector<int>>> collision = {
+        {"Ignore Intersection", {}},
+        {"Avoid Overfold (edge)", {Opt::overfold}},
+        {"Avoid Collision (vert)", {Opt::overfold, Opt::avoid_collision_vert}},
+    };
+    const std::vector<std::pair<const char*, std::vector<int>>> mv = {
+        {"Follow MV", {Opt::follow_mv}}, {"Strict MV", {Opt::strict_mv}}, {"Ignore MV", {}}};
+    // Check items that change rows; the others (Fix Fold Angles, Penalty, ...)
+    // are read by no builder.
+    const std::vector<int> checks = {Opt::avoid_thin,          Opt::planar, Opt::rigid_segment,
+                                     Opt::stitch,              Opt::shaky,  Opt::fix_intrinsic_angle};
+    std::vector<MenuState> out;
+    unsigned pattern = 0;
+    for (bool simulation : {true, false})
+        for (const auto& d : develop)
+            for (const auto& f : flat)
+                for (const auto& c : collision)
+                    for (const auto& v : mv) {
+                        // Each radio state once with a pattern of check items and
+                        // once with its complement; the patterns rotate through
+                        // every subset.
+                        for (unsigned bits : {pattern, ~pattern}) {
+                            MenuState s;
+                            s.name = std::string(simulation ? "simulation, " : "design, ") + d.first + ", " +
+                                     f.first + ", " + c.first + ", " + v.first + ", checks " +
+                                     std::to_string(bits % 64);
+                            if (simulation) s.on.push_back(Opt::lock_lengths);
+                            for (const auto* group : {&d.second, &f.second, &c.second, &v.second})
+                                s.on.insert(s.on.end(), group->begin(), group->end());
+                            for (size_t k = 0; k < checks.size(); ++k)
+                                if (bits & (1u << k)) s.on.push_back(checks[k]);
+                            out.push_back(std::move(s));
+                        }
+                        pattern = (pattern + 1) % 64;
+                    }
+    return out;
+}
+
+}  // namespace
+
+// Every state the Constraints menu can reach, in both modes, on every standard
+// sheet and on the sheets that used to hang or crash a walk, each carrying the
+// hazards a user can leave behind: every build returns, and every row and every
+// Jacobian entry is finite.
+TEST(ConstraintSetFaults, EveryMenuStateGivesFiniteRowsOnAwkwardSheets) {
+    const std::vector<std::pair<std::string, std::function<std::unique_ptr<Model>()>>> sheets = {
+        {"square", [] { return square(); }},
+        {"flat spokes", [] { return four_triangle_square(plm::edge_flat); }},
+        {"degree-4 vertex", [] { return plm_test::degree4_vertex(0.4); }},
+        {"Miura-ori", [] { return plm_test::miura_ori(2, 2, 0.5); }},
+        {"tetrahedron", [] { return plm_test::tetrahedron(); }},
+        {"open tube", [] { return open_tube(); }},
+        {"crossing wheel", [] { return crossing_wheel(); }},
+        {"just flipped facet", [] { return just_flipped_square(); }},
+    };
+    const std::vector<MenuState> states = menu_states();
+    for (const auto& [sheet_name, make] : sheets) {
+        auto prepared = make();
+        add_hazards(*prepared);
+        size_t rows = 0;
+        std::vector<std::string> bad;  // reported once the console is back
+        testing::internal::CaptureStdout();  // guard dots and skip notices
+        expect_returns_within(
+            std::chrono::seconds(120),
+            [&] {
+                for (const MenuState& state : states) {
+                    auto m = std::make_unique<Model>(*prepared);
+                    set_options(*m, state.on);
+                    m->set_constraints();
+                    for (const Constraint& c : rows_of(*m)) {
+                        if (!finite_row(c)) bad.push_back(state.name + ": " + signature(c));
+                        ++rows;
+                    }
+                }
+            },
+            "set_constraints");
+        testing::internal::GetCapturedStdout();
+        SCOPED_TRACE(sheet_name);
+        EXPECT_GT(rows, 0u);
+        EXPECT_TRUE(bad.empty()) << bad.size() << " rows with a non-finite number, first "
+                                 << (bad.empty() ? std::string() : bad.front());
     }
 }

@@ -456,3 +456,95 @@ TEST(ModelMerge, PinnedModelLeavesNoPointerIntoTheDestroyedOne) {
     EXPECT_TRUE(target->check_consistency());
     EXPECT_EQ(target->perimloops.size(), 2u);
 }
+
+TEST(EmbeddedRecords, SolverParameteriserAndConditionStartEmptyAndReset) {
+    Model m;
+    Solver& s = m.solver;
+    EXPECT_EQ(s.max_iteration, 1000);
+    EXPECT_EQ(s.precision, 1e-22);
+    EXPECT_FALSE(s.limit_step);
+    EXPECT_EQ(s.residual_norm2, 0.0);
+    s.raise_iteration_cap();
+    EXPECT_EQ(s.max_iteration, 10000);
+
+    // reset frees the vectors and scratch and empties the Jacobian.
+    s.X = Vector(5);
+    s.motion = Vector(5);
+    s.residual = Vector(2);
+    s.spring_sum = Matrix(5, 3);
+    s.jacobian.reset(2, 5);
+    s.jacobian.add(1, 4, 2.5);
+    s.reset();
+    for (const Vector* v : {&s.X, &s.motion, &s.residual}) {
+        EXPECT_EQ(v->row, 0u);
+        EXPECT_TRUE(v->data.empty());
+    }
+    EXPECT_EQ(s.spring_sum.row, 0u);
+    EXPECT_TRUE(s.spring_sum.data.empty());
+    EXPECT_TRUE(s.jacobian.entries().empty());
+    EXPECT_EQ(s.jacobian.get(1, 4), 0.0);
+
+    // set_model numbers the model it is bound to.
+    auto square = plm_test::flat_square_with_diagonal();
+    square->vertlist.emplace_back(Vec3(2, 2, 0), Vec3(2, 2, 0));
+    Solver loose;
+    EXPECT_EQ(loose.model, nullptr);
+    loose.set_model(square.get());
+    EXPECT_EQ(loose.model, square.get());
+    EXPECT_EQ(square->n_vert_all, 5u);
+    EXPECT_EQ(square->vertlist.back().id_var, 12);
+    {
+        plm_test::ExpectAssert expect("m != nullptr");
+        loose.set_model(nullptr);
+    }
+    EXPECT_EQ(loose.model, square.get());
+
+    UVParameterizer& uv = m.uv;
+    EXPECT_EQ(uv.mode, boundary_original);
+    EXPECT_EQ(uv.blend, 0.0);
+    EXPECT_EQ(uv.boundary_weight, 0.0);
+    EXPECT_FALSE(uv.factorised);
+    for (const Matrix* x : {&uv.interior_uv, &uv.laplacian, &uv.coupling, &uv.extension, &uv.boundary_uv})
+        EXPECT_EQ(x->row * x->col, 0u);
+    uv.factorised = true;
+    uv.set_mode(boundary_circle, 0.3);
+    EXPECT_EQ(uv.mode, boundary_circle);
+    EXPECT_EQ(uv.blend, 0.3);
+    EXPECT_EQ(uv.boundary_weight, 0.1);
+    EXPECT_FALSE(uv.factorised);
+    uv.factorised = true;
+    uv.reset_defaults();
+    EXPECT_EQ(uv.mode, boundary_original);
+    EXPECT_EQ(uv.blend, 0.0);
+    EXPECT_EQ(uv.boundary_weight, 0.1);
+    EXPECT_FALSE(uv.factorised);
+
+    const plm::Constraint c;
+    EXPECT_EQ(c.id, -1);
+    EXPECT_EQ(c.selected, 0);
+    EXPECT_FALSE(c.flag);
+    EXPECT_EQ(c.value, 0.0);
+    EXPECT_TRUE(c.p_area.empty() && c.p_2_theta.empty() && c.p_coord.empty() && c.p_var_double.empty());
+    EXPECT_TRUE(c.k_voltetra.empty() && c.k_2_theta.empty() && c.k_coord.empty() && c.k_var_vector3d.empty());
+}
+
+TEST(EmbeddedRecords, CopyKeepsTheParameterisersStateAndTheSolverSettings) {
+    auto source = plm_test::flat_square_with_diagonal();
+    source->uv.set_mode(boundary_xy_projection, 0.25);
+    source->uv.extension = Matrix(2, 2, {1, 2, 3, 4});
+    source->uv.factorised = true;
+    source->solver.precision = 1e-15;
+    source->solver.limit_step = true;
+
+    Model copy(*source);
+    EXPECT_EQ(copy.uv.mode, boundary_xy_projection);
+    EXPECT_EQ(copy.uv.blend, 0.25);
+    EXPECT_EQ(copy.uv.boundary_weight, 0.1);
+    EXPECT_TRUE(copy.uv.factorised);
+    EXPECT_EQ(copy.uv.extension.data, source->uv.extension.data);
+    EXPECT_NE(copy.uv.extension.data.data(), source->uv.extension.data.data());
+    EXPECT_EQ(copy.uv.model, &copy);
+    EXPECT_EQ(copy.solver.precision, 1e-15);
+    EXPECT_TRUE(copy.solver.limit_step);
+    EXPECT_EQ(copy.solver.model, &copy);
+}

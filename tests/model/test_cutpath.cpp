@@ -5,6 +5,8 @@
 #include <iterator>
 #include <limits>
 #include <list>
+#include <map>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -356,6 +358,14 @@ TEST(CutAlongPath, ChordSplitsTheSheetInTwo) {
         EXPECT_EQ(m->edgelist.size(), edges + 2 * n);
         EXPECT_EQ(m->roots.size(), 2u);
         EXPECT_EQ(m->perimloops.size(), 2u);
+        // Renumbered: the copies do not keep the numbers of what they copy.
+        std::set<int> vert_ids;
+        for (const Vert& v : m->vertlist) vert_ids.insert(v.id);
+        EXPECT_EQ(vert_ids.size(), m->vertlist.size());
+        EXPECT_EQ(*vert_ids.begin(), 0);
+        std::map<int, int> halves_per_id;
+        for (const Edge& e : m->edgelist) ++halves_per_id[e.id];
+        for (const auto& [id, count] : halves_per_id) EXPECT_EQ(count, 2) << "edge id " << id;
         expect_sound(*m);
 
         // Both parts get parities and a layout.

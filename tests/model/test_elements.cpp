@@ -202,13 +202,16 @@ TEST(EdgeOperations, GetAreaIsTheSignedLoopArea) {
 }
 
 TEST(EdgeOperations, GetAreaOfAnOpenLoopReportsAndGivesZero) {
-    auto loop = loop_through({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
-    loop[2].next = nullptr;
-    testing::internal::CaptureStdout();
-    const double area = loop[0].get_area();
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(area, 0.0);
-    EXPECT_NE(out.find("error : Edge::get_area()"), std::string::npos);
+    // A null link, or links that close into a cycle missing the start.
+    for (int knot = 0; knot < 2; ++knot) {
+        auto loop = loop_through({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+        loop[2].next = knot ? &loop[1] : nullptr;
+        testing::internal::CaptureStdout();
+        const double area = loop[0].get_area();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(area, 0.0) << "knot " << knot;
+        EXPECT_NE(out.find("error : Edge::get_area()"), std::string::npos) << "knot " << knot;
+    }
 }
 
 TEST(StitchOperations, GetVertGivesAReferenceToEitherEnd) {

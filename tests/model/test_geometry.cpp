@@ -311,6 +311,29 @@ TEST(TriangleGeometry, DegenerateTrianglesGiveFiniteValues) {
     EXPECT_EQ(e->fold_angle, 0.0);
 }
 
+TEST(TriangleGeometry, FacetWithABrokenPrevLinkIsLeftAsItWas) {
+    // The import repair runs update_all even when its checks fail: a facet
+    // side without prev must not be followed, and the rest still updates.
+    const int sides[3][2] = {{0, 1}, {1, 2}, {2, 0}};
+    for (const auto& side : sides) {
+        SCOPED_TRACE(std::to_string(side[0]) + "->" + std::to_string(side[1]));
+        auto m = plm_test::flat_square_with_diagonal();
+        half_edge(*m, side[0], side[1])->prev = nullptr;
+        vert_at(*m, 3)->pos = {0, 2, 0};  // facet B (0, 2, 3) doubles its area
+        {
+            plm_test::ExpectAssert expect("nullptr");
+            m->update_all();
+        }
+        const Face& a = *plm_test::face_at(*m, 0);
+        const Face& b = *plm_test::face_at(*m, 1);
+        EXPECT_EQ(a.area, 0.5);
+        EXPECT_EQ(a.normal, Vec3(0, 0, 1));
+        EXPECT_NEAR(b.area, 1.0, tol);
+        expect_vec_near(b.normal, {0, 0, 1});
+        expect_all_finite(*m);
+    }
+}
+
 TEST(TriangleGeometry, FacetSquashedFlatKeepsItsLastNormal) {
     auto m = right_triangle();
     vert_at(*m, 2)->pos = {0.5, 0, 0};  // onto the side T-H

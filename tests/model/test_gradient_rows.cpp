@@ -322,7 +322,9 @@ TEST(GradientKinds, LengthTermAlongXIsPlusOneAtHeadMinusOneAtTail) {
     EXPECT_NEAR(r.at(h), 1.0, 1e-15);
     EXPECT_NEAR(r.at(t), -1.0, 1e-15);
     for (const auto& [col, v] : r)
-        if (col != h && col != t) EXPECT_EQ(v, 0.0) << "column " << col;
+        if (col != h && col != t) {
+            EXPECT_EQ(v, 0.0) << "column " << col;
+        }
 }
 
 TEST(GradientKinds, TermsThatWriteNothing) {
@@ -380,7 +382,9 @@ TEST(GradientKinds, FoldTermOnBoundaryEdgeWritesOnlyTheFacetSide) {
     } while (q != f->edge);
     for (const auto& [col, v] : r) {
         bool in_facet = std::find(cols.begin(), cols.end(), col) != cols.end();
-        if (!in_facet) EXPECT_EQ(v, 0.0) << "column " << col;
+        if (!in_facet) {
+            EXPECT_EQ(v, 0.0) << "column " << col;
+        }
     }
     const Vert* v3 = plm_test::vert_at(*m, 3);
     EXPECT_EQ(r.count(v3->id_var), 0u);
@@ -498,6 +502,43 @@ TEST(GradientMatrix, RowAndTransposedColumnHoldTheSameEntriesAndTermsAddUp) {
     // A second call accumulates.
     plm::add_gradient(A, &c, false);
     EXPECT_NEAR(A.get(1, t), -3.0 * e->dir(0), 1e-15);
+}
+
+// The squared-length block that no step calls (the objective list stays
+// empty): per axis a = multiplier * k at (H, H) and (T, T), -a across. That is
+// half the Hessian of k |H - T|^2, checked against differences of its gradient.
+TEST(GradientMatrix, SquaredLengthBlockIsHalfTheHessianOfTheTerms) {
+    auto m = plm_test::folded_square(0.6);
+    Edge* e = plm_test::half_edge(*m, 2, 0);
+    Constraint c;
+    c.p_elsq = {e, plm_test::half_edge(*m, 0, 1)};
+    c.k_elsq = {0.8, -0.3};
+    c.p_coord.push_back(e->vert);
+    c.k_coord.push_back(Vec3(1, 0, 0));  // no second derivative
+    const double multiplier = 1.5;
+    const uint64_t n = m->n_var;
+    SparseMatrix H(n, n);
+    plm::add_elsq_hessian(H, &c, multiplier);
+
+    const double h = 1e-6;
+    for (uint64_t j = 0; j < n; ++j) {
+        Model plus(*m), minus(*m);
+        plm_test::shift_unknown(plus, int64_t(j), h);
+        plm_test::shift_unknown(minus, int64_t(j), -h);
+        // the same terms on the shifted copies
+        auto moved = [&c](Model& mm) {
+            Constraint d = c;
+            for (Edge*& x : d.p_elsq) x = plm_test::half_edge(mm, x->pair->vert->id, x->vert->id);
+            d.p_coord = {plm_test::vert_at(mm, c.p_coord[0]->id)};
+            return plm_test::gradient_of(d);
+        };
+        const RowEntries gp = moved(plus), gm = moved(minus);
+        for (uint64_t i = 0; i < n; ++i) {
+            const double a = gp.count(i) ? gp.at(i) : 0.0;
+            const double b = gm.count(i) ? gm.at(i) : 0.0;
+            EXPECT_NEAR(H.get(i, j), 0.5 * multiplier * (a - b) / (2 * h), 1e-6) << i << ", " << j;
+        }
+    }
 }
 
 TEST(GradientMatrix, RowOutsideTheMatrixIsReportedAndWritesNothing) {
@@ -821,12 +862,59 @@ TEST(GradientIntentional, VertexRowsWithoutPositionTermsUntilTheLatch) {
     EXPECT_TRUE(moved) << "the values do depend on the positions";
 }
 
-// Gravity: the z rows of the free vertices carry -g on the support load,
-// whose value only reaches the support vertices' loads, which have no rows.
-TEST(GradientIntentional, GravityRowsCarryTheSupportLoadWithoutItsEffect) {
+// Vertex rows with area_minimize: their values carry the facet loads that the
+// update adds, but the rows have no terms for those loads (they depend on the
+// positions through the facet normals). Intentional, as specified: the
+// Jacobian is the derivative of the force-density part alone.
+TEST(GradientIntentional, VertexRowsHaveNoTermsForTheAreaLoads) {
+    auto m = make_fixture("square");
+    m->option[Opt::tensegrity] = true;
+    m->option[Opt::area_minimize] = true;
+    m->shape_terms_on = true;
+    m->assign_ids();
+    set_random_force_densities(*m, 8);
+    m->update_all();
+    const double hm0 = m->get_harmonic_mean_length();
+    const size_t n = 3 * m->vertlist.size();  // every vertex is free: rows come first
+    // The rows as built, or with the loads taken out of their values.
+    auto vertex_rows = [hm0, n](bool without_loads) {
+        return [hm0, n, without_loads](Model& mm) {
+            ConstraintSet s;
+            mm.add_equilibrium_constraints(s, false, false, false);
+            std::vector<Constraint> out = to_vector(s);
+            out.resize(n);
+            size_t r = 0;
+            for (const Vert& v : mm.vertlist) {
+                Vec3 f(0, 0, 0);
+                for (const Edge* o : v.edge) f += (o->vert->pos - v.pos) * o->force_density;
+                for (int i = 0; i < 3; ++i, ++r) {
+                    EXPECT_NEAR(out[r].value * mm.get_harmonic_mean_length(), f(i) + v.load(i), 1e-12);
+                    out[r].value = (without_loads ? f(i) : f(i) + v.load(i)) / hm0;
+                }
+            }
+            return out;
+        };
+    };
+    double load = 0;
+    for (const Vert& v : m->vertlist) load += v.load.abs();
+    ASSERT_GT(load, 0.1);
+    const plm_test::FdResult as_built = plm_test::fd_check_rows(*m, vertex_rows(false));
+    EXPECT_FALSE(as_built.ok) << "the loads do move with the positions";
+    const plm_test::FdResult forces_only = plm_test::fd_check_rows(*m, vertex_rows(true));
+    EXPECT_EQ(forces_only.row_count, n);
+    EXPECT_TRUE(forces_only.ok) << forces_only.report;
+}
+
+// Gravity: no free vertex's row depends on the support load (it loads only
+// the support vertices, which have no rows), so the rows carry no term on it
+// and are exact in the positions and force densities; the load's column stays
+// empty.
+TEST(GradientFamilies, GravityRowsLeaveTheSupportLoadOut) {
     auto m = make_fixture("degree4");
     m->option[Opt::gravity] = true;
-    for (Vert& v : m->vertlist) v.support = !v.boundary ? false : true;
+    for (Vert& v : m->vertlist) v.support = v.boundary;
+    m->support_load.value = 0.7;
+    set_random_force_densities(*m, 6);
     m->update_all();
     auto rows_of = [](Model& mm) {
         ConstraintSet s;
@@ -836,11 +924,16 @@ TEST(GradientIntentional, GravityRowsCarryTheSupportLoadWithoutItsEffect) {
     Model base(*m);
     const std::vector<Constraint> rows = rows_of(base);
     ASSERT_EQ(rows.size(), 3u);  // the centre only
+    ASSERT_TRUE(base.shape_terms_on);  // gravity switches the position terms on at once
     const int col = base.support_load.id_var;
     ASSERT_EQ(col, 0);
-    const double g = 1.0 / base.get_harmonic_mean_length();
-    const plm_test::FdColumn z = plm_test::fd_column(*m, rows_of, 2, col);
-    EXPECT_NEAR(z.analytic, -g, 1e-12);
-    EXPECT_EQ(z.numeric, 0.0);
-    EXPECT_EQ(plm_test::fd_column(*m, rows_of, 0, col).analytic, 0.0);
+    for (const Constraint& r : rows) EXPECT_TRUE(r.p_var_double.empty());
+    const plm_test::FdResult fd = plm_test::fd_check_rows(*m, rows_of, plm_test::frozen_inverse_hm(1));
+    EXPECT_EQ(fd.row_count, 3u);
+    EXPECT_TRUE(fd.ok) << fd.report;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const plm_test::FdColumn z = plm_test::fd_column(*m, rows_of, k, col);
+        EXPECT_EQ(z.analytic, 0.0);
+        EXPECT_EQ(z.numeric, 0.0);
+    }
 }

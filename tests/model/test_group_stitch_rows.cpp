@@ -166,4 +166,30 @@ TEST(StitchRows, JacobianMatchesFiniteDifferences) {
     EXPECT_TRUE(fd.ok) << fd.report;
 }
 
+// A mesh vertex stitched to a reference point where it stands stays there
+// while a neighbour is dragged: the sheet turns about it instead.
+TEST(StitchRows, ReferenceStitchHoldsTheVertexWhileANeighbourIsDragged) {
+    auto m = plm_test::folded_square(0.5);
+    m->option.fill(false);
+    m->option[plm::ConstraintOptions::lock_lengths] = true;
+    m->option[plm::ConstraintOptions::stitch] = true;
+    plm::Vert* pinned = plm_test::vert_at(*m, 0);
+    plm::Vert* ref = &m->refvertlist.emplace_back(pinned->pos, pinned->pos);
+    m->stitchlist.emplace_back(pinned, ref);
+    plm::Vert* dragged = plm_test::vert_at(*m, 2);
+    const Vec3 pin_start = pinned->pos, drag_start = dragged->pos;
+    std::vector<double> lengths;
+    for (const Edge& e : m->edgelist) lengths.push_back(e.length);
+
+    m->set_constraints();
+    for (int it = 0; it < 40; ++it) {
+        dragged->force = it < 30 ? Vec3(0.02, -0.01, 0.03) : Vec3(0, 0, 0);  // then settle
+        ASSERT_TRUE(m->solver.step());
+    }
+    EXPECT_LT((pinned->pos - pin_start).abs(), 1e-6);
+    EXPECT_GT((dragged->pos - drag_start).abs(), 0.2);
+    size_t k = 0;
+    for (const Edge& e : m->edgelist) EXPECT_NEAR(e.length, lengths[k++], 1e-6);
+}
+
 }  // namespace

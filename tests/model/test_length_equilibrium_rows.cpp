@@ -1,6 +1,7 @@
 // Length rows and force-equilibrium rows against closed forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -83,7 +84,9 @@ TEST(LengthRows, CablesGetRowsOnlyWhileStretchedWithTensegrity) {
         m->add_length_constraints(s, true, true);
         const std::vector<Constraint> rows = rows_on(s, d);
         ASSERT_EQ(rows.size(), c.row ? 1u : 0u);
-        if (c.row) EXPECT_NEAR(rows[0].value, c.value, 1e-12);
+        if (c.row) {
+            EXPECT_NEAR(rows[0].value, c.value, 1e-12);
+        }
     }
 }
 
@@ -137,6 +140,29 @@ TEST(IsometryRows, LengthAgainstCreasePatternAndTurnedCorners) {
     }
     EXPECT_EQ(length_rows, 5);
     EXPECT_EQ(corner_rows, 3);  // every corner of the turned triangle
+}
+
+// A crease-pattern triangle squeezed onto a segment: its two corners of
+// exactly 0 get rows of value 0, its straight corner (pi) none.
+TEST(IsometryRows, ZeroCreasePatternCornersGetRows) {
+    auto m = plm_test::flat_square_with_diagonal();
+    m->option[Opt::develop_robust] = true;
+    Vert* v3 = plm_test::vert_at(*m, 3);
+    v3->xy.x = 0.5;  // midway along the diagonal 0-2
+    v3->xy.y = 0.5;
+    m->update_all();
+    ConstraintSet s;
+    m->add_isometry_2d_constraints(s);
+    std::vector<const Vert*> heads;
+    for (const Constraint& row : s.equality) {
+        if (row.p_theta_2d.empty()) continue;
+        EXPECT_EQ(row.value, 0.0);
+        heads.push_back(row.p_theta_2d[0]->vert);
+    }
+    std::vector<const Vert*> expected = {plm_test::vert_at(*m, 0), plm_test::vert_at(*m, 2)};
+    std::sort(heads.begin(), heads.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(heads, expected);
 }
 
 // ---- equilibrium rows ----

@@ -212,6 +212,23 @@ TEST(Numbering, WeldedStitchesShareTheSmallestMeshVertexUnknowns) {
     EXPECT_EQ(v3->rep, v3);
 }
 
+TEST(Numbering, LongWeldedChainListedBackwardsSharesTheFirstVertex) {
+    // Stitches (k, k+1) listed from the far end build the deepest possible
+    // union-find chain; long enough to exhaust the stack of a recursive walk.
+    const int n = 300000;
+    Model m;
+    std::vector<Vert*> v;
+    v.reserve(n);
+    for (int k = 0; k < n; ++k) v.push_back(&m.vertlist.emplace_back(Vec3(k, 0, 0), Vec3(k, 0, 0)));
+    for (int k = n - 2; k >= 0; --k) m.stitchlist.emplace_back(v[k], v[k + 1]).welded = true;
+    m.assign_ids();
+    for (int k : {1, n / 2, n - 1}) {
+        EXPECT_EQ(v[k]->rep, v[0]) << k;
+        EXPECT_EQ(v[k]->id_var, 0) << k;
+    }
+    EXPECT_EQ(m.n_var, 3u * n);
+}
+
 TEST(Numbering, AnchorWeldedToAMeshVertexNeverRepresentsIt) {
     auto m = plm_test::flat_square_with_diagonal();
     Vert* v1 = vert_at(*m, 1);

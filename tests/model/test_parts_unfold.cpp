@@ -352,3 +352,44 @@ TEST(Unfold, CopyOfALaidOutModelOwnsItsPointers) {
     m->update_2d();
     expect_sound(*m);
 }
+
+// A two-sided facet (kept by the import repair) has no third corner: it takes
+// the corners of its side from the neighbour and keeps them.
+TEST(Unfold, TwoSidedFacetTakesItsCornersFromTheTriangle) {
+    auto m = plm_test::build_model({{0, 0, 0}, {3, 0, 0}, {0, 4, 0}}, {{0, 1, 2}});
+    Edge* t0 = half_edge(*m, 0, 1);
+    Edge* rim = t0->pair;  // 1 -> 0, facet-less
+    Vert* v0 = vert_at(*m, 0);
+    Vert* v1 = vert_at(*m, 1);
+    // d0 (1 -> 0) pairs t0, d1 (0 -> 1) takes over the rim half.
+    Face* two = &m->facelist.emplace_back();
+    Edge* d0 = &m->edgelist.emplace_back();
+    Edge* d1 = &m->edgelist.emplace_back();
+    d0->vert = v0;
+    d1->vert = v1;
+    d0->next = d0->prev = d1;
+    d1->next = d1->prev = d0;
+    d0->face = d1->face = two;
+    two->edge = d0;
+    d0->pair = t0;
+    t0->pair = d0;
+    d1->pair = rim;
+    rim->pair = d1;
+    v1->edge.push_back(d0);
+    v0->edge.push_back(d1);
+    m->mark_boundary();
+    m->build_perimeter_loops();
+    m->update_all();
+    ASSERT_TRUE(m->check_consistency());
+    m->roots = {half_edge(*m, 1, 2)};
+    for (Edge& e : m->edgelist) e.p2d = e.p2d_flat = {0, 0};
+
+    m->unfold_parts();
+    // Both facets put vertex 0 and vertex 1 at the same corners.
+    Edge* to0 = half_edge(*m, 2, 0);
+    EXPECT_EQ(d0->p2d, to0->p2d);
+    EXPECT_EQ(d1->p2d, t0->p2d);
+    EXPECT_EQ(d0->p2d_flat, to0->p2d_flat);
+    EXPECT_EQ(d1->p2d_flat, t0->p2d_flat);
+    EXPECT_NEAR(dist2d(t0->p2d, to0->p2d), 3.0, 1e-12);
+}

@@ -3,7 +3,9 @@
 // promises of the edit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <random>
@@ -36,6 +38,26 @@ void expect_sound(Model& m) {
     EXPECT_EQ(copy.edgelist.size(), m.edgelist.size());
     EXPECT_EQ(copy.facelist.size(), m.facelist.size());
     plm_test::expect_all_pointers_owned(copy);
+}
+
+// The selection lists name exactly the elements whose byte is set.
+template <typename T>
+void expect_listed_as_flagged(const std::list<T>& elements, const std::list<T*>& listed, const char* what) {
+    std::set<const T*> flagged, named(listed.begin(), listed.end());
+    for (const T& x : elements)
+        if (x.selected) flagged.insert(&x);
+    EXPECT_EQ(named.size(), listed.size()) << what << " listed twice";
+    EXPECT_EQ(flagged, named) << what;
+}
+
+void expect_selection_in_step(const Model& m) {
+    expect_listed_as_flagged(m.edgelist, m.selected_edges, "half-edges");
+    expect_listed_as_flagged(m.facelist, m.selected_faces, "facets");
+    std::list<Vert*> mesh_verts;
+    for (Vert* v : m.selected_verts)
+        if (std::none_of(m.refvertlist.begin(), m.refvertlist.end(), [&](const Vert& r) { return &r == v; }))
+            mesh_verts.push_back(v);
+    expect_listed_as_flagged(m.vertlist, mesh_verts, "vertices");
 }
 
 template <typename T>
@@ -122,6 +144,45 @@ std::unique_ptr<Model> polygon_model(const std::vector<Vec3>& pts, bool fresh) {
     return m;
 }
 
+// Two squares side by side and a quad on top with a straight corner, the
+// shared sides paired and the boundary closed with facet-less halves, as the
+// import repair leaves a loaded model. Vertex k is the k-th of vertlist.
+std::unique_ptr<Model> three_quads() {
+    auto m = std::make_unique<Model>();
+    const std::vector<Vec3> pts = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {0, 1, 0}, {1, 2, 0}};
+    std::vector<Vert*> v;
+    for (const Vec3& p : pts) v.push_back(&m->vertlist.emplace_back(p, p));
+    m->add_face({v[0], v[1], v[4], v[5]}, {});
+    m->add_face({v[1], v[2], v[3], v[4]}, {});
+    m->add_face({v[5], v[4], v[3], v[6]}, {});
+    std::vector<Edge*> sides;
+    for (Edge& e : m->edgelist) sides.push_back(&e);
+    for (Edge* a : sides)
+        for (Edge* b : sides)
+            if (a != b && a->vert == b->prev->vert && b->vert == a->prev->vert) a->pair = b;
+    std::vector<Edge*> open;
+    for (Edge* a : sides)
+        if (!a->pair) {
+            Edge* b = &m->edgelist.emplace_back();
+            b->vert = a->prev->vert;
+            b->pair = a;
+            a->pair = b;
+            a->vert->edge.push_back(b);
+            open.push_back(b);
+        }
+    for (Edge* b : open)
+        for (Edge* c : open)
+            if (c->pair->vert == b->vert) {
+                b->next = c;
+                c->prev = b;
+            }
+    m->mark_boundary();
+    m->build_perimeter_loops();
+    m->update_all();
+    m->assign_ids();
+    return m;
+}
+
 // ---------------------------------------------------------------------------
 // add_face
 
@@ -168,7 +229,11 @@ TEST(AddFace, LinksLoopAndAppliesTypesOnlyWhenCountsMatch) {
 TEST(FlipEdge, DiagonalOfPlanarSquareTurnsAndTurnsBack) {
     auto m = plm_test::flat_square_with_diagonal(plm::edge_flat);
     Edge* e = half_edge(*m, 0, 2);
+    vert_at(*m, 0)->pred = e;  // a route along the old diagonal
+    vert_at(*m, 1)->pred = half_edge(*m, 1, 0);
     ASSERT_TRUE(m->flip_edge(e));
+    EXPECT_EQ(vert_at(*m, 0)->pred, nullptr);
+    EXPECT_EQ(vert_at(*m, 1)->pred, half_edge(*m, 1, 0));
     expect_sound(*m);
     EXPECT_EQ(half_edge(*m, 0, 2), nullptr);
     EXPECT_EQ(half_edge(*m, 2, 0), nullptr);
@@ -201,6 +266,14 @@ TEST(FlipEdge, RefusesWithoutChange) {
         {"boundary half", [] { return plm_test::flat_square_with_diagonal(); }, 1, 0},
         // Every other diagonal of a tetrahedron already exists.
         {"other diagonal exists", [] { return plm_test::tetrahedron(); }, 0, 1},
+        // The path counts as boundary, whichever half it lists.
+        {"diagonal on the cut path",
+         [] {
+             auto m = plm_test::flat_square_with_diagonal(plm::edge_flat);
+             m->cutpath = {half_edge(*m, 2, 0)};
+             return m;
+         },
+         0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -466,9 +539,19 @@ TEST(CutEdge, FromTheBoundarySplitsTheBoundaryVertex) {
     Vert* b = vert_at(*m, 1);
     ASSERT_TRUE(b->boundary);
     const Vec3 at = b->pos;
+    size_t fan = 0;  // facets around the rim vertex
+    for (const Edge* o : b->edge) fan += o->face != nullptr;
     testing::internal::CaptureStdout();
     EXPECT_TRUE(m->cut_edge(half_edge(*m, 5, 1)));
-    testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStdout();
+    // One mark per facet as the two fans of the rim vertex are walked: "."
+    // on one side, then "-" on the other; the interior end prints nothing.
+    const std::string marks = out.substr(0, out.find_first_not_of(".-"));
+    EXPECT_EQ(marks.size(), fan) << out;
+    EXPECT_TRUE(std::is_sorted(marks.begin(), marks.end(), [](char x, char y) { return x == '.' && y == '-'; }));
+    EXPECT_NE(marks.find('.'), std::string::npos);
+    EXPECT_NE(marks.find('-'), std::string::npos);
+    EXPECT_EQ(out.find_first_of("+*"), std::string::npos) << out;
     ASSERT_EQ(m->vertlist.size(), verts + 1);
     EXPECT_EQ(m->vertlist.back().pos, at);
     EXPECT_EQ(m->perimloops.size(), loops);
@@ -549,9 +632,14 @@ TEST(CollapseEdge, InteriorEdgeMergesAtTheMidpoint) {
     s.record_keyframe(*l);
     ASSERT_EQ(s.motion_paths.size(), 1u);
 
+    char counts[80];
+    std::snprintf(counts, sizeof counts, "v0:%zu v1:%zu\nn0:%zu n1:%zu\n", k->edge.size(), l->edge.size(),
+                  e->next->vert->edge.size(), e->pair->next->vert->edge.size());
+
     testing::internal::CaptureStdout();
     ASSERT_TRUE(s.collapse_edge(e));
-    testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.substr(0, std::string(counts).size()), counts);
     EXPECT_EQ(s.vertlist.size(), verts - 1);
     EXPECT_EQ(s.facelist.size(), faces - 2);
     EXPECT_EQ(s.edgelist.size(), edges - 6);
@@ -592,9 +680,17 @@ TEST(CollapseEdge, BoundaryEdgeLosesOneTriangle) {
     ASSERT_EQ(e->pair->face, nullptr);
     const size_t verts = m->vertlist.size(), edges = m->edgelist.size(), faces = m->facelist.size();
     const Vec3 mid = (vert_at(*m, 1)->pos + vert_at(*m, 2)->pos) * 0.5;
+    auto rim_rest = [&] {
+        double sum = 0;
+        for (const Edge* h : m->perimloops.front()) sum += h->rest_length;
+        return sum;
+    };
+    const double rim = rim_rest();
     testing::internal::CaptureStdout();
     ASSERT_TRUE(m->collapse_edge(e));
     testing::internal::GetCapturedStdout();
+    // The removed rim edge's rest length goes to its two rim neighbours.
+    EXPECT_NEAR(rim_rest(), rim, 1e-12);
     EXPECT_EQ(m->vertlist.size(), verts - 1);
     EXPECT_EQ(m->facelist.size(), faces - 1);
     EXPECT_EQ(m->edgelist.size(), edges - 4);
@@ -620,6 +716,12 @@ TEST(CollapseEdge, RefusesWithoutChange) {
         {"lone triangle", [] { return plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}); }, 0, 1},
         {"side of a hole", [&] { return plm_test::build_model(annulus); }, 3, 4},
         {"hole side, facet half", [&] { return plm_test::build_model(annulus); }, 4, 3},
+        // Facets on both sides, but polygons.
+        {"side between two quads", [] { return three_quads(); }, 1, 4},
+        // On the rim beside a triangle whose other rim side ends the sheet:
+        // the boundary half, then the facet half.
+        {"rim at a corner, boundary half", [] { return plm_test::flat_square_with_diagonal(); }, 1, 0},
+        {"rim at a corner, facet half", [] { return plm_test::flat_square_with_diagonal(); }, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -665,10 +767,15 @@ TEST(CollapseEdge, RepeatedCollapsesStaySound) {
 TEST(SplitFace, AddsFlatEdgeAndNewFacet) {
     auto m = polygon_model({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, false);
     Face* f = &m->facelist.front();
+    f->selected = 1;
+    m->selected_faces = {f};
     Edge* e0 = f->edge;              // ends at vertex 0
     Edge* e1 = e0->next->next;       // ends at vertex 2
     Edge* q = m->split_face(e0, e1);
     ASSERT_NE(q, nullptr);
+    // Both parts of a selected facet stay selected, in the byte and the list.
+    EXPECT_EQ(q->face->selected, 1);
+    EXPECT_EQ(m->selected_faces, (std::list<Face*>{f, q->face}));
     EXPECT_EQ(q->vert, e0->vert);
     EXPECT_EQ(q->pair->vert, e1->vert);
     EXPECT_EQ(m->facelist.size(), 2u);
@@ -791,39 +898,7 @@ TEST(TriangulateFace, TrianglesAndBoundaryLoopsAreLeftAlone) {
 // A sheet of several polygons joined along shared sides, triangulated as a
 // loaded model is.
 TEST(TriangulateAll, PolygonSheetBecomesTriangles) {
-    // Two squares side by side and a quad on top with a straight corner.
-    auto m = std::make_unique<Model>();
-    const std::vector<Vec3> pts = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {0, 1, 0}, {1, 2, 0}};
-    std::vector<Vert*> v;
-    for (const Vec3& p : pts) v.push_back(&m->vertlist.emplace_back(p, p));
-    m->add_face({v[0], v[1], v[4], v[5]}, {});
-    m->add_face({v[1], v[2], v[3], v[4]}, {});
-    m->add_face({v[5], v[4], v[3], v[6]}, {});
-    // Pair the shared sides and close the boundary with facet-less halves.
-    std::vector<Edge*> sides;
-    for (Edge& e : m->edgelist) sides.push_back(&e);
-    for (Edge* a : sides)
-        for (Edge* b : sides)
-            if (a != b && a->vert == b->prev->vert && b->vert == a->prev->vert) a->pair = b;
-    std::vector<Edge*> open;
-    for (Edge* a : sides)
-        if (!a->pair) {
-            Edge* b = &m->edgelist.emplace_back();
-            b->vert = a->prev->vert;
-            b->pair = a;
-            a->pair = b;
-            a->vert->edge.push_back(b);
-            open.push_back(b);
-        }
-    for (Edge* b : open)
-        for (Edge* c : open)
-            if (c->pair->vert == b->vert) {
-                b->next = c;
-                c->prev = b;
-            }
-    m->mark_boundary();
-    m->build_perimeter_loops();
-    m->update_all();
+    auto m = three_quads();
     ASSERT_TRUE(m->check_consistency());
 
     testing::internal::CaptureStdout();
@@ -834,6 +909,70 @@ TEST(TriangulateAll, PolygonSheetBecomesTriangles) {
     m->update_all();
     for (const Face& f : m->facelist) EXPECT_GT(f.area, 0);
     expect_sound(*m);
+}
+
+// triangulate_all skips facets whose flat region a search found settled; it
+// must end exactly as triangulating and searching from every facet in turn
+// does, flips and their console lines included.
+TEST(TriangulateAll, SameAsSearchingFromEveryFacet) {
+    struct Case {
+        const char* name;
+        bool flips;
+        std::function<std::unique_ptr<Model>()> build;
+    };
+    auto all_flat = [](Model& m) {
+        for (Edge& e : m.edgelist)
+            if (e.face && e.pair && e.pair->face) e.type = plm::edge_flat;
+        m.set_target_angles_from_type();
+        m.update_all();
+    };
+    const std::vector<Case> cases = {
+        // One flat region, nothing folded: the search finds nothing to flip.
+        {"flat sheet of flat edges", false,
+         [&] {
+             auto m = plm_test::miura_ori(4, 4, 0.0);
+             all_flat(*m);
+             return m;
+         }},
+        // Crumpled: flips all over, regions searched again and again.
+        {"crumpled sheet of flat edges", true,
+         [&] {
+             auto m = plm_test::miura_ori(4, 4, 0.0);
+             std::mt19937 rng(11);
+             std::uniform_real_distribution<double> jitter(-1.5, 1.5);
+             for (Vert& v : m->vertlist) v.pos.z += jitter(rng);
+             all_flat(*m);
+             return m;
+         }},
+        // Polygons joined by flat sides, one corner lifted far: the new
+        // diagonals start folded.
+        {"quads with a lifted corner", true,
+         [&] {
+             auto m = three_quads();
+             all_flat(*m);
+             vert_at(*m, 4)->pos.z = 3;
+             m->update_all();
+             return m;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto plain = c.build();
+        auto fast = c.build();
+        testing::internal::CaptureStdout();
+        for (auto it = plain->facelist.begin(); it != plain->facelist.end(); ++it) {
+            plain->triangulate_face(it->edge);
+            plain->flip_folded_diagonals(it->edge);
+        }
+        const std::string plain_out = testing::internal::GetCapturedStdout();
+        testing::internal::CaptureStdout();
+        fast->triangulate_all();
+        const std::string fast_out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(plain_out.find("flip:e") != std::string::npos, c.flips) << plain_out;
+        EXPECT_EQ(fast_out, plain_out);
+        EXPECT_EQ(snapshot(*fast), snapshot(*plain));
+        expect_sound(*fast);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -886,6 +1025,22 @@ TEST(EveryEdit, OnEveryHalfEdgeOfTheStandardSheets) {
                     v.selected = 1;
                 }
                 m->stitchlist.emplace_back(vert_at(*m, 0), vert_at(*m, 1));
+                // The first facet and its sides selected, routes to the
+                // boundary, tags, an orient record and a path along the rim.
+                Face* f0 = &m->facelist.front();
+                f0->selected = 1;
+                for (Edge* h : {f0->edge, f0->edge->next, f0->edge->prev}) h->selected = h->pair->selected = 1;
+                m->update_distances();
+                std::list<Edge*> all_edges;
+                for (Edge& h : m->edgelist) all_edges.push_back(&h);
+                std::list<Vert*> all_verts;
+                for (Vert& v : m->vertlist) all_verts.push_back(&v);
+                m->tag_edges(all_edges, "edges");
+                m->tag_verts(all_verts, "verts");
+                m->tag_faces({f0}, "faces");
+                m->orientlist.emplace_back().verts = {vert_at(*m, 0), vert_at(*m, 1), vert_at(*m, 2),
+                                                      vert_at(*m, 3), vert_at(*m, 0), vert_at(*m, 1)};
+                if (!m->perimloops.empty()) m->cutpath = m->perimloops.front();
                 m->collect_selection();
                 m->set_constraints();
                 Edge* e = &*std::next(m->edgelist.begin(), k);
@@ -897,6 +1052,7 @@ TEST(EveryEdit, OnEveryHalfEdgeOfTheStandardSheets) {
                     EXPECT_EQ(snapshot(*m), before);
                 }
                 expect_sound(*m);
+                expect_selection_in_step(*m);
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace plm_test {
@@ -95,12 +96,11 @@ std::unique_ptr<Model> build_model(const std::vector<Vec3>& pos, const std::vect
         n->prev = b;
     }
 
+    std::unordered_map<const Vert*, int> index_of;
+    for (int i = 0; i < nv; ++i) index_of[verts[i]] = i;
     for (Edge& e : model->edgelist) {
         e.pair->vert->edge.push_back(&e);
-        const int tail = static_cast<int>(std::distance(
-            verts.begin(), std::find(verts.begin(), verts.end(), e.pair->vert)));
-        const int head = static_cast<int>(std::distance(
-            verts.begin(), std::find(verts.begin(), verts.end(), e.vert)));
+        const int tail = index_of.at(e.pair->vert), head = index_of.at(e.vert);
         const bool boundary = e.face == nullptr || e.pair->face == nullptr;
         auto it = types.find(key_of(tail, head));
         e.type = boundary || it == types.end() ? plm::edge_unassigned : it->second;

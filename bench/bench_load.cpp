@@ -1,0 +1,115 @@
+// Load time of FOLD files: the largest shared fixture and generated sheets of
+// growing size, to show that reading and repair scale near-linearly.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "plimesh.h"
+
+namespace {
+
+// The reader reports progress on standard output, which would interleave
+// with the benchmark table.
+class QuietStdout {
+public:
+    QuietStdout() {
+        std::fflush(stdout);
+        saved_ = ::dup(1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            ::dup2(null, 1);
+            ::close(null);
+        }
+    }
+    ~QuietStdout() {
+        std::fflush(stdout);
+        if (saved_ >= 0) {
+            ::dup2(saved_, 1);
+            ::close(saved_);
+        }
+    }
+
+private:
+    int saved_ = -1;
+};
+
+void load_file(benchmark::State& state, const std::string& path) {
+    size_t vertices = 0;
+    for (auto _ : state) {
+        plm::Model m;
+        bool ok = false;
+        {
+            QuietStdout quiet;
+            ok = m.load_fold(path);
+        }
+        if (!ok) {
+            state.SkipWithError(("could not load " + path).c_str());
+            return;
+        }
+        vertices = m.vertlist.size();
+        benchmark::DoNotOptimize(m.facelist.size());
+    }
+    state.counters["vertices"] = static_cast<double>(vertices);
+    state.SetComplexityN(static_cast<int64_t>(vertices));
+}
+
+void BM_LoadBoxPleat(benchmark::State& state) {
+    load_file(state, std::string(PLM_FIXTURES_DIR) + "/fold/BoxPleatInOutWave.fold");
+}
+BENCHMARK(BM_LoadBoxPleat)->Unit(benchmark::kMillisecond);
+
+// A flat n by n grid of vertices, cells split into triangles by "F"
+// diagonals, alternating mountain and valley pleats, borders "B".
+std::string sheet_text(int n) {
+    std::string t = "{\"file_spec\":1.1,\"frame_unit\":\"mm\",\"vertices_coords\":[";
+    auto id = [n](int i, int j) { return std::to_string(j * n + i); };
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            t += (i || j ? ",[" : "[") + std::to_string(i) + "," + std::to_string(j) + ",0]";
+    t += "],\"faces_vertices\":[";
+    bool first = true;
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            const std::string a = id(i, j), b = id(i + 1, j), c = id(i + 1, j + 1), d = id(i, j + 1);
+            t += (first ? "[" : ",[") + a + "," + b + "," + c + "],[" + a + "," + c + "," + d + "]";
+            first = false;
+        }
+    std::string ends, assignment;
+    auto add = [&](const std::string& a, const std::string& b, const char* kind) {
+        ends += (ends.empty() ? "[" : ",[") + a + "," + b + "]";
+        assignment += (assignment.empty() ? "\"" : ",\"") + std::string(kind) + "\"";
+    };
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            if (i + 1 < n) add(id(i, j), id(i + 1, j), j == 0 || j == n - 1 ? "B" : (j % 2 ? "M" : "V"));
+            if (j + 1 < n) add(id(i, j), id(i, j + 1), i == 0 || i == n - 1 ? "B" : "F");
+            if (i + 1 < n && j + 1 < n) add(id(i, j), id(i + 1, j + 1), "F");
+        }
+    t += "],\"edges_vertices\":[" + ends + "],\"edges_assignment\":[" + assignment + "]}";
+    return t;
+}
+
+void BM_LoadSheet(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("plm_bench_sheet_" + std::to_string(::getpid()) + "_" + std::to_string(n) + ".fold"))
+                                 .string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << sheet_text(n);
+    }
+    load_file(state, path);
+    std::filesystem::remove(path);
+}
+// 2.5k to 100k vertices.
+BENCHMARK(BM_LoadSheet)->Arg(50)->Arg(100)->Arg(200)->Arg(317)->Unit(benchmark::kMillisecond)->Complexity();
+
+}  // namespace
+
+BENCHMARK_MAIN();

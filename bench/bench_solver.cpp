@@ -1,0 +1,160 @@
+// One solver step on Miura-ori sheets of about 1k, 10k and 100k vertices in
+// the simulation-mode defaults (every edge length held, step limiter on), with
+// a fold actuation before each step so that the step has work. The time of a
+// step is split into assembly, least squares, line search and the rest; after
+// the runs a summary table is printed with a checksum of the final positions,
+// which must not change when the step is made faster.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "plimesh.h"
+
+namespace {
+
+using plm::Model;
+using Vec3 = vector3dT<double>;
+
+// Miura-ori of n by m cells, folded so that every facet makes `fold` with the
+// xy plane; zigzag creases alternate mountain and valley, the crossing
+// segments alternate too. Built as loaded models are: quad faces, repair,
+// reset (which splits every quad by a flat diagonal).
+std::unique_ptr<Model> miura(int n, int m, double fold) {
+    const double a = 1, b = 1, alpha = 1.0471975511965976;
+    const double sf = std::sin(fold), cf = std::cos(fold), sa = std::sin(alpha), ta = std::tan(alpha);
+    const double r = std::sqrt(1 + cf * cf * ta * ta);
+    const double H = a * sf * sa, L = a * std::sqrt(1 - sf * sf * sa * sa);
+    const double S = b * cf * ta / r, V = b / r;
+
+    auto model = std::make_unique<Model>();
+    std::vector<plm::Vert*> v;
+    for (int j = 0; j <= m; ++j)
+        for (int i = 0; i <= n; ++i) {
+            const Vec3 p(i * S, j * L + (i % 2) * V, (j % 2) * H);
+            v.push_back(&model->vertlist.emplace_back(p, p));
+        }
+    auto id = [n](int i, int j) { return j * (n + 1) + i; };
+    // Type of the segment along i at row j, and along j at column i.
+    auto along_i = [](int j) { return j % 2 ? plm::edge_mountain : plm::edge_valley; };
+    auto along_j = [](int i, int j) { return (i + j) % 2 ? plm::edge_valley : plm::edge_mountain; };
+    for (int j = 0; j < m; ++j)
+        for (int i = 0; i < n; ++i) {
+            // Half-edge k ends at corner k: sides (i,j)->(i+1,j), ->(i+1,j+1), ->(i,j+1), ->(i,j).
+            model->add_face({v[id(i + 1, j)], v[id(i + 1, j + 1)], v[id(i, j + 1)], v[id(i, j)]},
+                            {along_i(j), along_j(i + 1, j), along_i(j + 1), along_j(i, j)});
+        }
+    model->run_import_repair();
+    model->reset_after_load();
+    model->set_target_angles_from_type();
+
+    // The start-up switches: simulation mode with rigid edges, stitches, thin
+    // corners and the step limiter on.
+    model->option.fill(false);
+    for (int k : {plm::ConstraintOptions::rigid_segment, plm::ConstraintOptions::lock_lengths,
+                  plm::ConstraintOptions::stitch, plm::ConstraintOptions::avoid_thin,
+                  plm::ConstraintOptions::step_limiter})
+        model->option[k] = true;
+    model->take_rest_lengths();
+    model->assign_ids();
+    model->set_constraints();
+    model->solver.limit_step = model->option[plm::ConstraintOptions::step_limiter];
+    model->solver.max_iteration = model->max_num_iteration;
+    return model;
+}
+
+struct Row {
+    int64_t vertices = 0;
+    int steps = 0;
+    double assemble = 0, least_squares = 0, line_search = 0, total = 0;
+    double iterations = 0, probes = 0;
+    uint64_t checksum = 0;
+};
+std::map<int64_t, Row> g_rows;
+
+uint64_t position_checksum(const Model& m) {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a over the position bits
+    for (const plm::Vert& v : m.vertlist)
+        for (int i = 0; i < 3; ++i) {
+            uint64_t bits;
+            const double x = v.pos(i);
+            std::memcpy(&bits, &x, sizeof bits);
+            for (int k = 0; k < 8; ++k) h = (h ^ ((bits >> (8 * k)) & 0xff)) * 1099511628211ull;
+        }
+    return h;
+}
+
+void BM_SolverStep(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    auto model = miura(n, n, 0.3);
+    Row row;
+    row.vertices = static_cast<int64_t>(model->vertlist.size());
+    for (auto _ : state) {
+        model->actuate_main_creases(1.0);
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = model->solver.step();
+        const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(dt);
+        if (!ok) state.SkipWithError("step failed");
+        model->clear_forces();
+        const Solver::StepTimes& t = model->solver.last_step_times;
+        row.assemble += t.assemble;
+        row.least_squares += t.least_squares;
+        row.line_search += t.line_search;
+        row.total += dt;
+        row.iterations += double(t.iterations);
+        row.probes += t.probes;
+        ++row.steps;
+    }
+    row.checksum = position_checksum(*model);
+    const double k = row.steps ? 1.0 / row.steps : 0;
+    state.counters["vertices"] = double(row.vertices);
+    state.counters["assemble_ms"] = 1e3 * row.assemble * k;
+    state.counters["lsq_ms"] = 1e3 * row.least_squares * k;
+    state.counters["search_ms"] = 1e3 * row.line_search * k;
+    state.counters["rest_ms"] = 1e3 * (row.total - row.assemble - row.least_squares - row.line_search) * k;
+    state.counters["cgls_iter"] = row.iterations * k;
+    state.counters["steps_per_s"] = benchmark::Counter(double(row.steps), benchmark::Counter::kIsRate);
+    g_rows[row.vertices] = row;
+}
+
+// Cells per side for about 1k, 10k and 100k vertices; fixed step counts, so
+// that every run folds the same sheets the same way.
+BENCHMARK(BM_SolverStep)->Arg(31)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolverStep)->Arg(99)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolverStep)->Arg(315)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void print_summary() {
+    std::printf("\nSolver::step on Miura-ori sheets, simulation mode, fold actuation (ms per step)\n");
+    std::printf("%9s %6s %9s %9s %9s %9s %9s %9s %7s %7s  %s\n", "vertices", "steps", "assembly", "lsq",
+                "search", "rest", "total", "steps/s", "iters", "probes", "checksum");
+    for (const auto& [v, r] : g_rows) {
+        const double k = r.steps ? 1e3 / r.steps : 0;
+        const double rest = r.total - r.assemble - r.least_squares - r.line_search;
+        std::printf("%9lld %6d %9.2f %9.2f %9.2f %9.2f %9.2f %9.1f %7.1f %7.1f  %016llx\n",
+                    static_cast<long long>(v), r.steps, r.assemble * k, r.least_squares * k,
+                    r.line_search * k, rest * k, r.total * k, r.total > 0 ? r.steps / r.total : 0.0,
+                    r.iterations / std::max(r.steps, 1), r.probes / std::max(r.steps, 1),
+                    static_cast<unsigned long long>(r.checksum));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The repair and the part count print progress lines; keep the table readable.
+    std::fflush(stdout);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    print_summary();
+    return 0;
+}

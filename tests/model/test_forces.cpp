@@ -1,0 +1,358 @@
+// Requested motion and mesh adaptation: drag, flips, penalty springs, fold
+// actuation, clearing and gravity, and the mesh staying sound after a collapse.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "assert_recorder.h"
+#include "model_fixtures.h"
+#include "plimesh.h"
+
+using plm::Edge;
+using plm::Face;
+using plm::Model;
+using plm::Vert;
+using plm_test::half_edge;
+using plm_test::Vec3;
+using plm_test::vert_at;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+using Opt = plm::ConstraintOptions;
+
+bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+void expect_vec_near(const Vec3& a, const Vec3& b, double tol) {
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+}
+
+// Strip of right triangles over the unit squares [i, i+1] x [0, 1]: bottom
+// vertex i at (i, 0) (index i), top vertex i at (i, 1) (index n + 1 + i).
+std::unique_ptr<Model> strip(int n) {
+    plm_test::Sheet s;
+    for (int i = 0; i <= n; ++i) s.pos.push_back({double(i), 0, 0});
+    for (int i = 0; i <= n; ++i) s.pos.push_back({double(i), 1, 0});
+    for (int i = 0; i < n; ++i) {
+        const int b0 = i, b1 = i + 1, t0 = n + 1 + i, t1 = n + 2 + i;
+        s.faces.push_back({b0, b1, t1});
+        s.faces.push_back({b0, t1, t0});
+    }
+    return plm_test::build_model(s);
+}
+
+// Two triangles over the rhombus with side 1 and corner angle `corner` at
+// vertices 0 and 2, split along the diagonal 0-2; vertex 3 is turned about the
+// diagonal by `fold`.
+std::unique_ptr<Model> rhombus(double corner, int diagonal_type, double fold = 0) {
+    const double h = std::cos(corner / 2), w = std::sin(corner / 2);
+    // Diagonal 0-2 along x; 1 below it, 3 above it (turned up by the fold).
+    plm_test::Sheet s;
+    s.pos = {{0, 0, 0}, {h, -w, 0}, {2 * h, 0, 0}, {h, w * std::cos(fold), w * std::sin(fold)}};
+    s.faces = {{0, 1, 2}, {0, 2, 3}};
+    s.types = {{{0, 2}, diagonal_type}};
+    return plm_test::build_model(s);
+}
+
+bool joins(const Edge* e, const Vert* a, const Vert* b) {
+    return (e->vert == a && e->pair->vert == b) || (e->vert == b && e->pair->vert == a);
+}
+
+}  // namespace
+
+// ---- drag ----
+
+TEST(DragForces, RadiusZeroSetsTheSelectionAndLeavesTheRest) {
+    auto m = strip(3);
+    const Vec3 D(1, 0, 0);
+    for (Vert& v : m->vertlist) v.force = Vec3(0, 0, 5);
+    m->add_drag_forces({vert_at(*m, 0)}, D, 0);
+    for (Vert& v : m->vertlist) expect_vec_near(v.force, &v == vert_at(*m, 0) ? D : Vec3(0, 0, 5), 0);
+
+    m->add_drag_forces({vert_at(*m, 1), vert_at(*m, 6)}, D, 0);
+    EXPECT_EQ(vert_at(*m, 1)->force, D);
+    EXPECT_EQ(vert_at(*m, 6)->force, D);
+    EXPECT_EQ(vert_at(*m, 2)->force, Vec3(0, 0, 5));
+}
+
+TEST(DragForces, RadiusGivesHalfAtOneRadiusAndASixteenthAtTwo) {
+    auto m = strip(3);
+    m->add_drag_forces({vert_at(*m, 0)}, Vec3(1, 0, 0), 1.0);
+    // Bottom vertices lie at path distances 0, 1, 2, 3 from vertex 0.
+    const double expected[] = {1, 0.5, 1.0 / 16, 1.0 / 512};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(vert_at(*m, i)->force.x, expected[i]);
+        EXPECT_EQ(vert_at(*m, i)->force.y, 0);
+    }
+    // Top vertex 1 is sqrt(2) away (across a diagonal): 0.5^2.
+    EXPECT_NEAR(vert_at(*m, 5)->force.x, 0.25, 1e-12);
+}
+
+TEST(DragDirections, ForceHasTheDragLengthAndFollowsTheDragOnAFlatSheet) {
+    auto m = strip(2);
+    m->option[Opt::rigid_segment] = true;
+    m->update_2d();
+    // The crease pattern of a flat sheet is the sheet itself up to a rigid
+    // motion; vertex 4 (top middle) dragged along the pattern's first edge.
+    Vert* s = vert_at(*m, 4);
+    const Edge* base = half_edge(*m, 0, 1);
+    const vector2dT u2 = base->p2d - base->prev->p2d;
+    const Vec3 D(u2.x, u2.y, 0);
+    m->set_drag_directions({s}, D, 'c');
+    EXPECT_NEAR(s->force.abs(), D.abs(), 1e-12);
+    // Along the sheet's x axis (the direction of edge 0 -> 1 in 3D).
+    EXPECT_GT(s->force.x, 0.5 * s->force.abs());
+}
+
+TEST(DragDirections, DegenerateDragsLeaveEveryForceFinite) {
+    struct Case {
+        const char* name;
+        Vec3 drag;
+        char mode;
+    };
+    const Case cases[] = {
+        {"zero drag", {0, 0, 0}, 'c'},
+        {"Z-locked drag in a 2D view", {0, 0, 0.7}, 'c'},
+        {"Z-locked drag in the flat layout", {0, 0, 0.7}, 'f'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = strip(2);
+        m->option[Opt::rigid_segment] = true;
+        m->update_2d();
+        std::list<Vert*> all;
+        for (Vert& v : m->vertlist) all.push_back(&v);
+        m->set_drag_directions(all, c.drag, c.mode, 3.0);
+        for (Vert& v : m->vertlist) {
+            EXPECT_TRUE(finite(v.force));
+            EXPECT_EQ(v.force, Vec3(0, 0, 0));
+        }
+    }
+}
+
+TEST(DragDirections, VertexWithoutOutgoingHalfEdgesIsSkipped) {
+    auto m = strip(1);
+    Vert& ref = m->refvertlist.emplace_back(Vec3(5, 5, 0), Vec3(5, 5, 0));
+    ref.force = Vec3(1, 2, 3);
+    m->set_drag_directions({&ref}, Vec3(1, 0, 0), 'c');
+    EXPECT_EQ(ref.force, Vec3(1, 2, 3));
+}
+
+// ---- flips before every step ----
+
+TEST(AdaptMesh, FlatDiagonalIsFlippedOnlyWhenItsQuadIsBetterSplitTheOtherWay) {
+    struct Case {
+        const char* name;
+        double corner;  // angle at the diagonal's ends
+        int type;
+        double fold;
+        bool flipped;
+    };
+    const double deg = kPi / 180;
+    const Case cases[] = {
+        {"81 degree corners: opposite corners sum to 1.1 pi", 81 * deg, plm::edge_flat, 0, true},
+        {"square: pi", 90 * deg, plm::edge_flat, 0, false},
+        {"folded by 0.2", 81 * deg, plm::edge_flat, 0.2, false},
+        {"valley diagonal", 81 * deg, plm::edge_valley, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = rhombus(c.corner, c.type, c.fold);
+        m->option.fill(false);
+        // Outer edges with targets of their own: a flip must keep them.
+        for (Edge& e : m->edgelist)
+            if (e.boundary) e.target_fold_angle = 0.7;
+        Edge* diag = half_edge(*m, 0, 2);
+        m->adapt_mesh();
+        EXPECT_EQ(joins(diag, vert_at(*m, 1), vert_at(*m, 3)), c.flipped);
+        EXPECT_EQ(joins(diag, vert_at(*m, 0), vert_at(*m, 2)), !c.flipped);
+        for (Edge& e : m->edgelist) {
+            if (&e == diag || &e == diag->pair) continue;
+            EXPECT_EQ(e.target_fold_angle, 0.7);
+        }
+        if (c.flipped) {
+            EXPECT_EQ(diag->target_fold_angle, 0);
+            EXPECT_EQ(diag->pair->target_fold_angle, 0);
+            const double len = (vert_at(*m, 3)->pos - vert_at(*m, 1)->pos).abs();
+            EXPECT_NEAR(diag->rest_length, len, 1e-12);
+            EXPECT_NEAR(diag->pair->rest_length, len, 1e-12);
+        }
+        plm_test::expect_all_pointers_owned(*m);
+    }
+}
+
+// ---- penalty springs ----
+
+TEST(AdaptMesh, PenaltyPullsAnOverlongEdgeTogether) {
+    // Square of side 11 split along 0-2; edge 0-1 has rest length 1, the rest
+    // are at rest.
+    plm_test::Sheet s = plm_test::square_with_diagonal_sheet(0, plm::edge_flat);
+    for (Vec3& p : s.pos) p = p * 11.0;
+    auto m = plm_test::build_model(s);
+    m->option.fill(false);
+    m->option[Opt::penalty] = true;
+    Edge* e = half_edge(*m, 0, 1);
+    e->rest_length = e->pair->rest_length = 1;
+    m->adapt_mesh();
+
+    Edge* primary = e->primary_sign() > 0 ? e : e->pair;
+    expect_vec_near(primary->spring, primary->dir * -1.0, 1e-12);
+    expect_vec_near(primary->pair->spring, primary->dir, 1e-12);
+    for (Edge& h : m->edgelist) {
+        if (&h == e || &h == e->pair) continue;
+        EXPECT_EQ(h.spring, Vec3(0, 0, 0));
+    }
+}
+
+TEST(AdaptMesh, ApproximationPullsTowardTheAttractorAndOntoTheGround) {
+    auto m = strip(1);
+    m->option.fill(false);
+    m->option[Opt::approximate] = true;
+    Vert* a = vert_at(*m, 0);
+    a->target_pos = a->pos + Vec3(0.2, 0, 0.4);
+    a->target_normal = Vec3(0, 0, 1);
+    a->target_weight_n = 1;
+    a->target_weight_t = 0.5;
+    Vert* g = vert_at(*m, 3);
+    g->pos.z = 0.3;
+    g->grounded = true;
+    m->solver.residual_norm2 = 0;
+    m->adapt_mesh();
+    // Across the normal with weight 0.5, along it with weight 1, both halved.
+    expect_vec_near(a->force, Vec3(0.05, 0, 0.2), 1e-15);
+    EXPECT_EQ(g->force.z, -0.3);
+}
+
+// ---- fold actuation ----
+
+TEST(Actuation, FoldAndUnfoldIncrements) {
+    struct Case {
+        const char* name;
+        double fold;
+        int type;
+        bool unfold;
+        double expected;
+    };
+    const Case cases[] = {
+        {"fold a valley at 0", 0, plm::edge_valley, false, 0.1 * kPi},
+        {"fold a supplementary valley", 0, plm::edge_supp_valley, false, 0},
+        {"unfold a mountain at -1", -1, plm::edge_mountain, true, 0.1},
+        {"unfold a supplementary valley at 0", 0, plm::edge_supp_valley, true, 0.1 * kPi},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = plm_test::folded_square(c.fold, c.type);
+        Edge* d = half_edge(*m, 0, 2);
+        ASSERT_NEAR(d->fold_angle, c.fold, 1e-12);
+        if (c.unfold)
+            m->actuate_supplementary_creases();
+        else
+            m->actuate_main_creases(1.0);
+        EXPECT_NEAR(d->fold_increment, c.expected, 1e-12);
+        EXPECT_EQ(d->pair->fold_increment, d->fold_increment);
+        for (Edge& e : m->edgelist) {
+            if (e.boundary) EXPECT_EQ(e.fold_increment, 0);
+        }
+    }
+}
+
+TEST(Actuation, FoldFactorScalesTheIncrement) {
+    auto m = plm_test::flat_square_with_diagonal(plm::edge_mountain);
+    m->actuate_main_creases(0.125);
+    EXPECT_NEAR(half_edge(*m, 0, 2)->fold_increment, -0.125 * 0.1 * kPi, 1e-15);
+}
+
+// ---- clearing, gravity and smoothing ----
+
+TEST(Forces, ClearingZeroesEveryForceSpringAndIncrement) {
+    auto m = strip(2);
+    m->add_drag_forces({vert_at(*m, 0)}, Vec3(1, 2, 3), 1.0);
+    m->add_gravity(1);
+    for (Edge& e : m->edgelist) e.spring = Vec3(1, 1, 1), e.force = 2;
+    m->actuate_main_creases(1);
+    half_edge(*m, 0, 4)->fold_increment = 0.3;
+    m->clear_forces();
+    for (Vert& v : m->vertlist) EXPECT_EQ(v.force, Vec3(0, 0, 0));
+    for (Edge& e : m->edgelist) {
+        EXPECT_EQ(e.spring, Vec3(0, 0, 0));
+        EXPECT_EQ(e.force, 0);
+        EXPECT_EQ(e.fold_increment, 0);
+    }
+}
+
+TEST(Forces, GravityScalesWithTheHarmonicMeanLength) {
+    // Equilateral triangle of side 2: every half-edge has length 2.
+    auto m = plm_test::build_model({{0, 0, 0}, {2, 0, 0}, {1, std::sqrt(3.0), 0}}, {{0, 1, 2}});
+    for (Vert& v : m->vertlist) v.force = Vec3(0.5, 0, 1);
+    m->add_gravity(1);
+    for (Vert& v : m->vertlist) expect_vec_near(v.force, Vec3(0.5, 0, 1 - 0.2), 1e-12);
+}
+
+TEST(Forces, SmoothingForcesBalanceAndStayInAFlatSheet) {
+    for (bool uniform : {true, false}) {
+        SCOPED_TRACE(uniform ? "uniform" : "corner weights");
+        // Regular hexagon around vertex 0.
+        plm_test::Sheet s;
+        s.pos.push_back({0, 0, 0});
+        for (int k = 0; k < 6; ++k) s.pos.push_back({std::cos(k * kPi / 3), std::sin(k * kPi / 3), 0});
+        for (int k = 1; k <= 6; ++k) s.faces.push_back({0, k, k % 6 + 1});
+        auto m = plm_test::build_model(s);
+        m->add_area_forces(2.0, uniform);
+        Vec3 sum(0, 0, 0);
+        for (Vert& v : m->vertlist) {
+            sum += v.force;
+            EXPECT_EQ(v.force.z, 0);
+        }
+        expect_vec_near(sum, Vec3(0, 0, 0), 1e-12);
+        // The centre is balanced by symmetry.
+        expect_vec_near(vert_at(*m, 0)->force, Vec3(0, 0, 0), 1e-12);
+        for (Edge& e : m->edgelist) EXPECT_FALSE(e.flag);
+    }
+}
+
+// ---- adaptive mesh: a collapse leaves no stale pointer ----
+
+TEST(AdaptMesh, CollapseInARootTriangleLeavesRootsAndCutPathOwned) {
+    // 5 by 5 grid of unit cells split along their rising diagonals; boundary
+    // vertex 1 is moved next to vertex 0, so that edge 0-1 is short for the
+    // mesh scale and gets collapsed. Triangle (0, 1, 7) goes with it.
+    const int n = 6;
+    plm_test::Sheet s;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) s.pos.push_back({double(i), double(j), 0});
+    s.pos[1] = {0.01, 0, 0};
+    auto id = [&](int i, int j) { return j * n + i; };
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            s.faces.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+            s.faces.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+        }
+    auto m = plm_test::build_model(s);
+    m->option.fill(false);
+    m->option[Opt::adaptive_mesh] = true;
+    m->option[Opt::rigid_segment] = true;  // update_2d lays the parts out
+
+    // The part's root and the cut path lie in the doomed triangle.
+    m->roots = {half_edge(*m, 1, 7)};
+    m->cutpath = {half_edge(*m, 0, 1), half_edge(*m, 1, 7), half_edge(*m, 7, 0)};
+    const size_t verts_before = m->vertlist.size();
+    m->adapt_mesh();
+    EXPECT_EQ(m->vertlist.size(), verts_before - 1);
+
+    std::set<const Edge*> owned;
+    for (const Edge& e : m->edgelist) owned.insert(&e);
+    EXPECT_FALSE(m->roots.empty());
+    for (const Edge* r : m->roots) EXPECT_TRUE(owned.count(r));
+    for (const Edge* c : m->cutpath) EXPECT_TRUE(owned.count(c));
+    plm_test::expect_all_pointers_owned(*m);
+
+    m->update_2d();
+    Model copy(*m);
+    plm_test::expect_all_pointers_owned(copy);
+    EXPECT_TRUE(m->check_consistency());
+}
