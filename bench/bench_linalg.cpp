@@ -272,6 +272,11 @@ public:
     }
 
     void print_table() const {
+        double load[3] = {0, 0, 0};
+        getloadavg(load, 3);
+        const char* policy = std::getenv("OMP_WAIT_POLICY");
+        std::printf("\n%u logical processors, load average %.1f %.1f %.1f, OMP_WAIT_POLICY=%s",
+                    std::thread::hardware_concurrency(), load[0], load[1], load[2], policy ? policy : "(unset)");
         std::printf("\nCGLS on edge-length Jacobians of a triangulated sheet (%d iterations per solve; "
                     "time per iteration; ratio = best Eigen time / our time, > 1 means faster).\n"
                     "Assembly and pack of the whole matrix: add ms through add(), at ms through at(), "

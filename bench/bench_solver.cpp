@@ -3,9 +3,11 @@
 // a fold actuation before each step so that the step has work. The time of a
 // step is split into assembly, least squares, line search and the rest; after
 // the runs a summary table is printed with a checksum of the final positions,
-// which must not change when the step is made faster.
+// which must not change when the step is made faster. With repetitions the
+// table shows the fastest one.
 
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include <chrono>
 #include <cmath>
@@ -122,7 +124,9 @@ void BM_SolverStep(benchmark::State& state) {
     state.counters["rest_ms"] = 1e3 * (row.total - row.assemble - row.least_squares - row.line_search) * k;
     state.counters["cgls_iter"] = row.iterations * k;
     state.counters["steps_per_s"] = benchmark::Counter(double(row.steps), benchmark::Counter::kIsRate);
-    g_rows[row.vertices] = row;
+    // With repetitions the table keeps the fastest run: the machine is shared.
+    auto it = g_rows.find(row.vertices);
+    if (it == g_rows.end() || row.total < it->second.total) g_rows[row.vertices] = row;
 }
 
 // Cells per side for about 1k, 10k and 100k vertices; fixed step counts, so
@@ -132,7 +136,8 @@ BENCHMARK(BM_SolverStep)->Arg(99)->Iterations(20)->UseManualTime()->Unit(benchma
 BENCHMARK(BM_SolverStep)->Arg(315)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void print_summary() {
-    std::printf("\nSolver::step on Miura-ori sheets, simulation mode, fold actuation (ms per step)\n");
+    std::printf("\nSolver::step on Miura-ori sheets, simulation mode, fold actuation (ms per step, %d threads)\n",
+                omp_get_max_threads());
     std::printf("%9s %6s %9s %9s %9s %9s %9s %9s %7s %7s  %s\n", "vertices", "steps", "assembly", "lsq",
                 "search", "rest", "total", "steps/s", "iters", "probes", "checksum");
     for (const auto& [v, r] : g_rows) {

@@ -438,20 +438,10 @@ void adopt(Model& dst, Model& src) {
     if (!was_empty) dst.update_bounding_boxes();
 }
 
-bool read_unit(Model& m, const json& root) {
-    std::string unit = "mm";
-    try {
-        unit = root.at("frame_unit").get<std::string>();
-    } catch (const json::out_of_range& e) {
-        print_line(e.what());
-        std::printf("Unit not specified. Assuming it is mm.\n");
-    } catch (const json::exception& e) {
-        print_line(e.what());
-        std::printf("Unit not specified correctly. Assume it is mm.\n");
-    }
-
-    // Built apart with this model's switches and edge parameters, so that
-    // the derived data match; moved in only when everything succeeded.
+// Builds the model from the document apart, with m's switches and edge
+// parameters so that the derived data match, and moves it into m only when
+// everything succeeded.
+bool read_into(Model& m, const json& root, const std::string& unit) {
     auto scratch = std::make_unique<Model>();
     scratch->option = m.option;
     scratch->force_density_ratio = m.force_density_ratio;
@@ -469,12 +459,26 @@ bool read_unit(Model& m, const json& root) {
         std::printf("Out of Range error: %s\n", e.what());
     } catch (const std::bad_alloc&) {
         print_line("Not enough memory for this file.");
-    } catch (const std::length_error& e) {
-        print_line(std::string("Too large: ") + e.what());
+    } catch (const std::exception& e) {
+        print_line(std::string("Load failed: ") + e.what());
     }
     if (!ok) return false;
     adopt(m, *scratch);
     return true;
+}
+
+bool read_unit(Model& m, const json& root) {
+    std::string unit = "mm";
+    try {
+        unit = root.at("frame_unit").get<std::string>();
+    } catch (const json::out_of_range& e) {
+        print_line(e.what());
+        std::printf("Unit not specified. Assuming it is mm.\n");
+    } catch (const json::exception& e) {
+        print_line(e.what());
+        std::printf("Unit not specified correctly. Assume it is mm.\n");
+    }
+    return read_into(m, root, unit);
 }
 
 // ---------------------------------------------------------------- writing
@@ -765,7 +769,7 @@ bool Model::read_fold_unit(const Json& root) {
 
 template <class Json>
 bool Model::read_fold_body(const Json& root) {
-    return read_body(*this, root);
+    return read_into(*this, root, unit);
 }
 
 template bool Model::read_fold_unit<nlohmann::json>(const nlohmann::json&);
@@ -781,8 +785,8 @@ bool Model::load_fold_text(const std::string& bytes) {
         print_line(e.what());
         print_line("parse failed");
         return false;
-    } catch (const std::bad_alloc&) {
-        print_line("Not enough memory for this file.");
+    } catch (const std::exception& e) {
+        print_line(std::string("Load failed: ") + e.what());
         return false;
     }
     if (root.is_null()) {
@@ -810,7 +814,13 @@ bool Model::load_fold(const std::string& path) {
 
 bool Model::save_fold(const std::string& path, bool write_tri) {
     // The whole text is made before the file is touched.
-    const std::string text = write_json_text(FoldWriter(*this, write_tri).build());
+    std::string text;
+    try {
+        text = write_json_text(FoldWriter(*this, write_tri).build());
+    } catch (const std::exception& e) {
+        std::printf("could not write file %s: %s\n", path.c_str(), e.what());
+        return false;
+    }
     std::FILE* f = std::fopen(path.c_str(), "wb");
     bool ok = f != nullptr;
     if (f) {

@@ -16,27 +16,44 @@ constexpr std::size_t kRowChunk = 1024;
 enum class Beta { zero, one, other };
 
 template <Beta mode>
+inline double finish_row(double s, double alpha, double beta, double* y, std::size_t r) {
+    double out;
+    if constexpr (mode == Beta::zero)
+        out = alpha * s;
+    else if constexpr (mode == Beta::one)
+        out = y[r] + alpha * s;
+    else
+        out = beta * y[r] + alpha * s;
+    y[r] = out;
+    return out;
+}
+
+// Two rows per step: their sums are independent chains the core can overlap.
+template <Beta mode>
 double multiply_rows(const CsrMatrix& A, const double* x, double alpha, double beta, double* y, std::size_t r0,
                      std::size_t r1) {
     const int64_t* rp = A.row_ptr.data();
     const int32_t* ci = A.col_idx.data();
     const double* v = A.val.data();
-    double norm2 = 0.0;
-    for (std::size_t r = r0; r < r1; ++r) {
-        double s = 0.0;
-        const int64_t end = rp[r + 1];
-        for (int64_t p = rp[r]; p < end; ++p) s += v[p] * x[ci[p]];
-        double out;
-        if constexpr (mode == Beta::zero)
-            out = alpha * s;
-        else if constexpr (mode == Beta::one)
-            out = y[r] + alpha * s;
-        else
-            out = beta * y[r] + alpha * s;
-        y[r] = out;
-        norm2 += out * out;
+    double norm_even = 0.0, norm_odd = 0.0;
+    std::size_t r = r0;
+    for (; r + 2 <= r1; r += 2) {
+        const int64_t mid = rp[r + 1], end = rp[r + 2];
+        double s0 = 0.0, s1 = 0.0;
+        for (int64_t p = rp[r]; p < mid; ++p) s0 += v[p] * x[ci[p]];
+        for (int64_t p = mid; p < end; ++p) s1 += v[p] * x[ci[p]];
+        const double o0 = finish_row<mode>(s0, alpha, beta, y, r);
+        const double o1 = finish_row<mode>(s1, alpha, beta, y, r + 1);
+        norm_even += o0 * o0;
+        norm_odd += o1 * o1;
     }
-    return norm2;
+    if (r < r1) {
+        double s = 0.0;
+        for (int64_t p = rp[r]; p < rp[r + 1]; ++p) s += v[p] * x[ci[p]];
+        const double o = finish_row<mode>(s, alpha, beta, y, r);
+        norm_even += o * o;
+    }
+    return norm_even + norm_odd;
 }
 
 double multiply_chunk(const CsrMatrix& A, const double* x, double alpha, double beta, double* y, std::size_t c) {

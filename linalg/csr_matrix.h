@@ -26,7 +26,7 @@ struct CsrMatrix {
 
 // Work (non-zeros plus rows) per thread of a product: smaller products stay
 // on the calling thread, larger ones get one thread per this much work.
-inline constexpr std::size_t kCsrParallelWork = std::size_t(1) << 16;
+inline constexpr std::size_t kCsrParallelWork = std::size_t(1) << 17;
 
 // y := alpha*A*x + beta*y for the A.rows elements of y and A.cols of x;
 // returns the new y.y. beta == 0 overwrites y. x and y must not overlap.

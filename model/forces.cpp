@@ -82,7 +82,8 @@ void Model::add_drag_forces(const std::list<Vert*>& selection, const vector3dT<d
             if (s) s->force = drag;
         return;
     }
-    // Summed over the selection, each vertex gains drag * 0.5^(dist^2 / r^2).
+    // Each selected vertex adds drag * 0.5^(dist^2 / r^2) / |S| to every vertex;
+    // one pass adds the sum. Unreached vertices (another part) gain nothing.
     const double r2 = radius * radius;
     for (Vert& v : vertlist) {
         if (!std::isfinite(v.dist)) continue;
@@ -93,6 +94,7 @@ void Model::add_drag_forces(const std::list<Vert*>& selection, const vector3dT<d
 void Model::set_drag_directions(const std::list<Vert*>& selection, const vector3dT<double>& drag,
                                 char mode, double /*radius*/) {
     for (Vert* s : selection) {
+        // Reference vertices have no fan to walk.
         if (!s || s->edge.empty() || !s->edge.front()->pair) continue;
         vector3dT<double> acc(0, 0, 0);
         Edge* start = s->edge.front()->pair;  // incoming: head s
@@ -114,6 +116,8 @@ void Model::set_drag_directions(const std::list<Vert*>& selection, const vector3
             e = o->prev;
             if (e == start) break;
         }
+        // No drag, or one across every edge of the fan (a Z-locked drag in a 2D
+        // view), gives no direction: the force is zero rather than 0/0.
         const double n = acc.abs();
         s->force = (n > 0 && std::isfinite(n)) ? acc * (drag.abs() / n) : vector3dT<double>(0, 0, 0);
     }
@@ -132,7 +136,8 @@ void Model::adapt_mesh() {
     }
 
     if (option[ConstraintOptions::adaptive_mesh]) {
-        // Slivers over an auxiliary or unassigned edge: reroute that edge.
+        // Slivers over an auxiliary or unassigned edge: reroute that edge. A
+        // crease keeps its route (a flip would also zero its target).
         for (Edge& e : edgelist) {
             if (e.face && e.prev && (e.type == edge_flat || e.type == edge_unassigned) && e.pair &&
                 e.pair->face && e.sector < 0.05 && e.prev->sector < 0.05)

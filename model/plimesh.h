@@ -532,8 +532,9 @@ public:
     // The same from the file's bytes (a leading UTF-8 or UTF-16 BOM allowed).
     bool load_fold_text(const std::string& bytes);
     // Stages of the reader on a parsed document (Json is nlohmann::json, the
-    // only instantiation). read_fold_unit sets the unit and runs the body;
-    // read_fold_body builds the mesh and applies the edge data in place.
+    // only instantiation). read_fold_unit reads the unit and runs the body;
+    // read_fold_body builds the mesh and applies the edge data (keeping the
+    // current unit). Both leave this model as it was when they fail.
     template <class Json>
     bool read_fold_unit(const Json& root);
     template <class Json>

@@ -10,6 +10,7 @@ void Solver::reset() {
     residual = Vector();
     spring_sum = Matrix();
     jacobian.clear();
+    scratch_.clear();
 }
 
 void Solver::set_model(plm::Model* m) {

@@ -73,10 +73,18 @@ private:
     struct Scratch {
         plm::GradientRow row;
         SparseMatrix actuation;
-        plm::ConstraintSet last;
+        // Conditions of the last line-search probe: only their values are
+        // read, and the set is kept so that the next probe's build reuses its
+        // memory. Its element pointers are never followed.
+        plm::ConstraintSet probe;
         Scratch() = default;
         Scratch(const Scratch&) {}
         Scratch& operator=(const Scratch&) { return *this; }
+        void clear() {
+            row = plm::GradientRow();
+            actuation = SparseMatrix();
+            probe = plm::ConstraintSet();
+        }
     };
 
     // X into the model's positions, 2D coordinates, force densities and
@@ -86,12 +94,12 @@ private:
     // the ids are current.
     void fill_residual(const std::list<plm::Constraint>& rows);
     // What write_back and update_residual give for the residual at X, without
-    // replacing the model's condition set: the conditions are built aside and
-    // returned; only their values go into the residual.
-    plm::ConstraintSet evaluate_residual();
-    // Makes `set`, built at the current geometry, the model's condition set:
-    // what set_constraints would have left.
-    void install(plm::ConstraintSet&& set);
+    // replacing the model's condition set: the conditions are built aside
+    // (into scratch_.probe) and only their values go into the residual.
+    void evaluate_residual();
+    // Makes the last probe's set the model's condition set: what
+    // set_constraints would have left at the current geometry.
+    void install_probe();
 
     Scratch scratch_;
 };

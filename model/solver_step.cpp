@@ -253,10 +253,9 @@ bool Solver::write_back() {
     return true;
 }
 
-plm::ConstraintSet Solver::evaluate_residual() {
+void Solver::evaluate_residual() {
     plm::Model& m = *model;
-    plm::ConstraintSet probe;
-    if (!unknowns_sized(m, X)) return probe;
+    if (!unknowns_sized(m, X)) return;
     store_unknowns();
     m.update_all();
     // What set_constraints does around the build changes nothing here: the
@@ -264,16 +263,20 @@ plm::ConstraintSet Solver::evaluate_residual() {
     // the numbering come out the same, and of the loop rebuild only its
     // clearing of the edge flags can matter to the builders.
     m.clear_edge_flags();
+    plm::ConstraintSet probe;
     m.build_constraint_set(probe, m.option);
     fill_residual(probe.equality);
-    if (getenv("PINGPONG")) { scratch_.last = probe; }
-    return probe;
+    // The previous probe's set is freed only now, below the new one: freeing
+    // a set at the top of the heap just before the next build hands its pages
+    // back to the system and faults them in again.
+    std::swap(probe, scratch_.probe);
 }
 
-void Solver::install(plm::ConstraintSet&& set) {
+void Solver::install_probe() {
     plm::Model& m = *model;
     m.constraintlist.clear();
-    m.constraintlist.push_back(std::move(set));
+    m.constraintlist.push_back(std::move(scratch_.probe));
+    scratch_.probe = plm::ConstraintSet();
     m.assign_ids();
     m.check_consistency();
 }
@@ -341,7 +344,10 @@ bool Solver::step() {
         last_step_times.total = seconds_since(t_start);
         return true;
     }
-    if (m == 0 && motion.dot(motion) == 0) return true;
+    if (m == 0 && motion.dot(motion) == 0) {
+        last_step_times.total = seconds_since(t_start);
+        return true;
+    }
 
     // The correction starts from the requested motion: CGLS then returns
     // about motion - J+(J motion + r), the motion projected onto the
@@ -372,15 +378,14 @@ bool Solver::step() {
     // point are built aside, and the model's own set is rebuilt once at the
     // chosen point.
     X.axpby(d, 1.0, 1.0);
-    plm::ConstraintSet at_step = evaluate_residual();
+    evaluate_residual();
     if (residual.row == 0) {
         // No search: the model keeps the conditions of this point, as a
         // write-back would have left them.
-        install(std::move(at_step));
+        install_probe();
         last_step_times.total = seconds_since(t_start);
         return true;
     }
-    at_step = plm::ConstraintSet();
 
     {
         const Clock::time_point t_search = Clock::now();

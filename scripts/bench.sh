@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
 # Builds Release and runs the linear-algebra benchmarks; ends with a summary table.
 #   scripts/bench.sh [build folder] [Google Benchmark options...]
+# PLM_BENCH_THREADS=1,2,4,8 chooses the thread counts (default: 1 and all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${1:-build-bench}"
 [ $# -gt 0 ] && shift
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DPLM_BUILD_GUI=OFF -DPLM_BUILD_TESTS=OFF \
   -DPLM_BUILD_BENCH=ON >/dev/null
-cmake --build "$dir" --target bench_linalg -j "$(nproc)"
-# The table takes the fastest of five repetitions: timings are noisy on a shared machine.
-"$dir/bench/bench_linalg" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
+cmake --build "$dir" --target bench_linalg bench_solver -j "$(nproc)"
+# Threads that sleep at once when idle: spinning OpenMP threads make every run
+# on a busy machine many times slower. Set OMP_WAIT_POLICY to override.
+export OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-passive}"
+# Timings are noisy on a shared machine: the repetitions of all benchmarks are
+# interleaved at random, so a busy spell hits every contender alike, and the
+# table takes the fastest repetition of each.
+"$dir/bench/bench_linalg" --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true \
+  --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true "$@"
+# One solver step on Miura-ori sheets of 1k, 10k and 100k vertices (fastest of
+# two repetitions in its table).
+"$dir/bench/bench_solver" --benchmark_repetitions=2 --benchmark_report_aggregates_only=true

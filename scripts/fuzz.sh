@@ -8,19 +8,10 @@ cd "$(dirname "$0")/.."
 seconds="${1:?usage: scripts/fuzz.sh <seconds> [build folder]}"
 dir="${2:-build-fuzz}"
 
-# clang finds OpenMP only through libomp.
-for p in clang libclang-rt-14-dev libomp-dev; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-    export DEBIAN_FRONTEND=noninteractive
-    $SUDO apt-get update -qq
-    $SUDO apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev libomp-dev
-    break
-  fi
-done
+# clang, its sanitizer runtime and libomp come with the project's package list.
+./scripts/install-deps.sh >/dev/null
 
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DPLM_BUILD_FUZZ=ON -DPLM_SANITIZE=ON \
   -DPLM_BUILD_GUI=OFF -DPLM_BUILD_TESTS=OFF -DPLM_BUILD_BENCH=OFF >/dev/null
@@ -33,8 +24,12 @@ seeds="$(cd .. && pwd)/shared/fixtures/fold"
 [ -d "$seeds" ] || seeds=""
 
 # The first folder collects new inputs; the fixtures are read-only seeds.
+# Inputs stay short by default: the triangulation of one face of many hundred
+# corners without a simple outline takes seconds to minutes (its cost grows
+# with the cube of the corners), which would read as a hang here.
+max_len="${PLM_FUZZ_MAX_LEN:-1024}"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}" \
 "$dir/fuzz/fold_fuzz" "$corpus" ${seeds:+"$seeds"} \
-  -max_total_time="$seconds" -max_len=8192 -timeout=30 -rss_limit_mb=4096 \
+  -max_total_time="$seconds" -max_len="$max_len" -timeout=30 -rss_limit_mb=4096 \
   -artifact_prefix="$artifacts" -print_final_stats=1

@@ -18,7 +18,8 @@ echo "== Release build"
 run_suite build
 
 echo "== Sanitizer build (address, undefined)"
-./scripts/build.sh build-asan -DPLM_SANITIZE=ON -DPLM_BUILD_BENCH=OFF
+# -O1 keeps the instrumented build quick to compile and still fast to run.
+./scripts/build.sh build-asan -DPLM_SANITIZE=ON -DPLM_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g0"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-asan
 

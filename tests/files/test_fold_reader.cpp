@@ -392,6 +392,22 @@ TEST(FoldReader, MalformedInput) {
     }
 }
 
+TEST(FoldReader, StagesOnAParsedDocument) {
+    Model m;
+    m.unit = "in";
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(m.read_fold_body(square()));
+    json bad = square();
+    bad["faces_vertices"][0][0] = 7;
+    EXPECT_FALSE(m.read_fold_body(bad));
+    EXPECT_FALSE(m.read_fold_unit(json::parse("{\"frame_unit\":\"cm\"}")));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(m.unit, "in");  // the body keeps the unit; a failed read changes nothing
+    EXPECT_EQ(m.vertlist.size(), 4u);
+    EXPECT_EQ(m.edgelist.size(), 10u);
+    EXPECT_TRUE(m.check_consistency());
+}
+
 TEST(FoldReader, UnreadablePath) {
     Model m;
     for (const std::string path : {"/nonexistent-folder/x.fold", "/tmp"}) {

@@ -186,6 +186,33 @@ TEST(AdaptMesh, FlatDiagonalIsFlippedOnlyWhenItsQuadIsBetterSplitTheOtherWay) {
     }
 }
 
+TEST(AdaptMesh, SliverFlipReroutesOnlyAuxiliaryEdges) {
+    // Triangle 0-1-2 is a sliver over edge 0-1 (its corners at 0 and 1 are
+    // about 0.02); triangle 1-0-3 below it is well shaped.
+    struct Case {
+        const char* name;
+        int type;
+        bool adaptive;
+        bool flipped;
+    };
+    const Case cases[] = {
+        {"unassigned edge", plm::edge_unassigned, true, true},
+        {"valley crease keeps its route", plm::edge_valley, true, false},
+        {"adaptive mesh off", plm::edge_unassigned, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = plm_test::build_model({{0, 0, 0}, {2, 0, 0}, {1, 0.02, 0}, {1, -1, 0}}, {{0, 1, 2}, {1, 0, 3}},
+                                       {{{0, 1}, c.type}});
+        m->option.fill(false);
+        m->option[Opt::adaptive_mesh] = c.adaptive;
+        Edge* e = half_edge(*m, 0, 1);
+        m->adapt_mesh();
+        EXPECT_EQ(joins(e, vert_at(*m, 2), vert_at(*m, 3)), c.flipped);
+        plm_test::expect_all_pointers_owned(*m);
+    }
+}
+
 // ---- penalty springs ----
 
 TEST(AdaptMesh, PenaltyPullsAnOverlongEdgeTogether) {
@@ -256,7 +283,9 @@ TEST(Actuation, FoldAndUnfoldIncrements) {
         EXPECT_NEAR(d->fold_increment, c.expected, 1e-12);
         EXPECT_EQ(d->pair->fold_increment, d->fold_increment);
         for (Edge& e : m->edgelist) {
-            if (e.boundary) EXPECT_EQ(e.fold_increment, 0);
+            if (e.boundary) {
+                EXPECT_EQ(e.fold_increment, 0);
+            }
         }
     }
 }

@@ -233,6 +233,49 @@ TEST(SolverStep, NonFiniteInputNeverReachesThePositions) {
     }
 }
 
+TEST(SolverStep, LeavesTheConditionsOfTheFinalGeometry) {
+    // Whether the search runs or the row set vanishes at the first point, the
+    // model ends with the conditions a rebuild at its final geometry gives.
+    struct Case {
+        const char* name;
+        std::unique_ptr<Model> (*make)();
+        bool rows_vanish;
+    };
+    const Case cases[] = {
+        {"valley folded the wrong way, follow M/V",
+         [] {
+             auto m = plm_test::folded_square(-0.05, plm::edge_valley);
+             m->option.fill(false);
+             m->option[Opt::follow_mv] = true;
+             return m;
+         },
+         true},
+        {"Miura sheet folding in simulation mode",
+         [] {
+             auto m = plm_test::miura_ori(2, 2, 0.3);
+             simulation_mode(*m);
+             m->actuate_main_creases(1);
+             return m;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = c.make();
+        ASSERT_TRUE(m->solver.step());
+        EXPECT_EQ(m->solver.residual.row == 0, c.rows_vanish);
+        EXPECT_EQ(m->solver.last_step_times.probes == 0, c.rows_vanish);
+        std::vector<double> kept;
+        for (const plm::Constraint& row : m->constraintlist.front().equality) kept.push_back(row.value);
+        m->set_constraints();
+        std::vector<double> rebuilt;
+        for (const plm::Constraint& row : m->constraintlist.front().equality) rebuilt.push_back(row.value);
+        EXPECT_EQ(kept, rebuilt);
+        EXPECT_EQ(m->n_con, rebuilt.size());
+        plm_test::expect_all_pointers_owned(*m);
+    }
+}
+
 // ---- line search over a residual callback ----
 
 TEST(LineSearch, TiesKeepTheCentreThenTheMinusProbe) {

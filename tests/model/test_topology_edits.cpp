@@ -944,6 +944,17 @@ TEST(TriangulateAll, SameAsSearchingFromEveryFacet) {
              all_flat(*m);
              return m;
          }},
+        // Polygons joined by flat sides, all settled until the second quad
+        // is split: its corner 2 lies folded over it, so its new diagonal
+        // starts folded beyond a right angle.
+        {"quads, the second folded over once split", true,
+         [&] {
+             auto m = three_quads();
+             all_flat(*m);
+             vert_at(*m, 2)->pos = {1.4, 0.6, 1.0};
+             m->update_all();
+             return m;
+         }},
         // Polygons joined by flat sides, one corner lifted far: the new
         // diagonals start folded.
         {"quads with a lifted corner", true,
