@@ -214,6 +214,22 @@ void gemv(Vector& y, const Matrix& M, bool trans, const Vector& V, double alpha,
     }
 }
 
+// x := the solution of A x = b for nrhs right-hand sides; A receives its LU
+// factors. On failure A and x keep their old values.
+int64_t lu_solve(Matrix& A, std::vector<double>& x, const std::vector<double>& b, int64_t nrhs) {
+    const std::vector<double> A_before = A.data;
+    std::vector<double> x_before = x;
+    x = b;
+    const int64_t n = static_cast<int64_t>(A.row);
+    int64_t info = 0;
+    dgesv_(&n, &nrhs, A.data.data(), &n, A.pivots.data(), x.data(), &n, &info);
+    if (info != 0) {
+        A.data = A_before;
+        x = std::move(x_before);
+    }
+    return report_lapack("solve", info);
+}
+
 }  // namespace
 
 void multiply(Vector& y, const Matrix& M, const Vector& V, double alpha, double beta) {
@@ -233,17 +249,7 @@ int64_t solve(Matrix& A, Vector& x, const Vector& b) {
     if (!ok || !sized(A) || !sized(x) || !sized(b)) return -1;
     if (A.row == 0) return 0;
 
-    const std::vector<double> A_before = A.data;
-    std::vector<double> x_before = x.data;
-    x.data = b.data;
-    const int64_t n = static_cast<int64_t>(A.row), nrhs = 1;
-    int64_t info = 0;
-    dgesv_(&n, &nrhs, A.data.data(), &n, A.pivots.data(), x.data.data(), &n, &info);
-    if (info != 0) {
-        A.data = A_before;
-        x.data = std::move(x_before);
-    }
-    return report_lapack("solve", info);
+    return lu_solve(A, x.data, b.data, 1);
 }
 
 int64_t solve(Matrix& A, Matrix& x, const Matrix& b) {
@@ -254,17 +260,7 @@ int64_t solve(Matrix& A, Matrix& x, const Matrix& b) {
     if (!ok || !sized(A) || !sized(x) || !sized(b)) return -1;
     if (A.row == 0 || b.col == 0) return 0;
 
-    const std::vector<double> A_before = A.data;
-    std::vector<double> x_before = x.data;
-    x.data = b.data;
-    const int64_t n = static_cast<int64_t>(A.row), nrhs = static_cast<int64_t>(b.col);
-    int64_t info = 0;
-    dgesv_(&n, &nrhs, A.data.data(), &n, A.pivots.data(), x.data.data(), &n, &info);
-    if (info != 0) {
-        A.data = A_before;
-        x.data = std::move(x_before);
-    }
-    return report_lapack("solve", info);
+    return lu_solve(A, x.data, b.data, static_cast<int64_t>(b.col));
 }
 
 int64_t gesv(int layout, int64_t n, int64_t nrhs, double* a, int64_t lda, int64_t* ipiv, double* b,

@@ -10,7 +10,20 @@ jobs="$(nproc)"
 run_suite() {
   local dir="$1"
   # GUI tests need a display; everything runs under one virtual X server.
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" -j "$jobs" --output-on-failure \
+    | tee "$dir/ctest-summary.log"
+}
+
+# "N passed, M failed" over both suites, from ctest's own summaries.
+summarise() {
+  local total=0 failed=0 line out of f
+  for dir in "$@"; do
+    line="$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$dir/ctest-summary.log" | tail -n 1)"
+    f="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")"
+    out="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")"
+    total=$((total + out)); failed=$((failed + f))
+  done
+  echo "tests: $((total - failed)) passed, $failed failed"
 }
 
 echo "== Release build"
@@ -28,3 +41,5 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # the shared fixtures; any crash, hang or bad read fails the script.
 echo "== FOLD reader fuzz (${PLM_FUZZ_SECONDS:-60} s)"
 ./scripts/fuzz.sh "${PLM_FUZZ_SECONDS:-60}" build-fuzz
+
+summarise build build-asan
