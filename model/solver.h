@@ -15,8 +15,8 @@ class Model;
 
 class Solver {
 public:
-    // Wall-clock split of the last step in seconds, for benchmarks and the
-    // status line; nothing reads it back.
+    // Wall-clock split of the last step in seconds, for benchmarks; the step
+    // never reads it.
     struct StepTimes {
         double assemble = 0;       // conditions, unknowns, motion, Jacobian
         double least_squares = 0;  // the projection solve
@@ -68,22 +68,17 @@ public:
     bool write_back();
 
 private:
-    // Storage reused from step to step. It may name elements of the model, so
-    // it is never copied with it.
+    // Storage reused from step to step, so that large models do not allocate
+    // it anew; a copy of the model starts without it.
     struct Scratch {
         plm::GradientRow row;
         SparseMatrix actuation;
-        // Conditions of the last line-search probe: only their values are
-        // read, and the set is kept so that the next probe's build reuses its
-        // memory. Its element pointers are never followed.
-        plm::ConstraintSet probe;
         Scratch() = default;
         Scratch(const Scratch&) {}
         Scratch& operator=(const Scratch&) { return *this; }
         void clear() {
             row = plm::GradientRow();
             actuation = SparseMatrix();
-            probe = plm::ConstraintSet();
         }
     };
 
@@ -93,13 +88,9 @@ private:
     // residual from `rows` (ids in list order), as update_residual does once
     // the ids are current.
     void fill_residual(const std::list<plm::Constraint>& rows);
-    // What write_back and update_residual give for the residual at X, without
-    // replacing the model's condition set: the conditions are built aside
-    // (into scratch_.probe) and only their values go into the residual.
+    // The residual that write_back and update_residual give at X, without the
+    // parts of the rebuild that only the topology decides.
     void evaluate_residual();
-    // Makes the last probe's set the model's condition set: what
-    // set_constraints would have left at the current geometry.
-    void install_probe();
 
     Scratch scratch_;
 };

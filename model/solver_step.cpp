@@ -258,27 +258,16 @@ void Solver::evaluate_residual() {
     if (!unknowns_sized(m, X)) return;
     store_unknowns();
     m.update_all();
-    // What set_constraints does around the build changes nothing here: the
-    // topology is that of the last full rebuild, so the perimeter loops and
-    // the numbering come out the same, and of the loop rebuild only its
-    // clearing of the edge flags can matter to the builders.
+    // set_constraints without what cannot change while only the unknowns
+    // move: the perimeter loops and the numbering depend on the topology
+    // alone, and of the loop rebuild only its clearing of the edge flags can
+    // matter to the builders. The rows stay unnumbered; the residual takes
+    // them in list order, which is the order of their ids.
     m.clear_edge_flags();
-    plm::ConstraintSet probe;
-    m.build_constraint_set(probe, m.option);
-    fill_residual(probe.equality);
-    // The previous probe's set is freed only now, below the new one: freeing
-    // a set at the top of the heap just before the next build hands its pages
-    // back to the system and faults them in again.
-    std::swap(probe, scratch_.probe);
-}
-
-void Solver::install_probe() {
-    plm::Model& m = *model;
     m.constraintlist.clear();
-    m.constraintlist.push_back(std::move(scratch_.probe));
-    scratch_.probe = plm::ConstraintSet();
-    m.assign_ids();
-    m.check_consistency();
+    m.constraintlist.emplace_back();
+    m.build_constraint_set(m.constraintlist.back(), m.option);
+    fill_residual(m.constraintlist.back().equality);
 }
 
 int plm::line_search(Vector& X, const Vector& d, double m, const std::function<ProbeValue()>& probe) {
@@ -374,15 +363,16 @@ bool Solver::step() {
         }
     }
 
-    // Until the search ends only residuals are needed: the conditions of each
-    // point are built aside, and the model's own set is rebuilt once at the
+    // Until the search ends only residuals are needed: each point gets its
+    // geometry and conditions, and the full write-back runs once, at the
     // chosen point.
     X.axpby(d, 1.0, 1.0);
     evaluate_residual();
     if (residual.row == 0) {
-        // No search: the model keeps the conditions of this point, as a
-        // write-back would have left them.
-        install_probe();
+        // No search: what set_constraints does after its build completes the
+        // write-back at this point.
+        model->assign_ids();
+        model->check_consistency();
         last_step_times.total = seconds_since(t_start);
         return true;
     }
