@@ -98,13 +98,7 @@ double csr_multiply(const CsrMatrix& A, const double* x, double alpha, double be
     if (chunks == 0) return 0.0;
     if (chunks == 1) return multiply_chunk(A, x, alpha, beta, y, 0);
 
-    std::array<double, 1024> local;  // enough for 1 M rows
-    std::vector<double> heap;
-    double* part = local.data();
-    if (chunks > local.size()) {
-        heap.resize(chunks);
-        part = heap.data();
-    }
+    plm::ops::PartialSums part(chunks);
     const int threads = plm::ops::team_size(A.nnz() + A.rows, kCsrParallelWork);
     if (threads == 1) {
         for (std::size_t c = 0; c < chunks; ++c) part[c] = multiply_chunk(A, x, alpha, beta, y, c);
@@ -117,9 +111,7 @@ double csr_multiply(const CsrMatrix& A, const double* x, double alpha, double be
                 part[c] = multiply_chunk(A, x, alpha, beta, y, c);
         }
     }
-    double norm2 = 0.0;
-    for (std::size_t c = 0; c < chunks; ++c) norm2 += part[c];
-    return norm2;
+    return part.total();
 }
 
 void csr_transpose(const CsrMatrix& in, CsrMatrix& out) {

@@ -17,13 +17,7 @@ double chunked_sum(std::size_t n, F&& chunk_sum) {
     const std::size_t chunks = (n + kChunk - 1) / kChunk;
     if (chunks <= 1) return n ? chunk_sum(std::size_t(0), n) : 0.0;
 
-    std::array<double, 1024> local;  // enough for 4 M elements
-    std::vector<double> heap;
-    double* part = local.data();
-    if (chunks > local.size()) {
-        heap.resize(chunks);
-        part = heap.data();
-    }
+    PartialSums part(chunks);
     const long long count = static_cast<long long>(chunks);
     const int threads = team_size(n, kParallelLength);
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
@@ -31,9 +25,7 @@ double chunked_sum(std::size_t n, F&& chunk_sum) {
         const std::size_t begin = std::size_t(c) * kChunk;
         part[c] = chunk_sum(begin, std::min(n, begin + kChunk));
     }
-    double sum = 0.0;
-    for (std::size_t c = 0; c < chunks; ++c) sum += part[c];
-    return sum;
+    return part.total();
 }
 
 // Four accumulators break the dependency chain of one running sum.

@@ -6,7 +6,9 @@
 // result does not depend on the number of threads.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <vector>
 
 namespace plm::ops {
 
@@ -20,6 +22,27 @@ inline constexpr std::size_t kParallelLength = std::size_t(1) << 15;
 int team_size(std::size_t work, std::size_t grain);
 // Elements per partial sum of a reduction.
 inline constexpr std::size_t kChunk = 4096;
+
+// One partial sum per chunk, added up in chunk order so a result does not
+// depend on which thread made which sum. Stack storage up to 1024 chunks.
+class PartialSums {
+public:
+    explicit PartialSums(std::size_t chunks) : n_(chunks) {
+        if (chunks > local_.size()) heap_.resize(chunks);
+    }
+    double& operator[](std::size_t c) { return heap_.empty() ? local_[c] : heap_[c]; }
+    double total() const {
+        const double* p = heap_.empty() ? local_.data() : heap_.data();
+        double sum = 0.0;
+        for (std::size_t c = 0; c < n_; ++c) sum += p[c];
+        return sum;
+    }
+
+private:
+    std::size_t n_;
+    std::array<double, 1024> local_;
+    std::vector<double> heap_;
+};
 
 double dot(std::size_t n, const double* x, const double* y);
 
