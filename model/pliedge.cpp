@@ -425,26 +425,22 @@ bool Model::collapse_edge(Edge* e) {
     };
     print_counts();
 
-    // Close the gaps left by the two triangles.
+    // Close the gap one side leaves: a triangle's two outer edges pair up
+    // across it; a facet-less side is cut out of its boundary loop.
+    auto close_gap = [](bool faced, Edge* next, Edge* prev, Edge*& a, Edge*& b) {
+        if (faced) {
+            a = next->pair;
+            b = prev->pair;
+            a->pair = b;
+            b->pair = a;
+        } else {
+            next->prev = prev;
+            prev->next = next;
+        }
+    };
     Edge *X = nullptr, *Y = nullptr, *Xr = nullptr, *Yr = nullptr;
-    if (s) {
-        X = en->pair;
-        Y = ep->pair;
-        X->pair = Y;
-        Y->pair = X;
-    } else {
-        en->prev = ep;
-        ep->next = en;
-    }
-    if (r) {
-        Xr = pn->pair;
-        Yr = pp->pair;
-        Xr->pair = Yr;
-        Yr->pair = Xr;
-    } else {
-        pn->prev = pp;
-        pp->next = pn;
-    }
+    close_gap(s != nullptr, en, ep, X, Y);
+    close_gap(r != nullptr, pn, pp, Xr, Yr);
 
     // Weight of K in the merged position: a boundary end stays put.
     double d = 0.5;
