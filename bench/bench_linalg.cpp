@@ -20,8 +20,10 @@
 #include <tuple>
 #include <vector>
 
-#include "linalg.h"
-#include "linalg_sparse.h"
+#include "linalg/dense.h"
+#include "linalg/sparse_matrix.h"
+
+using namespace plm;
 
 namespace {
 

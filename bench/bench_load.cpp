@@ -10,7 +10,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "plimesh.h"
+#include "model/model.h"
+
+using namespace plm;
 
 namespace {
 

@@ -18,7 +18,9 @@
 #include <memory>
 #include <vector>
 
-#include "plimesh.h"
+#include "model/model.h"
+
+using namespace plm;
 
 namespace {
 

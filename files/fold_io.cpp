@@ -23,8 +23,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "json_text.h"
-#include "plimesh.h"
+#include "core/constants.h"
+#include "files/json_text.h"
+#include "model/model.h"
+#include "core/messages.h"
 
 namespace plm {
 
@@ -33,13 +35,12 @@ namespace {
 using json = nlohmann::json;
 using ojson = nlohmann::ordered_json;
 
-constexpr double pi = 3.14159265358979323846;
 
 // Far beyond any real pattern; keeps a hostile file from asking for more
 // memory than the machine has.
 constexpr size_t max_items = size_t(1) << 26;
 
-void print_line(const std::string& text) { std::printf("%s\n", text.c_str()); }
+void print_line(const std::string& text) { message("%s\n", text.c_str()); }
 
 // ---------------------------------------------------------------- reading
 
@@ -164,9 +165,9 @@ void report_dropped(const json& root, EdgeProgress& progress) {
         if (k == progress.stage && progress.done > 0) names += " (partly)";
     }
     if (names.empty()) return;
-    if (progress.line_open) std::printf("\n");
+    if (progress.line_open) message("\n");
     progress.line_open = false;
-    std::printf("edge data not loaded: %s\n", names.c_str());
+    message("edge data not loaded: %s\n", names.c_str());
 }
 
 void set_assignment(Edge* e, const std::string& value) {
@@ -214,14 +215,14 @@ EdgePart apply_edge_data(Model& m, const json& root, const std::vector<Vert*>& v
             return EdgePart::refused;
         }
         if (!entry[0].is_number_unsigned() || !entry[1].is_number_unsigned()) {
-            std::printf("index is not a number\n");
+            message("index is not a number\n");
             return EdgePart::refused;
         }
         const uint64_t a = entry[0].get<uint64_t>();
         const uint64_t b = entry[1].get<uint64_t>();
         if (a >= verts.size() || b >= verts.size()) {
-            std::printf("edges vertices indices exceeded the range\n");
-            std::printf("edge%zd between %zu and %zu", static_cast<ptrdiff_t>(i),
+            message("edges vertices indices exceeded the range\n");
+            message("edge%zd between %zu and %zu", static_cast<ptrdiff_t>(i),
                         static_cast<size_t>(a), static_cast<size_t>(b));
             progress.line_open = true;
             throw std::out_of_range("vertex index " + std::to_string(std::max(a, b)) + " >= " +
@@ -232,7 +233,7 @@ EdgePart apply_edge_data(Model& m, const json& root, const std::vector<Vert*>& v
             if (o && o->vert == verts[b]) found = o;  // the last one counts
         if (!found) {
             print_line("could not find the edge with given vertex indices");
-            std::printf("edge%zd between %zd and %zd", static_cast<ptrdiff_t>(i),
+            message("edge%zd between %zd and %zd", static_cast<ptrdiff_t>(i),
                         static_cast<ptrdiff_t>(a), static_cast<ptrdiff_t>(b));
             progress.line_open = true;
             report_dropped(root, progress);
@@ -290,7 +291,7 @@ EdgePart apply_edge_data(Model& m, const json& root, const std::vector<Vert*>& v
             for (int u = 0; u < 2; ++u) {
                 const json& x = entry[u];
                 if (!x.is_number_unsigned() || x.get<uint64_t>() >= verts.size()) {
-                    std::printf("stitch vertex index exceeded the range.");
+                    message("stitch vertex index exceeded the range.");
                     progress.line_open = true;
                 }
                 ends[u] = verts[read_index(x, verts.size(), "stitch vertex")];
@@ -332,7 +333,7 @@ bool read_body(Model& m, const json& root) {
         v.edge.reserve(32);
         verts.push_back(&v);
     }
-    std::printf("%zu vertices loaded\n", verts.size());
+    message("%zu vertices loaded\n", verts.size());
 
     if (faces.is_null()) {
         print_line("\"faces_vertices\" is null.");
@@ -385,12 +386,12 @@ bool read_body(Model& m, const json& root) {
         }
         face.edge = loop.front();
     }
-    std::printf("%zu faces loaded\n", m.facelist.size());
+    message("%zu faces loaded\n", m.facelist.size());
 
     if (!m.run_import_repair())
         print_line("The repaired mesh fails its consistency checks; it will not be solved.");
 
-    std::printf("model verified. assigning edge properties.\n");
+    message("model verified. assigning edge properties.\n");
     EdgeProgress progress;
     EdgePart part = EdgePart::done;
     try {
@@ -399,7 +400,7 @@ bool read_body(Model& m, const json& root) {
         print_line(e.what());
         report_dropped(root, progress);
     } catch (const std::out_of_range& e) {
-        std::printf("Out of Range error: %s\n", e.what());
+        message("Out of Range error: %s\n", e.what());
         progress.line_open = false;
         report_dropped(root, progress);
     }
@@ -456,7 +457,7 @@ bool read_into(Model& m, const json& root, const std::string& unit) {
     } catch (const json::exception& e) {
         print_line(e.what());
     } catch (const std::out_of_range& e) {
-        std::printf("Out of Range error: %s\n", e.what());
+        message("Out of Range error: %s\n", e.what());
     } catch (const std::bad_alloc&) {
         print_line("Not enough memory for this file.");
     } catch (const std::exception& e) {
@@ -473,10 +474,10 @@ bool read_unit(Model& m, const json& root) {
         unit = root.at("frame_unit").get<std::string>();
     } catch (const json::out_of_range& e) {
         print_line(e.what());
-        std::printf("Unit not specified. Assuming it is mm.\n");
+        message("Unit not specified. Assuming it is mm.\n");
     } catch (const json::exception& e) {
         print_line(e.what());
-        std::printf("Unit not specified correctly. Assume it is mm.\n");
+        message("Unit not specified correctly. Assume it is mm.\n");
     }
     return read_into(m, root, unit);
 }
@@ -534,7 +535,7 @@ public:
         write_groups(doc);
         write_stitches(doc);
         if (skipped_members_ || skipped_stitches_)
-            std::printf("not written: %zu group members without an edge, %zu stitches\n",
+            message("not written: %zu group members without an edge, %zu stitches\n",
                         skipped_members_, skipped_stitches_);
         return doc;
     }
@@ -776,7 +777,7 @@ template bool Model::read_fold_unit<nlohmann::json>(const nlohmann::json&);
 template bool Model::read_fold_body<nlohmann::json>(const nlohmann::json&);
 
 bool Model::load_fold_text(const std::string& bytes) {
-    std::printf("processing strings\n");
+    message("processing strings\n");
     json root;
     try {
         root = json::parse(decode_text(bytes));
@@ -818,7 +819,7 @@ bool Model::save_fold(const std::string& path, bool write_tri) {
     try {
         text = write_json_text(FoldWriter(*this, write_tri).build());
     } catch (const std::exception& e) {
-        std::printf("could not write file %s: %s\n", path.c_str(), e.what());
+        message("could not write file %s: %s\n", path.c_str(), e.what());
         return false;
     }
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -828,7 +829,7 @@ bool Model::save_fold(const std::string& path, bool write_tri) {
         ok = std::fflush(f) == 0 && ok;
         ok = std::fclose(f) == 0 && ok;
     }
-    if (!ok) std::printf("could not write file %s\n", path.c_str());
+    if (!ok) message("could not write file %s\n", path.c_str());
     return ok;
 }
 

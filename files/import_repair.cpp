@@ -13,8 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "plimesh.h"
-#include "plm_assert.h"
+#include "core/constants.h"
+#include "model/model.h"
+#include "core/assert.h"
+#include "core/messages.h"
 
 namespace plm {
 
@@ -87,7 +89,6 @@ void relink_loop(Edge* d, size_t limit) {
     }
 }
 
-constexpr double pi = 3.141592653589793;
 
 // What the diagonal flip acts on: a flat edge folded past a quarter turn.
 bool folded_flat(const Edge* e) { return e->type == edge_flat && std::fabs(e->fold_angle) > pi / 2; }
@@ -287,13 +288,13 @@ int Model::close_boundary() {
 
 bool Model::run_import_repair() {
     const uint64_t deleted = delete_degenerate_edges();
-    if (deleted) std::printf("deleted %zu degenerate edges\n", static_cast<size_t>(deleted));
+    if (deleted) message("deleted %zu degenerate edges\n", static_cast<size_t>(deleted));
     const uint64_t connected = connect_pairs();
-    if (connected) std::printf("connected %zu edges\n", static_cast<size_t>(connected));
+    if (connected) message("connected %zu edges\n", static_cast<size_t>(connected));
     const uint64_t detached = detach_isolated_verts();
-    if (detached) std::printf("deleted %zu independent vert \n", static_cast<size_t>(detached));
+    if (detached) message("deleted %zu independent vert \n", static_cast<size_t>(detached));
     close_boundary();
-    std::printf("closed the boundary\n");
+    message("closed the boundary\n");
     // All three run, whatever the first ones find.
     const bool verts_ok = check_verts();
     const bool edges_ok = check_edges();

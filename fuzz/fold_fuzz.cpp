@@ -13,8 +13,10 @@
 
 #include <unistd.h>
 
-#include "plimesh.h"
-#include "plm_assert.h"
+#include "model/model.h"
+#include "core/assert.h"
+
+using namespace plm;
 
 namespace {
 

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "linalg.h"
-#include "linalg_sparse.h"
-#include "plm_assert.h"
-#include "vector_ops.h"
+#include "linalg/dense.h"
+#include "linalg/sparse_matrix.h"
+#include "core/assert.h"
+#include "linalg/vector_ops.h"
+
+namespace plm {
 
 namespace {
 
@@ -104,3 +106,5 @@ std::size_t solve_cgls(Vector& x, const Matrix& A, const Vector& b, double tol, 
 std::size_t solve_cgls_sparse(Vector& x, SparseMatrix& A, const Vector& b, double tol, std::size_t kmax) {
     return cgls(x, SparseOperator(A), b, tol, kmax);
 }
+
+}  // namespace plm

@@ -1,11 +1,13 @@
-#include "csr_matrix.h"
+#include "linalg/csr_matrix.h"
 
 #include <omp.h>
 
 #include <algorithm>
 #include <array>
 
-#include "vector_ops.h"
+#include "linalg/vector_ops.h"
+
+namespace plm {
 
 namespace {
 
@@ -138,3 +140,5 @@ void csr_transpose(const CsrMatrix& in, CsrMatrix& out) {
     for (std::size_t c = in.cols; c > 0; --c) start[c] = start[c - 1];
     start[0] = 0;
 }
+
+}  // namespace plm

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace plm {
+
 struct CsrMatrix {
     std::size_t rows = 0, cols = 0;
     std::vector<int64_t> row_ptr;  // rows + 1 offsets into col_idx and val
@@ -36,3 +38,5 @@ double csr_multiply(const CsrMatrix& A, const double* x, double alpha, double be
 // out := transpose(in), by one counting pass over the columns of `in`; the
 // rows of `out` come out ascending. `out` must not be `in`.
 void csr_transpose(const CsrMatrix& in, CsrMatrix& out);
+
+}  // namespace plm

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace plm {
+
 class KeyMap {
 public:
     KeyMap() = default;
@@ -117,3 +119,5 @@ private:
     std::size_t size_ = 0;
     int shift_ = 64;
 };
+
+}  // namespace plm

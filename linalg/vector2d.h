@@ -3,7 +3,9 @@
 
 #include <cmath>
 
-#include "plm_assert.h"
+#include "core/assert.h"
+
+namespace plm {
 
 struct vector2dT {
     double x = 0, y = 0;
@@ -73,3 +75,5 @@ private:
         return s;
     }
 };
+
+}  // namespace plm

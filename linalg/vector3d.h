@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <limits>
 
-#include "plm_assert.h"
+#include "core/assert.h"
+#include "core/messages.h"
+
+namespace plm {
 
 template <typename T>
 struct vector3dT {
@@ -32,7 +35,7 @@ struct vector3dT {
             case 1: return {0, 1, 0};
             case 2: return {0, 0, 1};
             default:
-                std::printf("out of range\n");
+                message("out of range\n");
                 return {0, 0, 0};
         }
     }
@@ -128,3 +131,5 @@ inline void expand_bbox(BoundingBox& box, const vector3dT<double>& p) {
         if (p(i) > box.max(i)) box.max(i) = p(i);
     }
 }
+
+}  // namespace plm

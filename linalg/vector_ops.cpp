@@ -1,4 +1,4 @@
-#include "vector_ops.h"
+#include "linalg/vector_ops.h"
 
 #include <omp.h>
 

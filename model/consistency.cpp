@@ -7,8 +7,9 @@
 #include <cstdio>
 #include <iterator>
 
-#include "plimesh.h"
-#include "plm_assert.h"
+#include "model/model.h"
+#include "core/assert.h"
+#include "core/messages.h"
 
 namespace plm {
 
@@ -17,10 +18,10 @@ bool Model::check_edges() {
     for (const Edge& e : edgelist) {
         const Edge* edge = &e;
         if (!edge->pair) {
-            std::printf("edge->pair == null\t");
+            message("edge->pair == null\t");
             ok = false;
         } else if (edge->pair->pair != edge) {
-            std::printf("edge != edge->pair->pair\t");
+            message("edge != edge->pair->pair\t");
             ok = false;
         }
     }
@@ -87,7 +88,7 @@ bool Model::check_consistency() {
         if (loop.empty()) continue;
         if (!PLM_ASSERT_MSG(loop.size() > 1, "enext != ethis")) {
             // One entry cannot close a loop of edges.
-            std::printf("perimloops unconnected\n");
+            message("perimloops unconnected\n");
             return false;
         }
         for (auto ethis = loop.begin(); ethis != loop.end(); ++ethis) {
@@ -97,7 +98,7 @@ bool Model::check_consistency() {
                                 (*ethis)->vert == (*enext)->pair->vert;
             if (!PLM_ASSERT_MSG(linked,
                                 "ethis.operator *()->vert == enext.operator *()->pair->vert")) {
-                std::printf("perimloops unconnected\n");
+                message("perimloops unconnected\n");
                 return false;
             }
         }

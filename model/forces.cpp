@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "plimesh.h"
+#include "core/constants.h"
+#include "model/model.h"
 
 namespace plm {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 // 1.05 pi: a flat diagonal whose opposite corners sum to more is flipped.
 constexpr double kFlipCornerSum = 3.2986722862692828;
 
@@ -56,8 +56,8 @@ bool collapse_allowed(const Edge& e) {
     const Vert* head = e.vert;
     const Vert* tail = e.pair->vert;
     if (head->boundary || tail->boundary) return true;
-    const double sh = 2 * kPi - head->target_fold_sum;
-    const double st = 2 * kPi - tail->target_fold_sum;
+    const double sh = 2 * pi - head->target_fold_sum;
+    const double st = 2 * pi - tail->target_fold_sum;
     const double target = e.target_fold_angle;
     if (sh > 0 && st > 0 && target > 0) return true;
     if (sh < 0 && st < 0 && target < 0) return true;
@@ -145,7 +145,7 @@ void Model::adapt_mesh() {
         }
         for (Edge& e : edgelist) {
             const double phi = std::fabs(e.fold_angle);
-            if ((phi < 0.001 || phi > kPi - 0.001) && e.type == edge_flat && has_both_facets(e) &&
+            if ((phi < 0.001 || phi > pi - 0.001) && e.type == edge_flat && has_both_facets(e) &&
                 opposite_corner_sum(e) > kFlipCornerSum)
                 flip_edge(&e);
             if (!primary(e)) continue;

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "plimesh.h"
-#include "plm_assert.h"
+#include "model/model.h"
+#include "core/assert.h"
 
 namespace plm {
 namespace {

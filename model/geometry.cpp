@@ -4,14 +4,14 @@
 #include <cmath>
 #include <numbers>
 
-#include "plimesh.h"
-#include "plm_assert.h"
+#include "core/constants.h"
+#include "model/model.h"
+#include "core/assert.h"
 
 namespace plm {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
 constexpr int max_walk = 1 << 20;  // bound on walks over corrupted links
 
 // Tail of a facet-side half-edge: the head of the previous one in its loop.

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "plimesh.h"
+#include "model/model.h"
 
 namespace plm::walk {
 

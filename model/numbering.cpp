@@ -5,14 +5,14 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "plimesh.h"
-#include "plm_assert.h"
+#include "core/constants.h"
+#include "model/model.h"
+#include "core/assert.h"
 
 namespace plm {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
 
 // Whether any half-edge of v's fan is a boundary one. A vertex without
 // outgoing half-edges, or whose fan is open through a missing link, counts as

@@ -12,7 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "plimesh.h"
+#include "model/model.h"
+#include "core/messages.h"
 
 namespace plm {
 
@@ -216,12 +217,12 @@ void Model::count_parts() {
     }
     for (Face& f : facelist) {
         if (f.flag || f.edge == nullptr) continue;
-        std::printf("closed manifold");
+        message("closed manifold");
         roots.push_back(f.edge);
         flood(f.edge, bound);
     }
     clear_face_flags();
-    std::printf("\n%zd parts\t", static_cast<std::size_t>(roots.size()));
+    message("\n%zd parts\t", static_cast<std::size_t>(roots.size()));
 }
 
 void Model::assign_layer_parity() {
@@ -312,7 +313,7 @@ void Model::unfold_parts() {
     const std::unordered_set<Edge*> on_cut(cutpath.begin(), cutpath.end());
     for (Edge* g : roots) {
         if (!PLM_ASSERT_MSG(g != nullptr, "root != nullptr")) {
-            std::printf("error getting rootedge\n");
+            message("error getting rootedge\n");
             break;
         }
         if (g->face == nullptr || g->face->flag) continue;

@@ -1,6 +1,6 @@
 // The selection held twice: as element bytes (drawn and toggled by the
 // canvas) and as the model's lists (iterated by commands and tools).
-#include "plimesh.h"
+#include "model/model.h"
 
 namespace plm {
 

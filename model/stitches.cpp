@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "plimesh.h"
+#include "model/model.h"
 
 namespace plm {
 

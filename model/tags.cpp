@@ -1,6 +1,6 @@
 // Named element sets and per-vertex motion paths. Both are dormant in the
 // program but travel with every copy.
-#include "plimesh.h"
+#include "model/model.h"
 
 namespace plm {
 

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "plimesh.h"
+#include "model/model.h"
+#include "core/messages.h"
 
 namespace plm {
 
@@ -66,13 +67,13 @@ Matrix Model::Orient::get_transform(bool forward) const {
     if (std::find(verts.begin(), verts.end(), nullptr) != verts.end()) return identity4();
     Matrix frame_a, frame_b;
     if (!frame(verts[0], verts[1], verts[2], frame_a) || !frame(verts[3], verts[4], verts[5], frame_b)) {
-        std::printf("orient: degenerate frame, identity used\n");
+        message("orient: degenerate frame, identity used\n");
         return identity4();
     }
     const Matrix& to = forward ? frame_b : frame_a;
     Matrix from_inverse = forward ? frame_a : frame_b;
     if (from_inverse.invert() != 0) {
-        std::printf("orient: singular frame, identity used\n");
+        message("orient: singular frame, identity used\n");
         return identity4();
     }
     const vector3dT<double> origin_from = (forward ? verts[0] : verts[3])->pos;

@@ -1,11 +1,11 @@
 // Flattening of a disc-like surface into the plane (u, v).
 #pragma once
 
-#include "linalg.h"
+#include "linalg/dense.h"
 
 namespace plm {
+
 class Model;
-}
 
 // How the boundary loop is placed in the plane.
 enum BoundaryMode : int {
@@ -27,7 +27,7 @@ public:
     Matrix extension;            // m x n harmonic extension operator
     Matrix boundary_uv;          // n x 2, row = index_out
     bool factorised = false;     // extension is current for this mesh, mode and blend
-    plm::Model* model = nullptr; // owning model (back pointer)
+    Model* model = nullptr; // owning model (back pointer)
 
     UVParameterizer() = default;
 
@@ -43,3 +43,5 @@ public:
         set_mode(boundary_original, 0);
     }
 };
+
+}  // namespace plm

@@ -12,8 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "assert_recorder.h"
-#include "plimesh.h"
+#include "tests/support/assert_recorder.h"
+#include "model/model.h"
+
+using namespace plm;
 
 namespace {
 

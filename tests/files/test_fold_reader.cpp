@@ -10,8 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "assert_recorder.h"
-#include "plimesh.h"
+#include "core/constants.h"
+#include "tests/support/assert_recorder.h"
+#include "model/model.h"
+
+using namespace plm;
 
 namespace {
 
@@ -20,7 +23,7 @@ using plm::Edge;
 using plm::Model;
 using plm::Vert;
 
-constexpr double pi = 3.141592653589793;
+using plm::pi;
 
 const char* const square_text =
     R"({"file_spec":1.1,"vertices_coords":[[0,0],[1,0],[1,1],[0,1]],)"

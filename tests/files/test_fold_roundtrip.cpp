@@ -12,18 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "assert_recorder.h"
-#include "model_fixtures.h"
-#include "plimesh.h"
+#include "core/constants.h"
+#include "tests/support/assert_recorder.h"
+#include "tests/support/model_fixtures.h"
+#include "model/model.h"
+
+using namespace plm;
 
 namespace {
 
 using plm::Edge;
 using plm::Model;
 using plm::Vert;
-using plm_test::Vec3;
+using plm::test::Vec3;
 
-constexpr double pi = 3.141592653589793;
+using plm::pi;
 
 std::string round_trip_text(Model& m, bool write_tri) {
     const std::string path = (std::filesystem::temp_directory_path() /
@@ -88,14 +91,14 @@ std::vector<std::vector<std::set<int>>> groups_as_ends(const Model& m,
 // a stitch between two sheet vertices and one to a reference vertex. Positions
 // are rounded to six decimals, which the text keeps exactly.
 std::unique_ptr<Model> rich_model(int reference_vertices) {
-    auto m = plm_test::miura_ori(3, 2, 0.6);
+    auto m = plm::test::miura_ori(3, 2, 0.6);
     for (Vert& v : m->vertlist)
         for (int i = 0; i < 3; ++i) v.pos[i] = std::round(v.pos[i] * 1e6) / 1e6;
     m->update_all();
 
     const int n = 3;
     auto edge = [&](int i0, int j0, int i1, int j1) {
-        Edge* e = plm_test::half_edge(*m, plm_test::miura_index(n, i0, j0), plm_test::miura_index(n, i1, j1));
+        Edge* e = plm::test::half_edge(*m, plm::test::miura_index(n, i0, j0), plm::test::miura_index(n, i1, j1));
         EXPECT_NE(e, nullptr);
         return e;
     };
@@ -114,10 +117,10 @@ std::unique_ptr<Model> rich_model(int reference_vertices) {
     m->eqten_groups.emplace_back().edges = {edge(1, 1, 2, 1), edge(1, 0, 1, 1)};
     m->equal_length_groups.emplace_back().edges = {edge(0, 0, 1, 0), edge(1, 0, 2, 0), edge(2, 0, 3, 0)};
     m->equal_angle_groups.emplace_back().edges = {edge(1, 1, 1, 2), edge(2, 1, 2, 0)};
-    m->stitchlist.emplace_back(plm_test::vert_at(*m, 0), plm_test::vert_at(*m, 11));
+    m->stitchlist.emplace_back(plm::test::vert_at(*m, 0), plm::test::vert_at(*m, 11));
     for (int k = 0; k < reference_vertices; ++k) {
         Vert& r = m->refvertlist.emplace_back(Vec3{-1.5, 0.25 * k, 2}, Vec3{0, 0, 0});
-        m->stitchlist.emplace_back(plm_test::vert_at(*m, 5), &r);
+        m->stitchlist.emplace_back(plm::test::vert_at(*m, 5), &r);
     }
     m->assign_ids();
     return m;

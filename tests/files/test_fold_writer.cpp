@@ -14,16 +14,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "assert_recorder.h"
-#include "json_text.h"
-#include "model_fixtures.h"
-#include "plimesh.h"
+#include "tests/support/assert_recorder.h"
+#include "files/json_text.h"
+#include "tests/support/model_fixtures.h"
+#include "model/model.h"
+
+using namespace plm;
 
 namespace {
 
 using json = nlohmann::json;
 using plm::Model;
-using plm_test::Vec3;
+using plm::test::Vec3;
 
 std::string temp_path(const std::string& name) {
     return (std::filesystem::temp_directory_path() /
@@ -203,7 +205,7 @@ TEST(FoldWriter, KeysFollowTheContent) {
 }
 
 TEST(FoldWriter, PlanarFacetsMergeAQuad) {
-    auto m = plm_test::flat_square_with_diagonal(plm::edge_flat);
+    auto m = plm::test::flat_square_with_diagonal(plm::edge_flat);
     const json j = json::parse(save(*m, false, "quad"));
     ASSERT_EQ(j["faces_vertices"].size(), 1u);
     EXPECT_EQ(j["faces_vertices"][0].size(), 4u);
@@ -214,7 +216,7 @@ TEST(FoldWriter, PlanarFacetsMergeAQuad) {
 // Sheets whose flat regions have each kind of outline.
 struct PlanarCase {
     const char* name;
-    plm_test::Sheet sheet;
+    plm::test::Sheet sheet;
     size_t written_faces;
 };
 
@@ -223,7 +225,7 @@ std::vector<PlanarCase> planar_cases() {
     {
         // Hexagon fan listed centre first, spokes flat: the centre is on no
         // outline and comes back as a reference vertex.
-        plm_test::Sheet s;
+        plm::test::Sheet s;
         s.pos.push_back({0, 0, 0});
         for (int k = 0; k < 6; ++k) s.pos.push_back({std::cos(k * M_PI / 3), std::sin(k * M_PI / 3), 0});
         for (int k = 1; k <= 6; ++k) {
@@ -235,7 +237,7 @@ std::vector<PlanarCase> planar_cases() {
     {
         // Three unit squares in an L, all inner edges flat: one octagon with a
         // reflex corner, which must be cut inside its outline on reading.
-        plm_test::Sheet s;
+        plm::test::Sheet s;
         s.pos = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {0, 2, 0}, {1, 2, 0}};
         s.faces = {{0, 1, 4, 3}, {1, 2, 5, 4}, {3, 4, 7, 6}};
         s.types = {{{1, 4}, plm::edge_flat}, {{3, 4}, plm::edge_flat}};
@@ -244,7 +246,7 @@ std::vector<PlanarCase> planar_cases() {
     {
         // A frame of eight squares around a hole: two outlines, so the
         // triangles are written with their flat edges.
-        plm_test::Sheet s;
+        plm::test::Sheet s;
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x) s.pos.push_back({double(x), double(y), 0});
         for (int y = 0; y < 3; ++y)
@@ -260,14 +262,14 @@ std::vector<PlanarCase> planar_cases() {
     }
     {
         // A closed surface, every edge flat: no outline at all.
-        plm_test::Sheet s = plm_test::tetrahedron_sheet();
+        plm::test::Sheet s = plm::test::tetrahedron_sheet();
         s.types.clear();
         for (int a = 0; a < 4; ++a)
             for (int b = a + 1; b < 4; ++b) s.types[{a, b}] = plm::edge_flat;
         cases.push_back({"all-flat tetrahedron", s, 4});
     }
     {
-        plm_test::Sheet s = plm_test::miura_ori_sheet(2, 2, 0.4);
+        plm::test::Sheet s = plm::test::miura_ori_sheet(2, 2, 0.4);
         cases.push_back({"folded Miura-ori", s, 4});
     }
     return cases;
@@ -276,7 +278,7 @@ std::vector<PlanarCase> planar_cases() {
 TEST(FoldWriter, PlanarFacetsAlwaysReadBack) {
     for (const PlanarCase& c : planar_cases()) {
         SCOPED_TRACE(c.name);
-        auto m = plm_test::build_model(c.sheet);
+        auto m = plm::test::build_model(c.sheet);
         double area = 0;
         for (const plm::Face& f : m->facelist) area += f.area;
 
@@ -304,7 +306,7 @@ TEST(FoldWriter, PlanarFacetsAlwaysReadBack) {
 }
 
 TEST(FoldWriter, HexagonCentreComesBackAsReferenceVertex) {
-    auto m = plm_test::build_model(planar_cases()[0].sheet);
+    auto m = plm::test::build_model(planar_cases()[0].sheet);
     Model back;
     ASSERT_TRUE(load_quietly(back, save(*m, false, "fan")));
     ASSERT_EQ(back.refvertlist.size(), 1u);
@@ -316,17 +318,17 @@ TEST(FoldWriter, MembersWithoutIndexAreLeftOut) {
     // With Planar Facets the flat diagonal has no edge index: the group keeps
     // its two other members; a group left with one member and a stitch to a
     // vertex of another model are not written.
-    auto m = plm_test::flat_square_with_diagonal(plm::edge_flat);
+    auto m = plm::test::flat_square_with_diagonal(plm::edge_flat);
     Model other;
     other.vertlist.emplace_back(Vec3{5, 5, 5}, Vec3{0, 0, 0});
-    plm::Edge* diagonal = plm_test::half_edge(*m, 0, 2);
-    plm::Edge* side0 = plm_test::half_edge(*m, 0, 1);
-    plm::Edge* side1 = plm_test::half_edge(*m, 1, 2);
+    plm::Edge* diagonal = plm::test::half_edge(*m, 0, 2);
+    plm::Edge* side0 = plm::test::half_edge(*m, 0, 1);
+    plm::Edge* side1 = plm::test::half_edge(*m, 1, 2);
     ASSERT_TRUE(diagonal && side0 && side1);
     m->equal_length_groups.emplace_back().edges = {side0, diagonal, side1};
     m->equal_angle_groups.emplace_back().edges = {diagonal, side0};
-    m->stitchlist.emplace_back(plm_test::vert_at(*m, 0), &other.vertlist.front());
-    m->stitchlist.emplace_back(plm_test::vert_at(*m, 1), plm_test::vert_at(*m, 3));
+    m->stitchlist.emplace_back(plm::test::vert_at(*m, 0), &other.vertlist.front());
+    m->stitchlist.emplace_back(plm::test::vert_at(*m, 1), plm::test::vert_at(*m, 3));
 
     const json j = json::parse(save(*m, false, "members"));
     ASSERT_TRUE(j.contains("kst:constraints_equalLength"));
@@ -342,7 +344,7 @@ TEST(FoldWriter, MembersWithoutIndexAreLeftOut) {
 }
 
 TEST(FoldWriter, SaveThatCannotWriteReportsIt) {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     for (const std::string& path :
          std::vector<std::string>{"/nonexistent-folder/x.fold", std::filesystem::temp_directory_path().string()}) {
         testing::internal::CaptureStdout();

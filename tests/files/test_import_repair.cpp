@@ -8,8 +8,11 @@
 #include <set>
 #include <vector>
 
-#include "assert_recorder.h"
-#include "plimesh.h"
+#include "core/constants.h"
+#include "tests/support/assert_recorder.h"
+#include "model/model.h"
+
+using namespace plm;
 
 namespace {
 
@@ -19,7 +22,7 @@ using plm::Model;
 using plm::Vert;
 using Vec3 = vector3dT<double>;
 
-constexpr double pi = 3.141592653589793;
+using plm::pi;
 
 // Face loops as a reader leaves them: face, head, next and prev set, each
 // half-edge in its tail's outgoing list, no pairs. Half-edge j of a face runs

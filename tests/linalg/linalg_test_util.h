@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "linalg.h"
+#include "linalg/dense.h"
 
-namespace linalg_test {
+namespace plm::test {
 
 // Sets the OpenMP thread count for one scope.
 class ThreadCount {
@@ -55,4 +55,4 @@ private:
     uint64_t s_;
 };
 
-}  // namespace linalg_test
+}  // namespace plm::test

@@ -1,15 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "assert_recorder.h"
-#include "plm_assert.h"
+#include "tests/support/assert_recorder.h"
+#include "core/assert.h"
+
+using namespace plm;
 
 TEST(Assert, ReportsTextSourceAndLineAndGoesOn) {
-    plm_test::ExpectAssert expect("1 + 1 == 3");
+    plm::test::ExpectAssert expect("1 + 1 == 3");
     const int line = __LINE__ + 1;
     const bool ok = PLM_ASSERT(1 + 1 == 3);
     EXPECT_FALSE(ok);
-    ASSERT_FALSE(plm_test::assert_log().empty());
-    const auto& f = plm_test::assert_log().back();
+    ASSERT_FALSE(plm::test::assert_log().empty());
+    const auto& f = plm::test::assert_log().back();
     EXPECT_EQ(f.expr, "1 + 1 == 3");
     EXPECT_EQ(f.source, "test_assert");
     EXPECT_EQ(f.line, line);
@@ -17,7 +19,7 @@ TEST(Assert, ReportsTextSourceAndLineAndGoesOn) {
 
 TEST(Assert, PassingAssertionYieldsTrueAndReportsNothing) {
     EXPECT_TRUE(PLM_ASSERT(2 > 1));
-    EXPECT_TRUE(plm_test::assert_log().empty());
+    EXPECT_TRUE(plm::test::assert_log().empty());
 }
 
 TEST(Assert, DefaultHandlerPrintsToStandardOutput) {

@@ -2,8 +2,10 @@
 // LAPACK: with a mismatch these calls read sizes, strides and pivots wrongly.
 #include <gtest/gtest.h>
 
-#include "blas_shim.h"
-#include "linalg.h"
+#include "linalg/blas.h"
+#include "linalg/dense.h"
+
+using namespace plm;
 
 TEST(BlasSmoke, DdotOnKnownValues) {
     const double x[] = {1, 2, 3, 4, 5};

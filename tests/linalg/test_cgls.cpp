@@ -6,13 +6,15 @@
 #include <limits>
 #include <vector>
 
-#include "assert_recorder.h"
-#include "linalg.h"
-#include "linalg_sparse.h"
-#include "linalg_test_util.h"
+#include "tests/support/assert_recorder.h"
+#include "linalg/dense.h"
+#include "linalg/sparse_matrix.h"
+#include "tests/linalg/linalg_test_util.h"
 
-using linalg_test::Lcg;
-using linalg_test::ThreadCount;
+using namespace plm;
+
+using plm::test::Lcg;
+using plm::test::ThreadCount;
 
 namespace {
 
@@ -190,13 +192,13 @@ TEST(Cgls, ShapeMismatchIsReportedAndLeavesX) {
     SparseMatrix S(2, 3);
     Vector x(2, {1, 2});
     {
-        plm_test::ExpectAssert expect("x.row == A.col");
+        plm::test::ExpectAssert expect("x.row == A.col");
         EXPECT_EQ(solve_cgls(x, A, Vector(2), 0.0, 10), 0u);
         EXPECT_EQ(solve_cgls_sparse(x, S, Vector(2), 0.0, 10), 0u);
     }
     EXPECT_EQ(x.data, (std::vector<double>{1, 2}));
     Vector x3(3, {1, 2, 3});
-    plm_test::ExpectAssert expect("b.row == A.row");
+    plm::test::ExpectAssert expect("b.row == A.row");
     solve_cgls_sparse(x3, S, Vector(5), 0.0, 10);
     EXPECT_EQ(x3.data, (std::vector<double>{1, 2, 3}));
 }

@@ -4,14 +4,16 @@
 #include <limits>
 #include <vector>
 
-#include "assert_recorder.h"
-#include "linalg.h"
-#include "linalg_test_util.h"
-#include "vector_ops.h"
+#include "tests/support/assert_recorder.h"
+#include "linalg/dense.h"
+#include "tests/linalg/linalg_test_util.h"
+#include "linalg/vector_ops.h"
 
-using linalg_test::Lcg;
-using linalg_test::reference_product;
-using linalg_test::ThreadCount;
+using namespace plm;
+
+using plm::test::Lcg;
+using plm::test::reference_product;
+using plm::test::ThreadCount;
 
 namespace {
 
@@ -63,7 +65,7 @@ TEST(Vector, ResizeToSameLengthZeroesInPlace) {
 }
 
 TEST(Vector, ValueListOfWrongLengthIsReportedAndGivesZeros) {
-    plm_test::ExpectAssert expect("initial.size() == i");
+    plm::test::ExpectAssert expect("initial.size() == i");
     Vector v(2, {1, 2, 3});
     EXPECT_EQ(v.row, 2u);
     EXPECT_EQ(values(v), (std::vector<double>{0, 0}));
@@ -72,7 +74,7 @@ TEST(Vector, ValueListOfWrongLengthIsReportedAndGivesZeros) {
 TEST(Vector, IndexOutOfRangeTouchesNothing) {
     Vector v(2, {1, 2});
     {
-        plm_test::ExpectAssert expect("i < data.size()");
+        plm::test::ExpectAssert expect("i < data.size()");
         v(2) = 99;
         v(static_cast<std::size_t>(-1)) = 99;
         const Vector& c = v;
@@ -110,11 +112,11 @@ TEST(Vector, LengthMismatchIsReportedAndTouchesNothing) {
     Vector a(2, {1, 2});
     const Vector b(3, {1, 1, 1});
     {
-        plm_test::ExpectAssert expect("rhs.row == this->row");
+        plm::test::ExpectAssert expect("rhs.row == this->row");
         EXPECT_EQ(a.dot(b), 0.0);
     }
     {
-        plm_test::ExpectAssert expect("X.row == this->row");
+        plm::test::ExpectAssert expect("X.row == this->row");
         a.axpby(b, 1.0, 1.0);
     }
     EXPECT_EQ(values(a), (std::vector<double>{1, 2}));
@@ -173,12 +175,12 @@ TEST(Matrix, ValuesAreColumnMajor) {
 TEST(Matrix, BadIndexOrValueCountTouchesNothing) {
     Matrix m(2, 2, {1, 2, 3, 4});
     {
-        plm_test::ExpectAssert expect("i < this->row && j < this->col");
+        plm::test::ExpectAssert expect("i < this->row && j < this->col");
         m(2, 0) = 9;
         m(0, 2) = 9;  // one past the end of the storage
     }
     EXPECT_EQ(m.data, (std::vector<double>{1, 2, 3, 4}));
-    plm_test::ExpectAssert expect("r*c == initial.size()");
+    plm::test::ExpectAssert expect("r*c == initial.size()");
     const Matrix bad(2, 2, {1, 2, 3});
     EXPECT_EQ(bad.data, (std::vector<double>{0, 0, 0, 0}));
 }
@@ -210,7 +212,7 @@ TEST(Matrix, AxpbyOverAllElements) {
     const Matrix x(2, 2, {1, 1, 1, 1});
     y.axpby(x, 2.0, 0.5);
     EXPECT_EQ(y.data, (std::vector<double>{2.5, 3, 3.5, 4}));
-    plm_test::ExpectAssert expect("X.data.size() == this->data.size()");
+    plm::test::ExpectAssert expect("X.data.size() == this->data.size()");
     y.axpby(Matrix(3, 3), 1.0, 1.0);
     EXPECT_EQ(y.data, (std::vector<double>{2.5, 3, 3.5, 4}));
 }
@@ -291,11 +293,11 @@ TEST(DenseProduct, ShapeMismatchIsReportedAndTouchesNothing) {
     const Matrix M(2, 3);
     Vector y(3, {1, 2, 3});
     {
-        plm_test::ExpectAssert expect("M.row == this->row && M.col == V.row");
+        plm::test::ExpectAssert expect("M.row == this->row && M.col == V.row");
         multiply(y, M, Vector(3));
     }
     {
-        plm_test::ExpectAssert expect("M.col == this->row && M.row == V.row");
+        plm::test::ExpectAssert expect("M.col == this->row && M.row == V.row");
         multiply_transposed(y, M, Vector(3));
     }
     EXPECT_EQ(values(y), (std::vector<double>{1, 2, 3}));
@@ -304,14 +306,14 @@ TEST(DenseProduct, ShapeMismatchIsReportedAndTouchesNothing) {
     notSquare.symmetric = true;
     Vector y2(2, {1, 2});
     {
-        plm_test::ExpectAssert expect("M.row == M.col");
+        plm::test::ExpectAssert expect("M.row == M.col");
         multiply(y2, notSquare, Vector(3));
     }
     EXPECT_EQ(values(y2), (std::vector<double>{1, 2}));
 
     Matrix C(2, 2, {1, 2, 3, 4});
     {
-        plm_test::ExpectAssert expect("A_col == B_row");
+        plm::test::ExpectAssert expect("A_col == B_row");
         C.multiply(Matrix(2, 3), false, Matrix(2, 2));
     }
     EXPECT_EQ(C.data, (std::vector<double>{1, 2, 3, 4}));
@@ -341,12 +343,12 @@ TEST(DenseInvert, SingularMatrixIsReportedAndKeepsItsValues) {
 TEST(DenseInvert, NonSquareOrEmptyIsRefused) {
     Matrix A(2, 3, {1, 2, 3, 4, 5, 6});
     {
-        plm_test::ExpectAssert expect("X.col == X.row");
+        plm::test::ExpectAssert expect("X.col == X.row");
         EXPECT_EQ(A.invert(), -1);
     }
     EXPECT_EQ(A.data, (std::vector<double>{1, 2, 3, 4, 5, 6}));
     Matrix empty;
-    plm_test::ExpectAssert expect("N > 0");
+    plm::test::ExpectAssert expect("N > 0");
     EXPECT_EQ(empty.invert(), -1);
 }
 
@@ -407,13 +409,13 @@ TEST(DenseSolve, ShapeMismatchIsReportedAndTouchesNothing) {
     Matrix A(2, 3);
     Vector x(3, {1, 2, 3});
     {
-        plm_test::ExpectAssert expect("A.col == A.row");
+        plm::test::ExpectAssert expect("A.col == A.row");
         EXPECT_EQ(solve(A, x, Vector(2)), -1);
     }
     EXPECT_EQ(values(x), (std::vector<double>{1, 2, 3}));
     Matrix sq(2, 2, {1, 0, 0, 1});
     Matrix X(2, 2);
-    plm_test::ExpectAssert expect("x.col == b.col");
+    plm::test::ExpectAssert expect("x.col == b.col");
     EXPECT_EQ(solve(sq, X, Matrix(2, 3)), -1);
 }
 
@@ -431,6 +433,6 @@ TEST(DenseSolve, GesvReturnsInfo) {
     EXPECT_EQ(gesv(102, 3, 1, a, 3, ipiv, b.data.data(), 3), 0);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(b(i), truth(i), 1e-14);
 
-    plm_test::ExpectAssert expect("layout == 102");
+    plm::test::ExpectAssert expect("layout == 102");
     EXPECT_EQ(gesv(101, 3, 1, a, 3, ipiv, b.data.data(), 3), -1);
 }

@@ -5,15 +5,17 @@
 #include <utility>
 #include <vector>
 
-#include "assert_recorder.h"
-#include "csr_matrix.h"
-#include "linalg.h"
-#include "linalg_sparse.h"
-#include "linalg_test_util.h"
+#include "tests/support/assert_recorder.h"
+#include "linalg/csr_matrix.h"
+#include "linalg/dense.h"
+#include "linalg/sparse_matrix.h"
+#include "tests/linalg/linalg_test_util.h"
 
-using linalg_test::Lcg;
-using linalg_test::reference_product;
-using linalg_test::ThreadCount;
+using namespace plm;
+
+using plm::test::Lcg;
+using plm::test::reference_product;
+using plm::test::ThreadCount;
 
 namespace {
 
@@ -246,13 +248,13 @@ TEST(SparseMatrix, ClearAndReset) {
 TEST(SparseMatrix, IndexOutsideTheShapeTouchesNothing) {
     SparseMatrix S(3, 5);
     {
-        plm_test::ExpectAssert expect("i < row");
+        plm::test::ExpectAssert expect("i < row");
         S.at(4, 0) = 7;  // key 4 would be element (0, 1)
         S.at(-1, 2) = 7;
         S.add(3, 0, 1.0);
     }
     {
-        plm_test::ExpectAssert expect("j < col");
+        plm::test::ExpectAssert expect("j < col");
         S.at(0, -1) = 7;  // key -1
         S.at(1, 5) += 7;
         EXPECT_EQ(S.get(0, 5), 0.0);
@@ -270,23 +272,23 @@ TEST(SparseMatrix, ProductWithWrongLengthsTouchesNothing) {
     SparseMatrix S = random_sparse(3, 4, 0.7, 31);
     Vector y(3, {1, 2, 3});
     {
-        plm_test::ExpectAssert expect("M.col == V.row");
+        plm::test::ExpectAssert expect("M.col == V.row");
         multiply(y, S, Vector(3));
     }
     {
-        plm_test::ExpectAssert expect("M.row == this->row");
+        plm::test::ExpectAssert expect("M.row == this->row");
         Vector wrong(2, {1, 2});
         multiply(wrong, S, Vector(4));
         EXPECT_EQ(wrong.data, (std::vector<double>{1, 2}));
     }
     {
-        plm_test::ExpectAssert expect("M.row == V.row");
+        plm::test::ExpectAssert expect("M.row == V.row");
         Vector yt(4, {1, 2, 3, 4});
         multiply_transposed(yt, S, Vector(4));
         EXPECT_EQ(yt.data, (std::vector<double>{1, 2, 3, 4}));
     }
     {
-        plm_test::ExpectAssert expect("M.col == this->row");
+        plm::test::ExpectAssert expect("M.col == this->row");
         multiply_transposed(y, S, Vector(3));
     }
     EXPECT_EQ(y.data, (std::vector<double>{1, 2, 3}));
@@ -294,7 +296,7 @@ TEST(SparseMatrix, ProductWithWrongLengthsTouchesNothing) {
     SparseMatrix square(2, 2);
     square.at(0, 1) = 1;
     Vector v(2, {1, 2});
-    plm_test::ExpectAssert expect("&y != &V");
+    plm::test::ExpectAssert expect("&y != &V");
     multiply(v, square, v);
     EXPECT_EQ(v.data, (std::vector<double>{1, 2}));
 }
@@ -353,11 +355,11 @@ TEST(SparseMatrix, AddBlockAtAnOffset) {
     EXPECT_NE(S.entries().find(S.key(1, 3)), nullptr);
 
     {
-        plm_test::ExpectAssert expect("this->row >= M_row+i");
+        plm::test::ExpectAssert expect("this->row >= M_row+i");
         S.add_block(B, 3, 0);
     }
     {
-        plm_test::ExpectAssert expect("this->col >= M_col+j");
+        plm::test::ExpectAssert expect("this->col >= M_col+j");
         S.add_block(B, 0, 3);
         S.add_block(B, 0, -1);
     }
@@ -387,17 +389,17 @@ TEST(SparseMatrix, MultiplyTransposedAgainstDenseReference) {
     }
     SparseMatrix C(4, 4);
     {
-        plm_test::ExpectAssert expect("this != &A");
+        plm::test::ExpectAssert expect("this != &A");
         C.multiply_transposed(C, B, 1.0, 0.0);
     }
-    plm_test::ExpectAssert expect("A_col == B_row");
+    plm::test::ExpectAssert expect("A_col == B_row");
     SparseMatrix wrong(5, 3);
     C.reset(4, 3);
     C.multiply_transposed(A, wrong, 1.0, 0.0);
 }
 
 TEST(SparseMatrix, ShapeBeyondIndexRangeIsRefused) {
-    plm_test::ExpectAssert expect("rows <= kMaxDim && cols <= kMaxDim");
+    plm::test::ExpectAssert expect("rows <= kMaxDim && cols <= kMaxDim");
     SparseMatrix S(uint64_t(1) << 31, 2);
     EXPECT_EQ(S.get_row(), 0u);
     EXPECT_EQ(S.get_col(), 0u);

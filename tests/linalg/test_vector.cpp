@@ -3,9 +3,11 @@
 #include <cmath>
 #include <limits>
 
-#include "assert_recorder.h"
-#include "vector2d.h"
-#include "vector3d.h"
+#include "tests/support/assert_recorder.h"
+#include "linalg/vector2d.h"
+#include "linalg/vector3d.h"
+
+using namespace plm;
 
 using V3 = vector3dT<double>;
 
@@ -25,14 +27,14 @@ TEST(Vector3, NormalizeOfDegenerateVectorsReportsAndLeavesNoNaN) {
     for (V3 v : {V3(0, 0, 0), V3(1e-200, 0, 0)}) {
         const V3 before = v;
         {
-            plm_test::ExpectAssert expect("!std::isnan((*this)(i))");
+            plm::test::ExpectAssert expect("!std::isnan((*this)(i))");
             EXPECT_FALSE(v.normalize());
         }
         EXPECT_TRUE(finite(v));
         EXPECT_EQ(v, before);
     }
     vector2dT z(0, 0);
-    plm_test::ExpectAssert expect("!std::isnan((*this)(i))");
+    plm::test::ExpectAssert expect("!std::isnan((*this)(i))");
     EXPECT_FALSE(z.normalize());
     EXPECT_EQ(z, vector2dT(0, 0));
 }
@@ -61,7 +63,7 @@ TEST(Vector3, RotateTakesDegreesAndKeepsTheAxisArgument) {
 
 TEST(Vector3, RotateAboutZeroAxisReportsAndLeavesVector) {
     V3 v(1, 2, 3);
-    plm_test::ExpectAssert expect("axis.abs2() != 0.0");
+    plm::test::ExpectAssert expect("axis.abs2() != 0.0");
     v.rotate(V3(0, 0, 0), 45);
     EXPECT_EQ(v, V3(1, 2, 3));
 }
@@ -78,14 +80,14 @@ TEST(Vector3, IndexAccessAndAxis) {
     EXPECT_EQ(v(0), 1);
     EXPECT_EQ(v(2), 3);
     {
-        plm_test::ExpectAssert expect("xyz<3");
+        plm::test::ExpectAssert expect("xyz<3");
         v(3) = 42;  // must not write past the object
         EXPECT_EQ(v(-1), 0.0);
     }
     EXPECT_EQ(v, V3(1, 2, 3));
     vector2dT w(5, 6);
     {
-        plm_test::ExpectAssert expect("xy<2");
+        plm::test::ExpectAssert expect("xy<2");
         w(2) = 1;
     }
     EXPECT_EQ(w, vector2dT(5, 6));

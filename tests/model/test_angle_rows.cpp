@@ -13,19 +13,22 @@
 #include <string>
 #include <vector>
 
-#include "gradient.h"
-#include "model_fd_check.h"
-#include "model_fixtures.h"
-#include "plimesh.h"
+#include "core/constants.h"
+#include "model/solver/gradient.h"
+#include "tests/support/model_fd_check.h"
+#include "tests/support/model_fixtures.h"
+#include "model/model.h"
+
+using namespace plm;
 
 namespace {
 
 using plm::ConstraintOptions;
 using plm::Edge;
 using plm::Model;
-using plm_test::Vec3;
+using plm::test::Vec3;
 
-constexpr double pi = 3.14159265358979323846;
+using plm::pi;
 constexpr double deg = pi / 180;
 
 using Options = std::array<bool, ConstraintOptions::count>;
@@ -45,9 +48,9 @@ std::vector<plm::Constraint> angle_rows(Model& m, const Options& o) {
 // A vertex 0 at height h above the centre of rim vertices 1..n, which lie on
 // the unit circle at the given angles (counter-clockwise); facets (0, k, k+1).
 // `types` gives the crease type of each spoke 0-k (rim edges are boundary).
-plm_test::Sheet star_sheet(const std::vector<double>& angles_deg, double h,
+plm::test::Sheet star_sheet(const std::vector<double>& angles_deg, double h,
                            const std::vector<int>& types) {
-    plm_test::Sheet s;
+    plm::test::Sheet s;
     s.pos.push_back(Vec3(0, 0, h));
     const int n = int(angles_deg.size());
     for (double a : angles_deg) s.pos.push_back(Vec3(std::cos(a * deg), std::sin(a * deg), 0));
@@ -105,28 +108,28 @@ TEST(AngleRows, VertexRowsMatchClosedForms) {
     const std::vector<VertexCase> cases = {
         // Kawasaki on a vertex that is not flat-foldable: 80 - 100 + 95 - 85 = -10 degrees.
         {"kawasaki 80/100/95/85",
-         [=] { return plm_test::build_model(star_sheet({0, 80, 180, 275}, 0, {V, M, M, M})); },
+         [=] { return plm::test::build_model(star_sheet({0, 80, 180, 275}, 0, {V, M, M, M})); },
          with({ConstraintOptions::flat}), 1, -10 * deg, {1, -1, 1, -1}, true},
         // The same vertex is developable: flat, its corners sum to 2 pi.
         {"developable 80/100/95/85",
-         [=] { return plm_test::build_model(star_sheet({0, 80, 180, 275}, 0, {V, M, M, M})); },
+         [=] { return plm::test::build_model(star_sheet({0, 80, 180, 275}, 0, {V, M, M, M})); },
          with({ConstraintOptions::develop}), 1, 0, {-1, -1, -1, -1}},
         // A cone is not developable: defect 2 pi - 4 apex, target 0.
         {"pyramid apex defect",
-         [=] { return plm_test::build_model(star_sheet({0, 90, 180, 270}, h, {M, M, M, M})); },
+         [=] { return plm::test::build_model(star_sheet({0, 90, 180, 270}, h, {M, M, M, M})); },
          with({ConstraintOptions::develop}), 1, 2 * pi - 4 * apex, {-1, -1, -1, -1}},
         // A rigidly folded Miura vertex keeps both conditions.
-        {"folded Miura vertex, flat", [] { return plm_test::degree4_vertex(0.6); },
+        {"folded Miura vertex, flat", [] { return plm::test::degree4_vertex(0.6); },
          with({ConstraintOptions::flat}), 1, 0, {}},
-        {"folded Miura vertex, develop", [] { return plm_test::degree4_vertex(0.6); },
+        {"folded Miura vertex, develop", [] { return plm::test::degree4_vertex(0.6); },
          with({ConstraintOptions::develop}), 1, 0, {}},
         // Boundary vertices join only with their switches.
-        {"boundary vertices with boundary_keep", [] { return plm_test::flat_square_with_diagonal(); },
+        {"boundary vertices with boundary_keep", [] { return plm::test::flat_square_with_diagonal(); },
          with({ConstraintOptions::develop, ConstraintOptions::boundary_keep}), 4, 0, {}},
-        {"boundary vertices without switches", [] { return plm_test::flat_square_with_diagonal(); },
+        {"boundary vertices without switches", [] { return plm::test::flat_square_with_diagonal(); },
          with({ConstraintOptions::develop, ConstraintOptions::flat}), 0, 0, {}},
         {"boundary vertices with flat_boundary_angle",
-         [] { return plm_test::flat_square_with_diagonal(); },
+         [] { return plm::test::flat_square_with_diagonal(); },
          with({ConstraintOptions::flat, ConstraintOptions::flat_boundary_angle}), 4, 0, {}},
     };
     for (const auto& c : cases) {
@@ -146,19 +149,19 @@ TEST(AngleRows, VertexRowsMatchClosedForms) {
 }
 
 TEST(AngleRows, KawasakiValueIsTheSignedSectorSum) {
-    auto m = plm_test::build_model(
+    auto m = plm::test::build_model(
         star_sheet({0, 80, 180, 275}, 0, {plm::edge_valley, plm::edge_mountain, plm::edge_mountain,
                                           plm::edge_mountain}));
     const auto rows = angle_rows(*m, with({ConstraintOptions::flat}));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_NEAR(std::abs(rows[0].value), 0.174533, 1e-6);
-    EXPECT_NEAR(rows[0].value, sector_sum(rows[0]) - plm_test::vert_at(*m, 0)->alt_sum_target, 1e-12);
+    EXPECT_NEAR(rows[0].value, sector_sum(rows[0]) - plm::test::vert_at(*m, 0)->alt_sum_target, 1e-12);
 }
 
 // Minimum-norm steps along the Jacobian row drive the Kawasaki sum to its
 // target: the row points the right way and has the right size.
 TEST(AngleRows, KawasakiRowStepsReachFlatFoldability) {
-    auto m = plm_test::build_model(
+    auto m = plm::test::build_model(
         star_sheet({0, 80, 180, 275}, 0, {plm::edge_valley, plm::edge_mountain, plm::edge_mountain,
                                           plm::edge_mountain}));
     const Options o = with({ConstraintOptions::flat});
@@ -168,11 +171,11 @@ TEST(AngleRows, KawasakiRowStepsReachFlatFoldability) {
         ASSERT_EQ(rows.size(), 1u);
         last = rows[0].value;
         if (it == 0) first = last;
-        const plm_test::RowEntries g = plm_test::gradient_of(rows[0]);
+        const plm::test::RowEntries g = plm::test::gradient_of(rows[0]);
         double g2 = 0;
         for (const auto& [col, v] : g) g2 += v * v;
         ASSERT_GT(g2, 0);
-        for (const auto& [col, v] : g) plm_test::shift_unknown(*m, col, -last * v / g2);
+        for (const auto& [col, v] : g) plm::test::shift_unknown(*m, col, -last * v / g2);
         m->update_all();
     }
     EXPECT_NEAR(std::abs(first), 10 * deg, 1e-9);
@@ -184,10 +187,10 @@ TEST(AngleRows, KawasakiRowStepsReachFlatFoldability) {
 TEST(AngleRows, CornerGuardCatchesATurnedOverThinCorner) {
     // A thin triangle with a 0.1 rad corner at vertex 0, then mirrored so that
     // the next update sees it turned over.
-    auto m = plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {std::cos(0.1), std::sin(0.1), 0}}, {{0, 1, 2}});
-    plm_test::vert_at(*m, 2)->pos.y = -std::sin(0.1);
+    auto m = plm::test::build_model({{0, 0, 0}, {1, 0, 0}, {std::cos(0.1), std::sin(0.1), 0}}, {{0, 1, 2}});
+    plm::test::vert_at(*m, 2)->pos.y = -std::sin(0.1);
     m->update_all();
-    ASSERT_TRUE(plm_test::face_at(*m, 0)->flipped);
+    ASSERT_TRUE(plm::test::face_at(*m, 0)->flipped);
 
     testing::internal::CaptureStdout();
     const auto rows = angle_rows(*m, Options{});
@@ -195,7 +198,7 @@ TEST(AngleRows, CornerGuardCatchesATurnedOverThinCorner) {
     // The other two corners are about -1.52, beyond the guard's reach.
     ASSERT_EQ(rows.size(), 1u);
     ASSERT_EQ(rows[0].p_theta.size(), 1u);
-    EXPECT_EQ(rows[0].p_theta[0], plm_test::half_edge(*m, 2, 0));
+    EXPECT_EQ(rows[0].p_theta[0], plm::test::half_edge(*m, 2, 0));
     EXPECT_EQ(rows[0].k_theta[0], 1);
     EXPECT_NEAR(rows[0].value, -0.1, 1e-12);
     EXPECT_EQ(out, "\n");
@@ -208,8 +211,8 @@ TEST(AngleRows, CornerGuardRangeIsOpenAtBothEnds) {
     } cases[] = {{-0.1, 1}, {-1e-9, 1}, {0.0, 0}, {-pi / 4, 0}, {-0.8, 0}, {0.3, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sector);
-        auto m = plm_test::flat_square_with_diagonal();
-        plm_test::half_edge(*m, 0, 1)->sector = c.sector;
+        auto m = plm::test::flat_square_with_diagonal();
+        plm::test::half_edge(*m, 0, 1)->sector = c.sector;
         testing::internal::CaptureStdout();
         EXPECT_EQ(angle_rows(*m, Options{}).size(), c.rows);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.rows ? "\n" : "");
@@ -219,7 +222,7 @@ TEST(AngleRows, CornerGuardRangeIsOpenAtBothEnds) {
 // ---- global closure ----
 
 TEST(AngleRows, ClosureOfAFlatSquare) {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     const auto rows = angle_rows(*m, with({ConstraintOptions::develop, ConstraintOptions::global_develop}));
     // All four vertices are on the boundary, so only R, X and Y.
     ASSERT_EQ(rows.size(), 3u);
@@ -260,9 +263,9 @@ TEST(AngleRows, ClosureRowsFollowTheCountOfCountedCreases) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "spokes " << c.spokes[0] << c.spokes[1] << c.spokes[2] << c.spokes[3]);
-        auto m = plm_test::build_model(star_sheet({45, 135, 225, 315}, 0, c.spokes));
-        plm_test::vert_at(*m, 0)->non_dev = true;  // leave only the closure rows
-        plm_test::vert_at(*m, 0)->non_flat = true;
+        auto m = plm::test::build_model(star_sheet({45, 135, 225, 315}, 0, c.spokes));
+        plm::test::vert_at(*m, 0)->non_dev = true;  // leave only the closure rows
+        plm::test::vert_at(*m, 0)->non_flat = true;
         const auto rows = angle_rows(*m, c.options);
         EXPECT_EQ(rows.size(), c.rows);
         if (c.closes) {
@@ -274,8 +277,8 @@ TEST(AngleRows, ClosureRowsFollowTheCountOfCountedCreases) {
 // ---- convexity and no local overlap ----
 
 // L-shaped sheet (one edge per side) with its concave corner at vertex 3.
-plm_test::Sheet l_sheet() {
-    plm_test::Sheet s;
+plm::test::Sheet l_sheet() {
+    plm::test::Sheet s;
     s.pos = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};
     s.faces = {{0, 1, 2, 3, 4, 5}};
     return s;
@@ -283,8 +286,8 @@ plm_test::Sheet l_sheet() {
 
 // C-shaped sheet whose two concave corners (vertices 3 and 4) turn back by
 // more than half a turn together.
-plm_test::Sheet c_sheet() {
-    plm_test::Sheet s;
+plm::test::Sheet c_sheet() {
+    plm::test::Sheet s;
     s.pos = {{0, 0, 0}, {3, 0, 0}, {3, 1.2, 0}, {1, 1, 0}, {1, 2, 0}, {3, 1.8, 0}, {3, 3, 0}, {0, 3, 0}};
     s.faces = {{0, 1, 3}, {1, 2, 3}, {0, 3, 4}, {0, 4, 7}, {4, 6, 7}, {4, 5, 6}};
     for (auto [a, b] : std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {0, 4}, {4, 7}, {4, 6}})
@@ -293,8 +296,8 @@ plm_test::Sheet c_sheet() {
 }
 
 // Square (0..3) with a square hole (4..7).
-plm_test::Sheet holed_sheet() {
-    plm_test::Sheet s;
+plm::test::Sheet holed_sheet() {
+    plm::test::Sheet s;
     s.pos = {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}, {1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}};
     s.faces = {{0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
     return s;
@@ -304,12 +307,12 @@ plm_test::Sheet holed_sheet() {
 std::set<const Edge*> fan_at(Model& m, int v) {
     std::set<const Edge*> fan;
     for (const Edge& e : m.edgelist)
-        if (e.face != nullptr && e.vert == plm_test::vert_at(m, v)) fan.insert(&e);
+        if (e.face != nullptr && e.vert == plm::test::vert_at(m, v)) fan.insert(&e);
     return fan;
 }
 
 TEST(AngleRows, ConvexRowAtTheConcaveCornerOfAnL) {
-    auto m = plm_test::build_model(l_sheet());
+    auto m = plm::test::build_model(l_sheet());
     const auto rows = angle_rows(*m, with({ConstraintOptions::develop, ConstraintOptions::dev_convex}));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_NEAR(rows[0].value, -pi / 2, 1e-12);
@@ -321,7 +324,7 @@ TEST(AngleRows, ConvexRowAtTheConcaveCornerOfAnL) {
 }
 
 TEST(AngleRows, NoOverlapRowCoversExactlyTheConcaveRun) {
-    auto m = plm_test::build_model(c_sheet());
+    auto m = plm::test::build_model(c_sheet());
     const auto rows = angle_rows(*m, with({ConstraintOptions::develop, ConstraintOptions::dev_no_overlap}));
     ASSERT_EQ(rows.size(), 1u);
     const double turn = std::atan2(-2.0, -0.2);  // at each of the two inner corners
@@ -334,7 +337,7 @@ TEST(AngleRows, NoOverlapRowCoversExactlyTheConcaveRun) {
 }
 
 TEST(AngleRows, HolesGetNoBoundaryRows) {
-    auto m = plm_test::build_model(holed_sheet());
+    auto m = plm::test::build_model(holed_sheet());
     ASSERT_EQ(m->perimloops.size(), 2u);
     const auto rows = angle_rows(
         *m, with({ConstraintOptions::develop, ConstraintOptions::dev_convex, ConstraintOptions::dev_no_overlap}));
@@ -345,8 +348,8 @@ TEST(AngleRows, HolesGetNoBoundaryRows) {
 
 // Square of side 2 as a 2 by 2 grid: every side has two edges; vertex (i, j)
 // has index 3 j + i.
-plm_test::Sheet grid_square_sheet() {
-    plm_test::Sheet s;
+plm::test::Sheet grid_square_sheet() {
+    plm::test::Sheet s;
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) s.pos.push_back(Vec3(i, j, 0));
     for (int j = 0; j < 2; ++j)
@@ -362,7 +365,7 @@ std::vector<plm::Constraint> side_rows(Model& m) {
 
 TEST(AngleRows, StraightSidesKeepAllButOneSide) {
     // n corners keep n - 1 sides (the whole loop is walked).
-    auto square = plm_test::flat_square_with_diagonal();
+    auto square = plm::test::flat_square_with_diagonal();
     const auto rows = side_rows(*square);
     ASSERT_EQ(rows.size(), 3u);
     for (const auto& r : rows) {
@@ -370,7 +373,7 @@ TEST(AngleRows, StraightSidesKeepAllButOneSide) {
         EXPECT_NEAR(r.value, 0, 1e-12);
     }
 
-    auto grid = plm_test::build_model(grid_square_sheet());
+    auto grid = plm::test::build_model(grid_square_sheet());
     const auto grid_rows = side_rows(*grid);
     ASSERT_EQ(grid_rows.size(), 3u);
     std::set<const Edge*> used;
@@ -385,9 +388,9 @@ TEST(AngleRows, StraightSidesKeepAllButOneSide) {
 }
 
 TEST(AngleRows, StraightSideValueIsTheScaledStretch) {
-    auto m = plm_test::build_model(grid_square_sheet());
+    auto m = plm::test::build_model(grid_square_sheet());
     // Stretch the top side; its rest lengths stay 1.
-    for (int i = 0; i < 3; ++i) plm_test::vert_at(*m, 6 + i)->pos.y = 2.3;
+    for (int i = 0; i < 3; ++i) plm::test::vert_at(*m, 6 + i)->pos.y = 2.3;
     m->update_all();
     double inv_sum = 0;
     for (const Edge& e : m->edgelist) inv_sum += 1 / e.length;
@@ -402,8 +405,8 @@ TEST(AngleRows, StraightSideValueIsTheScaledStretch) {
 
 // A three-sided prism without caps: every rim vertex has a corner sum of pi,
 // so the rims have no corner.
-plm_test::Sheet tube_sheet() {
-    plm_test::Sheet s;
+plm::test::Sheet tube_sheet() {
+    plm::test::Sheet s;
     for (int z = 0; z < 2; ++z)
         for (int k = 0; k < 3; ++k) s.pos.push_back(Vec3(std::cos(2 * pi * k / 3), std::sin(2 * pi * k / 3), z));
     s.faces = {{0, 1, 4, 3}, {1, 2, 5, 4}, {2, 0, 3, 5}};
@@ -415,7 +418,7 @@ plm_test::Sheet tube_sheet() {
 TEST(AngleRows, DevBoundaryKeepOnSheetsWithoutSides) {
     const Options o = with({ConstraintOptions::develop, ConstraintOptions::boundary_keep,
                             ConstraintOptions::boundary_shape_keep});
-    auto tetra = plm_test::tetrahedron();
+    auto tetra = plm::test::tetrahedron();
     const auto tetra_rows = angle_rows(*tetra, o);
     ASSERT_EQ(tetra_rows.size(), 4u);  // one developability row per vertex
     EXPECT_TRUE(all_finite(tetra_rows));
@@ -426,7 +429,7 @@ TEST(AngleRows, DevBoundaryKeepOnSheetsWithoutSides) {
     EXPECT_NEAR(total, 4 * pi, 1e-12);
     EXPECT_NEAR(tetra_rows[0].value, pi / 2, 1e-12);  // three right angles at the origin
 
-    auto tube = plm_test::build_model(tube_sheet());
+    auto tube = plm::test::build_model(tube_sheet());
     const auto tube_rows = angle_rows(*tube, o);
     EXPECT_EQ(tube_rows.size(), 6u);  // developability rows only
     for (const auto& r : tube_rows) EXPECT_NEAR(r.value, 0, 1e-12);
@@ -438,7 +441,7 @@ TEST(AngleRows, DevBoundaryKeepOnSheetsWithoutSides) {
 TEST(AngleRows, SectorInequalityAtAMixedVertex) {
     // Spokes at 0 (valley), 100, 180, 265 degrees (mountains): sectors 100, 80, 85, 95.
     const int M = plm::edge_mountain, V = plm::edge_valley;
-    auto m = plm_test::build_model(star_sheet({0, 100, 180, 265}, 0, {V, M, M, M}));
+    auto m = plm::test::build_model(star_sheet({0, 100, 180, 265}, 0, {V, M, M, M}));
     const Options o = with({ConstraintOptions::flat, ConstraintOptions::sector_inequality});
     auto rows = angle_rows(*m, o);
     // Drop the Kawasaki row of the centre.
@@ -471,10 +474,10 @@ TEST(AngleRows, AllSwitchesOnAwkwardSheetsFinish) {
                         ConstraintOptions::global_develop, ConstraintOptions::global_flat,
                         ConstraintOptions::sector_inequality});
     std::vector<std::unique_ptr<Model>> sheets;
-    sheets.push_back(plm_test::build_model(star_sheet({45, 135, 225, 315}, 0, {F, F, F, F})));
-    sheets.push_back(plm_test::tetrahedron());
-    sheets.push_back(plm_test::build_model(tube_sheet()));
-    sheets.push_back(plm_test::miura_ori(3, 3, 0.5));
+    sheets.push_back(plm::test::build_model(star_sheet({45, 135, 225, 315}, 0, {F, F, F, F})));
+    sheets.push_back(plm::test::tetrahedron());
+    sheets.push_back(plm::test::build_model(tube_sheet()));
+    sheets.push_back(plm::test::miura_ori(3, 3, 0.5));
     for (auto& m : sheets) {
         const auto start = std::chrono::steady_clock::now();
         const auto rows = angle_rows(*m, all);
@@ -495,7 +498,7 @@ struct FdCase {
     size_t rows;   // rows expected among those kept
 };
 
-plm_test::RowBuilder filtered(const Options& o, std::function<bool(size_t, const plm::Constraint&)> keep) {
+plm::test::RowBuilder filtered(const Options& o, std::function<bool(size_t, const plm::Constraint&)> keep) {
     return [o, keep](Model& m) {
         std::vector<plm::Constraint> out;
         const auto rows = angle_rows(m, o);
@@ -508,46 +511,46 @@ plm_test::RowBuilder filtered(const Options& o, std::function<bool(size_t, const
 TEST(AngleRows, JacobianRowsMatchFiniteDifferences) {
     const int M = plm::edge_mountain, V = plm::edge_valley;
     auto any = [](size_t, const plm::Constraint&) { return true; };
-    auto jittered = [](plm_test::Sheet s, double amount) {
-        auto m = plm_test::build_model(s);
+    auto jittered = [](plm::test::Sheet s, double amount) {
+        auto m = plm::test::build_model(s);
         jitter(*m, amount);
         return m;
     };
     const std::vector<FdCase> cases = {
         {"developability at a raised pyramid apex",
-         [] { return plm_test::build_model(star_sheet({0, 90, 180, 270}, 0.5, {M, M, M, M})); },
+         [] { return plm::test::build_model(star_sheet({0, 90, 180, 270}, 0.5, {M, M, M, M})); },
          with({ConstraintOptions::develop}), any, 0, 1},
         {"Kawasaki at a raised generic vertex",
          [=] { return jittered(star_sheet({0, 80, 180, 275}, 0.3, {V, M, M, M}), 0.02); },
          with({ConstraintOptions::flat}), any, 0, 1},
-        {"Miura interior vertices", [] { return plm_test::miura_ori(2, 2, 0.7); },
+        {"Miura interior vertices", [] { return plm::test::miura_ori(2, 2, 0.7); },
          with({ConstraintOptions::develop, ConstraintOptions::flat}), any, 0, 2},
         {"convex corner", [=] { return jittered(l_sheet(), 0.02); },
          with({ConstraintOptions::develop, ConstraintOptions::dev_convex}), any, 0, 1},
         {"no-overlap run", [=] { return jittered(c_sheet(), 0.02); },
          with({ConstraintOptions::develop, ConstraintOptions::dev_no_overlap}), any, 0, 1},
-        {"closure angle row of a folded square", [] { return plm_test::folded_square(0.8); },
+        {"closure angle row of a folded square", [] { return plm::test::folded_square(0.8); },
          with({ConstraintOptions::develop, ConstraintOptions::global_develop}),
          [](size_t i, const plm::Constraint&) { return i % 3 == 0; }, 0, 1},
         // X and Y are exact only while the developed boundary closes, as it
         // does on a developable sheet folded rigidly.
-        {"closure x and y rows of a folded square", [] { return plm_test::folded_square(0.8); },
+        {"closure x and y rows of a folded square", [] { return plm::test::folded_square(0.8); },
          with({ConstraintOptions::develop, ConstraintOptions::global_develop}),
          [](size_t i, const plm::Constraint&) { return i % 3 != 0; }, 1, 2},
         {"straight sides", [=] { return jittered(grid_square_sheet(), 0.02); },
          with({ConstraintOptions::develop, ConstraintOptions::boundary_shape_keep}),
          [](size_t, const plm::Constraint& r) { return !r.p_el.empty(); }, 1, 3},
         {"sector inequality at a raised vertex",
-         [] { return plm_test::build_model(star_sheet({0, 100, 180, 265}, 0.2, {V, M, M, M})); },
+         [] { return plm::test::build_model(star_sheet({0, 100, 180, 265}, 0.2, {V, M, M, M})); },
          with({ConstraintOptions::flat, ConstraintOptions::sector_inequality}),
          [](size_t i, const plm::Constraint&) { return i > 0; }, 0, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto m = c.make();
-        const plm_test::RowValue value =
-            c.hm_power == 0 ? plm_test::RowValue(plm_test::plain_value) : plm_test::frozen_inverse_hm(c.hm_power);
-        const plm_test::FdResult r = plm_test::fd_check_rows(*m, filtered(c.options, c.keep), value);
+        const plm::test::RowValue value =
+            c.hm_power == 0 ? plm::test::RowValue(plm::test::plain_value) : plm::test::frozen_inverse_hm(c.hm_power);
+        const plm::test::FdResult r = plm::test::fd_check_rows(*m, filtered(c.options, c.keep), value);
         EXPECT_EQ(r.row_count, c.rows);
         EXPECT_TRUE(r.ok) << r.report;
     }
@@ -559,9 +562,9 @@ TEST(AngleRows, JacobianRowsMatchFiniteDifferences) {
 // member turns every later member, so its exact coefficient in X is
 // p c (Sy so far - Sy in all) = k - p * Y.value, and in Y k + p * X.value.
 TEST(AngleRows, ClosureRowsAreExactOnlyWhenTheLoopCloses) {
-    auto m = plm_test::build_model(star_sheet({0, 90, 180, 270}, 0.5, {4, 4, 4, 4}));
+    auto m = plm::test::build_model(star_sheet({0, 90, 180, 270}, 0.5, {4, 4, 4, 4}));
     const Options o = with({ConstraintOptions::develop, ConstraintOptions::global_develop});
-    plm_test::vert_at(*m, 0)->non_dev = true;
+    plm::test::vert_at(*m, 0)->non_dev = true;
     const auto rows = angle_rows(*m, o);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_GT(std::abs(rows[1].value) + std::abs(rows[2].value), 1e-3);  // not closed
@@ -581,9 +584,9 @@ TEST(AngleRows, ClosureRowsAreExactOnlyWhenTheLoopCloses) {
             return xy;
         };
     };
-    const auto as_built = plm_test::fd_check_rows(*m, xy_rows(false), plm_test::frozen_inverse_hm(1));
+    const auto as_built = plm::test::fd_check_rows(*m, xy_rows(false), plm::test::frozen_inverse_hm(1));
     EXPECT_FALSE(as_built.ok);
-    const auto completed = plm_test::fd_check_rows(*m, xy_rows(true), plm_test::frozen_inverse_hm(1));
+    const auto completed = plm::test::fd_check_rows(*m, xy_rows(true), plm::test::frozen_inverse_hm(1));
     EXPECT_EQ(completed.row_count, 2u);
     EXPECT_TRUE(completed.ok) << completed.report;
 }

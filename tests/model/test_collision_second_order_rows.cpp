@@ -8,17 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "model_fd_check.h"
-#include "model_fixtures.h"
-#include "plimesh.h"
+#include "core/constants.h"
+#include "tests/support/model_fd_check.h"
+#include "tests/support/model_fixtures.h"
+#include "model/model.h"
+
+using namespace plm;
 
 namespace {
 
 using plm::Edge;
 using plm::Model;
-using plm_test::Vec3;
+using plm::test::Vec3;
 
-constexpr double pi = 3.14159265358979323846;
+using plm::pi;
 
 std::vector<plm::Constraint> guard_rows(Model& m) {
     plm::ConstraintSet set;
@@ -28,8 +31,8 @@ std::vector<plm::Constraint> guard_rows(Model& m) {
 
 // Vertex 0 at the origin with a spoke to each of `rims` (in rotation order);
 // facets (0, k, k+1), every spoke a valley.
-plm_test::Sheet wheel_sheet(const std::vector<Vec3>& rims) {
-    plm_test::Sheet s;
+plm::test::Sheet wheel_sheet(const std::vector<Vec3>& rims) {
+    plm::test::Sheet s;
     s.pos.push_back(Vec3(0, 0, 0));
     const int n = int(rims.size());
     for (const Vec3& r : rims) s.pos.push_back(r);
@@ -45,7 +48,7 @@ Vec3 azimuth(double deg, double z) { return Vec3(std::cos(deg * pi / 180), std::
 // Six creases whose facets cross each other: spokes 3 and 4 are antiparallel
 // when `off` is 0 (a zero-area facet between them), so every other crease sees
 // them as a consecutive pair whose arc is a half circle, with angledist 0.
-plm_test::Sheet crossing_wheel(double off) {
+plm::test::Sheet crossing_wheel(double off) {
     return wheel_sheet({Vec3(0, 0, 1), azimuth(330, 0.3), Vec3(0, 1, 0), Vec3(0, -1, off), azimuth(50, 0.4),
                         azimuth(190, 0.5)});
 }
@@ -84,16 +87,16 @@ TEST(DirectionGuard, NoRowsWhereNoCreaseHasPassedThrough) {
         bowl.push_back(azimuth(60 * k, 0.6));  // a convex cone, every crease folded alike
         flat.push_back(azimuth(60 * k, 0));
     }
-    plm_test::Sheet open = crossing_wheel(0.2);
+    plm::test::Sheet open = crossing_wheel(0.2);
     open.faces.pop_back();  // vertex 0 is now on the boundary
     const struct {
         std::string name;
         std::unique_ptr<Model> model;
     } cases[] = {
-        {"degree four", plm_test::degree4_vertex(0.8)},
-        {"convex degree-six cone", plm_test::build_model(wheel_sheet(bowl))},
-        {"flat degree-six vertex", plm_test::build_model(wheel_sheet(flat))},
-        {"boundary vertex", plm_test::build_model(open)},
+        {"degree four", plm::test::degree4_vertex(0.8)},
+        {"convex degree-six cone", plm::test::build_model(wheel_sheet(bowl))},
+        {"flat degree-six vertex", plm::test::build_model(wheel_sheet(flat))},
+        {"boundary vertex", plm::test::build_model(open)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,7 +107,7 @@ TEST(DirectionGuard, NoRowsWhereNoCreaseHasPassedThrough) {
 }
 
 TEST(DirectionGuard, PassedCreaseGetsTheSoftMinimumOfItsArcDistances) {
-    auto m = plm_test::build_model(crossing_wheel(0.2));
+    auto m = plm::test::build_model(crossing_wheel(0.2));
     size_t dots = 0;
     const auto rows = guard_rows_counting_dots(*m, dots);
     ASSERT_FALSE(rows.empty());
@@ -127,7 +130,7 @@ TEST(DirectionGuard, PassedCreaseGetsTheSoftMinimumOfItsArcDistances) {
 }
 
 TEST(DirectionGuard, CreaseOnAnArcGetsAnEmptyRow) {
-    auto m = plm_test::build_model(crossing_wheel(0));
+    auto m = plm::test::build_model(crossing_wheel(0));
     size_t dots = 0;
     const auto rows = guard_rows_counting_dots(*m, dots);
     ASSERT_FALSE(rows.empty());
@@ -143,7 +146,7 @@ TEST(DirectionGuard, CreaseOnAnArcGetsAnEmptyRow) {
 // fold-limit switches; avoid_collision_vert alone builds none.
 TEST(DirectionGuard, BuiltOnlyWithAFoldLimitSwitch) {
     using Opt = plm::ConstraintOptions;
-    auto reference = plm_test::build_model(crossing_wheel(0.2));
+    auto reference = plm::test::build_model(crossing_wheel(0.2));
     size_t expected = 0;
     guard_rows_counting_dots(*reference, expected);
     ASSERT_GT(expected, 0u);
@@ -159,7 +162,7 @@ TEST(DirectionGuard, BuiltOnlyWithAFoldLimitSwitch) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "switches " << c.on.size() << ", guards " << c.guards);
-        auto m = plm_test::build_model(crossing_wheel(0.2));
+        auto m = plm::test::build_model(crossing_wheel(0.2));
         m->option.fill(false);
         for (int i : c.on) m->option[i] = true;
         testing::internal::CaptureStdout();
@@ -176,8 +179,8 @@ TEST(DirectionGuard, BuiltOnlyWithAFoldLimitSwitch) {
 // Intentional, by design: the angle factors leave out the 1/2 of
 // angledist's derivatives, so the row is exactly twice the gradient of its value.
 TEST(DirectionGuard, RowIsTwiceTheGradientOfItsValue) {
-    auto m = plm_test::build_model(crossing_wheel(0.2));
-    const plm_test::FdResult fd = plm_test::fd_check_rows(*m, guard_rows);
+    auto m = plm::test::build_model(crossing_wheel(0.2));
+    const plm::test::FdResult fd = plm::test::fd_check_rows(*m, guard_rows);
     ASSERT_GT(fd.row_count, 0u);
     size_t checked = 0;
     for (const auto& row : fd.rows) {
@@ -207,13 +210,13 @@ void number_force_densities(Model& m) {
 }
 
 void set_density(Model& m, int a, int b, double q) {
-    plm_test::half_edge(m, a, b)->force_density = q;
-    plm_test::half_edge(m, b, a)->force_density = q;
+    plm::test::half_edge(m, a, b)->force_density = q;
+    plm::test::half_edge(m, b, a)->force_density = q;
 }
 
 // A flat centre (vertex 0) with unit spokes to the east, north, west and south.
 std::unique_ptr<Model> flat_cross() {
-    return plm_test::build_model(wheel_sheet({azimuth(0, 0), azimuth(90, 0), azimuth(180, 0), azimuth(270, 0)}));
+    return plm::test::build_model(wheel_sheet({azimuth(0, 0), azimuth(90, 0), azimuth(180, 0), azimuth(270, 0)}));
 }
 
 TEST(SecondOrderRows, ValueIsTheCrossSumOfTheForcesAfterTheFirst) {
@@ -231,7 +234,7 @@ TEST(SecondOrderRows, ValueIsTheCrossSumOfTheForcesAfterTheFirst) {
     EXPECT_NEAR(rows[2].value, 2 * g * g, 1e-12);
 
     // The first outgoing half-edge takes no part.
-    const Edge* first = plm_test::vert_at(*m, 0)->edge.front();
+    const Edge* first = plm::test::vert_at(*m, 0)->edge.front();
     for (const auto& r : rows) {
         EXPECT_EQ(r.p_edgevec.size(), 3u);
         EXPECT_EQ(r.p_force_density.size(), 3u);
@@ -250,7 +253,7 @@ TEST(SecondOrderRows, ZeroCases) {
     auto zero = flat_cross();
     // Two triangles glued along all three edges: every vertex is interior with
     // two outgoing half-edges, so its sum has a single member.
-    auto pillow = plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 1}});
+    auto pillow = plm::test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 1}});
     for (Edge& e : pillow->edgelist) e.force_density = 1.5;
     const struct {
         std::string name;
@@ -264,15 +267,15 @@ TEST(SecondOrderRows, ZeroCases) {
         for (const auto& r : rows) EXPECT_NEAR(r.value, 0, 1e-12);
     }
     // Boundary vertices get none.
-    EXPECT_TRUE(second_order_rows(*plm_test::flat_square_with_diagonal()).empty());
+    EXPECT_TRUE(second_order_rows(*plm::test::flat_square_with_diagonal()).empty());
 }
 
 TEST(SecondOrderRows, JacobianMatchesFiniteDifferences) {
     // A folded degree-4 vertex and a Miura-ori with four interior vertices,
     // with uneven force densities.
     std::vector<std::unique_ptr<Model>> models;
-    models.push_back(plm_test::degree4_vertex(0.7));
-    models.push_back(plm_test::miura_ori(3, 3, 0.5));
+    models.push_back(plm::test::degree4_vertex(0.7));
+    models.push_back(plm::test::miura_ori(3, 3, 0.5));
     for (auto& m : models) {
         number_force_densities(*m);
         int k = 0;
@@ -281,8 +284,8 @@ TEST(SecondOrderRows, JacobianMatchesFiniteDifferences) {
             ++k;
             e.force_density = e.pair->force_density = std::sin(1.7 * k) + 0.3;
         }
-        const plm_test::FdResult fd =
-            plm_test::fd_check_rows(*m, second_order_rows, plm_test::frozen_inverse_hm(2));
+        const plm::test::FdResult fd =
+            plm::test::fd_check_rows(*m, second_order_rows, plm::test::frozen_inverse_hm(2));
         EXPECT_GT(fd.row_count, 0u);
         EXPECT_TRUE(fd.ok) << fd.report;
     }

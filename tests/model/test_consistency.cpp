@@ -7,17 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "assert_recorder.h"
-#include "model_fixtures.h"
-#include "plimesh.h"
+#include "tests/support/assert_recorder.h"
+#include "tests/support/model_fixtures.h"
+#include "model/model.h"
+
+using namespace plm;
 
 using plm::Edge;
 using plm::Face;
 using plm::Model;
 using plm::Vert;
-using plm_test::half_edge;
-using plm_test::vert_at;
-using plm_test::Vec3;
+using plm::test::half_edge;
+using plm::test::vert_at;
+using plm::test::Vec3;
 
 namespace {
 
@@ -25,14 +27,14 @@ namespace {
 class ExpectAsserts {
 public:
     explicit ExpectAsserts(const std::vector<std::string>& texts) {
-        for (const std::string& t : texts) list_.push_back(std::make_unique<plm_test::ExpectAssert>(t));
+        for (const std::string& t : texts) list_.push_back(std::make_unique<plm::test::ExpectAssert>(t));
     }
     ~ExpectAsserts() {
         while (!list_.empty()) list_.pop_back();
     }
 
 private:
-    std::vector<std::unique_ptr<plm_test::ExpectAssert>> list_;
+    std::vector<std::unique_ptr<plm::test::ExpectAssert>> list_;
 };
 
 // Every entry has a facet and a facet-less pair; each entry's head is the
@@ -57,7 +59,7 @@ TEST(CheckConsistency, BrokenMeshTable) {
         std::vector<std::string> printed;
         std::vector<std::string> asserted;
     };
-    auto facet = [](Model& m, int k) { return plm_test::face_at(m, k); };
+    auto facet = [](Model& m, int k) { return plm::test::face_at(m, k); };
     const std::vector<Case> cases = {
         {"intact", [](Model&) {}, {}, {}},
         {"nulled pair",
@@ -126,7 +128,7 @@ TEST(CheckConsistency, BrokenMeshTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto m = plm_test::flat_square_with_diagonal();
+        auto m = plm::test::flat_square_with_diagonal();
         c.damage(*m);
         bool ok;
         std::string out;
@@ -145,13 +147,13 @@ TEST(CheckConsistency, BrokenMeshTable) {
 }
 
 TEST(CheckConsistency, SingleChecksReportTheirOwnFaults) {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     EXPECT_TRUE(m->check_edges());
     EXPECT_TRUE(m->check_verts());
     EXPECT_TRUE(m->check_faces());
-    plm_test::face_at(*m, 1)->edge = half_edge(*m, 0, 1);
+    plm::test::face_at(*m, 1)->edge = half_edge(*m, 0, 1);
     {
-        plm_test::ExpectAssert expect("face->edge->face == face");
+        plm::test::ExpectAssert expect("face->edge->face == face");
         EXPECT_FALSE(m->check_faces());
     }
     EXPECT_TRUE(m->check_edges());
@@ -160,7 +162,7 @@ TEST(CheckConsistency, SingleChecksReportTheirOwnFaults) {
 
 TEST(PerimeterLoops, OddAndEvenLoopsCloseAndEveryJunctionIsChecked) {
     // A triangle (three sides) and, apart from it, a square (four sides).
-    auto m = plm_test::build_model(
+    auto m = plm::test::build_model(
         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {3, 0, 0}, {4, 0, 0}, {4, 1, 0}, {3, 1, 0}},
         {{0, 1, 2}, {3, 4, 5}, {3, 5, 6}});
     ASSERT_EQ(m->perimloops.size(), 2u);
@@ -175,11 +177,11 @@ TEST(PerimeterLoops, OddAndEvenLoopsCloseAndEveryJunctionIsChecked) {
     // Dropping the last entry breaks only the junction from the last entry
     // back to the first.
     for (size_t k = 0; k < 2; ++k) {
-        auto broken = plm_test::build_model(
+        auto broken = plm::test::build_model(
             {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {3, 0, 0}, {4, 0, 0}, {4, 1, 0}, {3, 1, 0}},
             {{0, 1, 2}, {3, 4, 5}, {3, 5, 6}});
         std::next(broken->perimloops.begin(), static_cast<long>(k))->pop_back();
-        plm_test::ExpectAssert expect("ethis.operator *()->vert == enext.operator *()->pair->vert");
+        plm::test::ExpectAssert expect("ethis.operator *()->vert == enext.operator *()->pair->vert");
         testing::internal::CaptureStdout();
         EXPECT_FALSE(broken->check_consistency());
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "perimloops unconnected\n");
@@ -187,7 +189,7 @@ TEST(PerimeterLoops, OddAndEvenLoopsCloseAndEveryJunctionIsChecked) {
 }
 
 TEST(PerimeterLoops, RebuiltLoopsLeaveNoFlagsAndEndOnABrokenBoundary) {
-    auto m = plm_test::miura_ori(2, 2, 0.3);
+    auto m = plm::test::miura_ori(2, 2, 0.3);
     m->perimloops.clear();
     for (Edge& e : m->edgelist) e.flag = true;
     m->build_perimeter_loops();
@@ -199,7 +201,7 @@ TEST(PerimeterLoops, RebuiltLoopsLeaveNoFlagsAndEndOnABrokenBoundary) {
     // A boundary loop cut open by a missing prev link, or tied into a knot
     // that misses its start, still ends.
     for (int knot = 0; knot < 2; ++knot) {
-        auto t = plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
+        auto t = plm::test::build_model({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
         Edge* b = half_edge(*t, 1, 0);  // facet-less
         ASSERT_EQ(b->face, nullptr);
         Edge* before = b->prev;
@@ -213,7 +215,7 @@ TEST(PerimeterLoops, RebuiltLoopsLeaveNoFlagsAndEndOnABrokenBoundary) {
 }
 
 TEST(BoundaryMarks, RebuiltFromTheFacetLinks) {
-    auto m = plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}},
+    auto m = plm::test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}},
                                    {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}});
     for (Edge& e : m->edgelist) e.boundary = e.face != nullptr;  // everything wrong
     for (Vert& v : m->vertlist) v.boundary = true;

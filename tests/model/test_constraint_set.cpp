@@ -14,10 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "assert_recorder.h"
-#include "model_fd_check.h"
-#include "model_fixtures.h"
-#include "plimesh.h"
+#include "tests/support/assert_recorder.h"
+#include "tests/support/model_fd_check.h"
+#include "tests/support/model_fixtures.h"
+#include "model/model.h"
+
+using namespace plm;
 
 using plm::Constraint;
 using plm::ConstraintOptions;
@@ -26,7 +28,7 @@ using plm::Edge;
 using plm::Face;
 using plm::Model;
 using plm::Vert;
-using plm_test::Vec3;
+using plm::test::Vec3;
 using Opt = plm::ConstraintOptions;
 
 namespace {
@@ -70,19 +72,19 @@ std::map<std::string, int> signature_counts(const Model& m) {
 
 // Flat unit square split along 0-2, diagonal of the given type.
 std::unique_ptr<Model> square(int diagonal = plm::edge_valley) {
-    return plm_test::flat_square_with_diagonal(diagonal);
+    return plm::test::flat_square_with_diagonal(diagonal);
 }
 
 // Square of four triangles around a centre vertex 4, spokes of `spoke_type`.
 std::unique_ptr<Model> four_triangle_square(int spoke_type) {
-    plm_test::CreaseTypes types;
+    plm::test::CreaseTypes types;
     for (int k = 0; k < 4; ++k) types[{k, 4}] = spoke_type;
-    return plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 0.5, 0}},
+    return plm::test::build_model({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 0.5, 0}},
                                  {{4, 0, 1}, {4, 1, 2}, {4, 2, 3}, {4, 3, 0}}, types);
 }
 
 // Primary half of the square's diagonal (head id 0 < tail id 2).
-Edge* diagonal_of(Model& m) { return plm_test::half_edge(m, 2, 0); }
+Edge* diagonal_of(Model& m) { return plm::test::half_edge(m, 2, 0); }
 
 }  // namespace
 
@@ -99,9 +101,9 @@ TEST(ConstraintSet, RowsPerFamilyForSwitchCombinations) {
     auto none = [](Model&) {};
     auto sq = [] { return square(); };
     auto sq_flat = [] { return square(plm::edge_flat); };
-    auto miura = [] { return plm_test::miura_ori(2, 2, 0.4); };
-    auto tetra = [] { return plm_test::tetrahedron(); };
-    auto deg4 = [] { return plm_test::degree4_vertex(0.3); };
+    auto miura = [] { return plm::test::miura_ori(2, 2, 0.4); };
+    auto tetra = [] { return plm::test::tetrahedron(); };
+    auto deg4 = [] { return plm::test::degree4_vertex(0.3); };
     const std::vector<Case> cases = {
         {"all off", sq, {}, none, {}},
         {"lock_lengths: one row per edge", sq, {Opt::lock_lengths}, none, {{"p_elsq", 5}}},
@@ -115,7 +117,7 @@ TEST(ConstraintSet, RowsPerFamilyForSwitchCombinations) {
         {"rigid_segment without rigid edges", sq, {Opt::rigid_segment}, none, {}},
         {"rigid_segment with one rigid edge", sq, {Opt::rigid_segment},
          [](Model& m) {
-             Edge* e = plm_test::half_edge(m, 0, 1);
+             Edge* e = plm::test::half_edge(m, 0, 1);
              e->rigid = e->pair->rigid = true;
          },
          {{"p_elsq", 1}}},
@@ -128,16 +130,16 @@ TEST(ConstraintSet, RowsPerFamilyForSwitchCombinations) {
         {"overfold with every fold inside its limits", deg4, {Opt::overfold}, none, {}},
         {"stitch without stitches or grounded vertices", sq, {Opt::stitch}, none, {}},
         {"ground rows", sq, {Opt::stitch},
-         [](Model& m) { plm_test::vert_at(m, 1)->grounded = plm_test::vert_at(m, 3)->grounded = true; },
+         [](Model& m) { plm::test::vert_at(m, 1)->grounded = plm::test::vert_at(m, 3)->grounded = true; },
          {{"p_coord", 2}}},
         {"ground rows need the stitch switch", sq, {},
-         [](Model& m) { plm_test::vert_at(m, 1)->grounded = true; }, {}},
+         [](Model& m) { plm::test::vert_at(m, 1)->grounded = true; }, {}},
         {"support rows: three per support vertex", sq, {Opt::support},
-         [](Model& m) { plm_test::vert_at(m, 2)->support = true; }, {{"p_coord", 3}}},
+         [](Model& m) { plm::test::vert_at(m, 2)->support = true; }, {{"p_coord", 3}}},
         {"keyframe rows at the current frame only", sq, {},
          [](Model& m) {
              for (int k : {0, 1}) {
-                 Vert* v = plm_test::vert_at(m, k);
+                 Vert* v = plm::test::vert_at(m, k);
                  auto& path = m.motion_paths[v];
                  path.vert = v;
                  path.keyframes[k == 0 ? 2 : 5] = v->pos;
@@ -172,8 +174,8 @@ TEST(ConstraintSet, GroupRowsAloneWithEverySwitchOffAndIdsInListOrder) {
     auto m = square();
     set_options(*m, {});
     auto& group = m->equal_length_groups.emplace_back();
-    group.edges = {plm_test::half_edge(*m, 0, 1), plm_test::half_edge(*m, 1, 2),
-                   plm_test::half_edge(*m, 2, 3)};
+    group.edges = {plm::test::half_edge(*m, 0, 1), plm::test::half_edge(*m, 1, 2),
+                   plm::test::half_edge(*m, 2, 3)};
     EXPECT_TRUE(m->set_constraints());
     ASSERT_EQ(rows_of(*m).size(), 2u);
     int id = 0;
@@ -206,7 +208,7 @@ TEST(BuilderFamilies, SectorRowsMeasureAgainstTheirTargets) {
 TEST(BuilderFamilies, FixIntrinsicAngleWithUnsetTargetsHoldsTheAnglesItFinds) {
     // Only Discretize Angle sets targets; with the menu switch alone they were
     // never set, and targets of 0 would pull every corner shut.
-    auto m = plm_test::miura_ori(2, 2, 0.5);
+    auto m = plm::test::miura_ori(2, 2, 0.5);
     set_options(*m, {Opt::fix_intrinsic_angle});
     std::vector<double> before;
     for (const Edge& e : m->edgelist)
@@ -216,7 +218,7 @@ TEST(BuilderFamilies, FixIntrinsicAngleWithUnsetTargetsHoldsTheAnglesItFinds) {
     for (const Constraint& c : rows_of(*m)) EXPECT_EQ(c.value, 0.0);
 
     // The angles found are kept as targets: a later shape is measured against them.
-    plm_test::vert_at(*m, 4)->pos += Vec3(0.1, 0.05, -0.1);
+    plm::test::vert_at(*m, 4)->pos += Vec3(0.1, 0.05, -0.1);
     m->update_all();
     m->set_constraints();
     size_t k = 0;
@@ -240,7 +242,7 @@ TEST(BuilderFamilies, AreaRowsHoldTwiceTheSignedArea) {
 }
 
 TEST(BuilderFamilies, PlanarRowOnAFoldedFlatEdgeAndNoneNextToADegenerateFacet) {
-    auto m = plm_test::folded_square(0.2, plm::edge_flat);
+    auto m = plm::test::folded_square(0.2, plm::edge_flat);
     set_options(*m, {Opt::planar});
     m->set_constraints();
     ASSERT_EQ(rows_of(*m).size(), 1u);
@@ -250,9 +252,9 @@ TEST(BuilderFamilies, PlanarRowOnAFoldedFlatEdgeAndNoneNextToADegenerateFacet) {
     EXPECT_EQ(c.p_fold[0]->type, plm::edge_flat);
 
     // Vertex 3 almost on the diagonal: its facet is degenerate.
-    plm_test::vert_at(*m, 3)->pos = Vec3(0.5, 0.5, 1e-4);
+    plm::test::vert_at(*m, 3)->pos = Vec3(0.5, 0.5, 1e-4);
     m->update_all();
-    ASSERT_TRUE(plm_test::face_at(*m, 1)->degenerate);
+    ASSERT_TRUE(plm::test::face_at(*m, 1)->degenerate);
     m->set_constraints();
     EXPECT_TRUE(rows_of(*m).empty());
 }
@@ -275,7 +277,7 @@ TEST(BuilderFamilies, FoldLimitRowsExistOnlyWhileALimitIsViolated) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto m = plm_test::folded_square(c.fold, plm::edge_valley);
+        auto m = plm::test::folded_square(c.fold, plm::edge_valley);
         m->valley_limit = 0.1;
         m->update_all();
         Edge* d = diagonal_of(*m);
@@ -345,8 +347,8 @@ TEST(BuilderFamilies, GroundRowsScaleWithTheEdgeLength) {
     for (double side : {1.0, 2.0}) {
         SCOPED_TRACE(side);
         const double h = side * std::sqrt(3.0) / 2;
-        auto m = plm_test::build_model({{0, 0, 2}, {side, 0, 2}, {side / 2, h, 2}}, {{0, 1, 2}});
-        Vert* v = plm_test::vert_at(*m, 0);
+        auto m = plm::test::build_model({{0, 0, 2}, {side, 0, 2}, {side / 2, h, 2}}, {{0, 1, 2}});
+        Vert* v = plm::test::vert_at(*m, 0);
         v->grounded = true;
         set_options(*m, {Opt::stitch});
         m->set_constraints();
@@ -357,14 +359,14 @@ TEST(BuilderFamilies, GroundRowsScaleWithTheEdgeLength) {
         EXPECT_EQ(c.k_coord[0].x, 0.0);
         EXPECT_EQ(c.k_coord[0].y, 0.0);
         EXPECT_NEAR(c.value, 2.0 / side, 1e-12);
-        EXPECT_EQ(plm_test::gradient_of(c), (plm_test::RowEntries{{v->id_var + 2, 1.0 / side}}));
+        EXPECT_EQ(plm::test::gradient_of(c), (plm::test::RowEntries{{v->id_var + 2, 1.0 / side}}));
     }
 }
 
 TEST(BuilderFamilies, KeyframeRowsPullTowardTheFramesPoint) {
     auto m = square();
     set_options(*m, {});
-    Vert* v = plm_test::vert_at(*m, 2);
+    Vert* v = plm::test::vert_at(*m, 2);
     auto& path = m->motion_paths[v];
     path.vert = v;
     path.keyframes[4] = Vec3(1.5, 0.5, -1);
@@ -421,7 +423,7 @@ bool finite_row(const Constraint& c) {
     for (double k : c.k_var_double) ok = ok && fin(k);
     for (const Vec3& k : c.k_coord) ok = ok && fin3(k);
     for (const Vec3& k : c.k_edgevec) ok = ok && fin3(k);
-    for (const auto& [col, v] : plm_test::gradient_of(c)) ok = ok && fin(v);
+    for (const auto& [col, v] : plm::test::gradient_of(c)) ok = ok && fin(v);
     return ok;
 }
 
@@ -438,11 +440,11 @@ TEST(ConstraintSetFaults, ThinCornerWalkEndsAtAVertexWhoseEdgesAreAllFlat) {
         {"flat spokes around a centre", [] { return four_triangle_square(plm::edge_flat); }},
         {"closed surface, every edge flat",
          [] {
-             plm_test::Sheet t = plm_test::tetrahedron_sheet();
+             plm::test::Sheet t = plm::test::tetrahedron_sheet();
              for (auto& [key, type] : t.types) type = plm::edge_flat;
              for (int a = 0; a < 4; ++a)
                  for (int b = a + 1; b < 4; ++b) t.types[{a, b}] = plm::edge_flat;
-             return plm_test::build_model(t);
+             return plm::test::build_model(t);
          }},
     };
     for (const Case& c : cases) {
@@ -474,10 +476,10 @@ TEST(ConstraintSetFaults, NonPositiveRestLengthsGetNoLengthRow) {
         SCOPED_TRACE(rest);
         auto m = square();
         set_options(*m, {Opt::rigid_segment});
-        Edge* e = plm_test::half_edge(*m, 0, 1);
+        Edge* e = plm::test::half_edge(*m, 0, 1);
         e->rigid = e->pair->rigid = true;
         set_rest_both(e, rest);
-        Edge* other = plm_test::half_edge(*m, 1, 2);
+        Edge* other = plm::test::half_edge(*m, 1, 2);
         other->rigid = other->pair->rigid = true;
         testing::internal::CaptureStdout();
         m->set_constraints();
@@ -493,10 +495,10 @@ TEST(ConstraintSetFaults, NonPositiveRestLengthsGetNoLengthRow) {
 TEST(ConstraintSetFaults, ZeroRestLengthLeavesNoNaNAfterASolveStep) {
     auto m = square();
     set_options(*m, {Opt::rigid_segment});
-    Edge* e = plm_test::half_edge(*m, 0, 1);
+    Edge* e = plm::test::half_edge(*m, 0, 1);
     e->rigid = e->pair->rigid = true;
     set_rest_both(e, 0.0);
-    Vert* dragged = plm_test::vert_at(*m, 1);  // an end of the zero-length edge
+    Vert* dragged = plm::test::vert_at(*m, 1);  // an end of the zero-length edge
     const Vec3 start = dragged->pos;
     dragged->force = Vec3(0.1, 0.05, 0.2);
     testing::internal::CaptureStdout();
@@ -532,9 +534,9 @@ TEST(ConstraintSetFaults, ReachableSwitchCombinationsGiveFiniteRows) {
     const std::vector<std::pair<std::string, std::function<std::unique_ptr<Model>()>>> sheets = {
         {"square", [] { return square(); }},
         {"flat spokes", [] { return four_triangle_square(plm::edge_flat); }},
-        {"degree-4 vertex", [] { return plm_test::degree4_vertex(0.4); }},
-        {"Miura-ori", [] { return plm_test::miura_ori(2, 2, 0.5); }},
-        {"tetrahedron", [] { return plm_test::tetrahedron(); }},
+        {"degree-4 vertex", [] { return plm::test::degree4_vertex(0.4); }},
+        {"Miura-ori", [] { return plm::test::miura_ori(2, 2, 0.5); }},
+        {"tetrahedron", [] { return plm::test::tetrahedron(); }},
     };
     for (const auto& [sheet_name, make] : sheets) {
         for (const auto& [combo_name, switches] : combos) {
@@ -543,7 +545,7 @@ TEST(ConstraintSetFaults, ReachableSwitchCombinationsGiveFiniteRows) {
             m->option.fill(false);
             for (int s : switches) m->option[s] = true;
             m->thin_limit = 0.1;
-            Vert* v = plm_test::vert_at(*m, 1);
+            Vert* v = plm::test::vert_at(*m, 1);
             v->grounded = true;
             m->update_all();
             expect_returns_within(std::chrono::seconds(20), [&m] { m->set_constraints(); },
@@ -561,7 +563,7 @@ std::unique_ptr<Model> open_tube() {
     for (int z = 0; z < 2; ++z)
         for (int k = 0; k < 3; ++k)
             pos.push_back(Vec3(std::cos(2 * M_PI * k / 3), std::sin(2 * M_PI * k / 3), z));
-    return plm_test::build_model(pos, {{0, 1, 4, 3}, {1, 2, 5, 4}, {2, 0, 3, 5}});
+    return plm::test::build_model(pos, {{0, 1, 4, 3}, {1, 2, 5, 4}, {2, 0, 3, 5}});
 }
 
 // Degree-6 vertex whose creases cross the cone of the others: direction-guard rows.
@@ -573,19 +575,19 @@ std::unique_ptr<Model> crossing_wheel() {
                                     Vec3(0, -1, 0.2), az(50, 0.4), az(190, 0.5)};
     std::vector<Vec3> pos = {Vec3(0, 0, 0)};
     std::vector<std::vector<int>> faces;
-    plm_test::CreaseTypes types;
+    plm::test::CreaseTypes types;
     for (int k = 1; k <= 6; ++k) {
         pos.push_back(rims[k - 1]);
         faces.push_back({0, k, k % 6 + 1});
         types[{0, k}] = plm::edge_valley;
     }
-    return plm_test::build_model(pos, faces, types);
+    return plm::test::build_model(pos, faces, types);
 }
 
 // Folded square whose second facet was just turned over: negative corners.
 std::unique_ptr<Model> just_flipped_square() {
     auto m = square();
-    plm_test::vert_at(*m, 3)->pos = plm_test::square_with_diagonal_sheet(2.9).pos[3];
+    plm::test::vert_at(*m, 3)->pos = plm::test::square_with_diagonal_sheet(2.9).pos[3];
     m->update_all();
     return m;
 }
@@ -597,7 +599,7 @@ void add_hazards(Model& m) {
     Edge* e = &m.edgelist.front();
     e->rigid = e->pair->rigid = true;
     set_rest_both(e, 0.0);
-    Vert* v = plm_test::vert_at(m, 1);
+    Vert* v = plm::test::vert_at(m, 1);
     v->grounded = true;
     Vert* ref = &m.refvertlist.emplace_back(v->pos + Vec3(0.1, 0, 0), v->pos);
     m.stitchlist.emplace_back(v, ref);
@@ -682,9 +684,9 @@ TEST(ConstraintSetFaults, EveryMenuStateGivesFiniteRowsOnAwkwardSheets) {
     const std::vector<std::pair<std::string, std::function<std::unique_ptr<Model>()>>> sheets = {
         {"square", [] { return square(); }},
         {"flat spokes", [] { return four_triangle_square(plm::edge_flat); }},
-        {"degree-4 vertex", [] { return plm_test::degree4_vertex(0.4); }},
-        {"Miura-ori", [] { return plm_test::miura_ori(2, 2, 0.5); }},
-        {"tetrahedron", [] { return plm_test::tetrahedron(); }},
+        {"degree-4 vertex", [] { return plm::test::degree4_vertex(0.4); }},
+        {"Miura-ori", [] { return plm::test::miura_ori(2, 2, 0.5); }},
+        {"tetrahedron", [] { return plm::test::tetrahedron(); }},
         {"open tube", [] { return open_tube(); }},
         {"crossing wheel", [] { return crossing_wheel(); }},
         {"just flipped facet", [] { return just_flipped_square(); }},

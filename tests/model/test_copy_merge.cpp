@@ -6,18 +6,20 @@
 #include <unordered_map>
 #include <vector>
 
-#include "assert_recorder.h"
-#include "model_fixtures.h"
-#include "plimesh.h"
+#include "tests/support/assert_recorder.h"
+#include "tests/support/model_fixtures.h"
+#include "model/model.h"
+
+using namespace plm;
 
 using plm::ConstraintOptions;
 using plm::Edge;
 using plm::Face;
 using plm::Model;
 using plm::Vert;
-using plm_test::half_edge;
-using plm_test::Vec3;
-using plm_test::vert_at;
+using plm::test::half_edge;
+using plm::test::Vec3;
+using plm::test::vert_at;
 
 namespace {
 
@@ -26,7 +28,7 @@ namespace {
 // path, a root, tags, and constraints holding a term of each kind (with the
 // support-load term the equilibrium rows add under gravity).
 std::unique_ptr<Model> annotated_square() {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     Model& s = *m;
     Vert* v0 = vert_at(s, 0);
     Vert* v1 = vert_at(s, 1);
@@ -35,8 +37,8 @@ std::unique_ptr<Model> annotated_square() {
     Edge* e01 = half_edge(s, 0, 1);
     Edge* e02 = half_edge(s, 0, 2);
     Edge* e23 = half_edge(s, 2, 3);
-    Face* f0 = plm_test::face_at(s, 0);
-    Face* f1 = plm_test::face_at(s, 1);
+    Face* f0 = plm::test::face_at(s, 0);
+    Face* f1 = plm::test::face_at(s, 1);
 
     Vert* anchor = &s.refvertlist.emplace_back(Vec3(2, 2, 0), Vec3(2, 2, 0));
     s.stitchlist.emplace_back(v2, anchor);
@@ -244,12 +246,12 @@ TEST(ModelContainer, NewModelDefaults) {
     EXPECT_EQ(m.uv.model, &m);
     EXPECT_EQ(m.solver.model, &m);
     EXPECT_EQ(m.cp_rotation, Model::Rotation(1, 0));
-    plm_test::expect_all_pointers_owned(m);
+    plm::test::expect_all_pointers_owned(m);
 }
 
 TEST(ModelCopy, CopyOwnsEveryPointerAndOutlivesItsSource) {
     auto source = annotated_square();
-    ASSERT_TRUE(plm_test::all_pointers_owned(*source));
+    ASSERT_TRUE(plm::test::all_pointers_owned(*source));
     const std::vector<long> links = signature(*source);
     const Values values(*source);
     const void* source_support_load = &source->support_load;
@@ -257,7 +259,7 @@ TEST(ModelCopy, CopyOwnsEveryPointerAndOutlivesItsSource) {
     auto copy = std::make_unique<Model>(*source);
     source.reset();  // whatever the copy still names in the source is freed now
 
-    plm_test::expect_all_pointers_owned(*copy);
+    plm::test::expect_all_pointers_owned(*copy);
     EXPECT_EQ(signature(*copy), links);
     EXPECT_TRUE(Values(*copy) == values);
     EXPECT_EQ(copy->uv.model, copy.get());
@@ -304,15 +306,15 @@ TEST(ModelCopy, EditingTheCopyLeavesTheSourceAlone) {
     EXPECT_TRUE(Values(*source) == values);
     int i = 0;
     for (const Vert& v : source->vertlist) EXPECT_EQ(v.pos, positions[i++]);
-    plm_test::expect_all_pointers_owned(*source);
+    plm::test::expect_all_pointers_owned(*source);
 }
 
 TEST(ModelCopy, CopyFromReplacesAnExistingModel) {
     auto source = annotated_square();
-    auto target = plm_test::miura_ori(2, 2, 0.3);
+    auto target = plm::test::miura_ori(2, 2, 0.3);
     target->copy_from(*source);
     EXPECT_EQ(signature(*target), signature(*source));
-    plm_test::expect_all_pointers_owned(*target);
+    plm::test::expect_all_pointers_owned(*target);
     EXPECT_EQ(target->vertlist.size(), 4u);
     EXPECT_EQ(target->solver.model, target.get());
 
@@ -326,22 +328,22 @@ TEST(ModelCopy, CopyOfEmptyAndOfClosedModels) {
     Model empty_copy(empty);
     EXPECT_TRUE(empty_copy.vertlist.empty());
     EXPECT_EQ(empty_copy.unit, "mm");
-    plm_test::expect_all_pointers_owned(empty_copy);
+    plm::test::expect_all_pointers_owned(empty_copy);
 
-    auto tetra = plm_test::tetrahedron();
+    auto tetra = plm::test::tetrahedron();
     Model tetra_copy(*tetra);
     EXPECT_EQ(signature(tetra_copy), signature(*tetra));
-    plm_test::expect_all_pointers_owned(tetra_copy);
+    plm::test::expect_all_pointers_owned(tetra_copy);
 }
 
 TEST(ModelCopy, PointerIntoAnotherModelBecomesNullWithAReport) {
-    auto source = plm_test::flat_square_with_diagonal();
-    auto stranger = plm_test::flat_square_with_diagonal();
+    auto source = plm::test::flat_square_with_diagonal();
+    auto stranger = plm::test::flat_square_with_diagonal();
     source->stitchlist.emplace_back(vert_at(*source, 0), vert_at(*stranger, 1));
     source->selected_edges.push_back(half_edge(*stranger, 0, 1));
     std::unique_ptr<Model> copy;
     {
-        plm_test::ExpectAssert expect("copy: pointer into another model");
+        plm::test::ExpectAssert expect("copy: pointer into another model");
         copy = std::make_unique<Model>(*source);
         EXPECT_EQ(expect.hits(), 2);
     }
@@ -351,16 +353,16 @@ TEST(ModelCopy, PointerIntoAnotherModelBecomesNullWithAReport) {
 }
 
 TEST(ModelCopy, NullRootIsReported) {
-    auto source = plm_test::flat_square_with_diagonal();
+    auto source = plm::test::flat_square_with_diagonal();
     source->roots = {nullptr, source->facelist.front().edge};
-    plm_test::ExpectAssert expect("(*it) != nullptr");
+    plm::test::ExpectAssert expect("(*it) != nullptr");
     Model copy(*source);
     EXPECT_EQ(copy.roots.front(), nullptr);
     EXPECT_EQ(copy.roots.back(), copy.facelist.front().edge);
 }
 
 TEST(OwnershipChecker, FindsAForeignPointerWhereverItIs) {
-    auto stranger = plm_test::flat_square_with_diagonal();
+    auto stranger = plm::test::flat_square_with_diagonal();
     Vert* foreign_vert = vert_at(*stranger, 0);
     Edge* foreign_edge = half_edge(*stranger, 0, 1);
     const std::vector<std::pair<const char*, std::function<void(Model&)>>> table = {
@@ -381,7 +383,7 @@ TEST(OwnershipChecker, FindsAForeignPointerWhereverItIs) {
     for (const auto& [what, spoil] : table) {
         auto m = annotated_square();
         spoil(*m);
-        EXPECT_FALSE(plm_test::all_pointers_owned(*m)) << what;
+        EXPECT_FALSE(plm::test::all_pointers_owned(*m)) << what;
     }
 }
 
@@ -393,7 +395,7 @@ TEST(ModelMerge, MergeIntoItselfChangesNothing) {
 }
 
 TEST(ModelMerge, MovesTheMeshAndKeepsAddressesAndLinks) {
-    auto target = plm_test::flat_square_with_diagonal();
+    auto target = plm::test::flat_square_with_diagonal();
     auto other = annotated_square();
     std::vector<const void*> moved;
     for (const Vert& v : other->vertlist) moved.push_back(&v);
@@ -432,8 +434,8 @@ TEST(ModelMerge, MovesTheMeshAndKeepsAddressesAndLinks) {
 }
 
 TEST(ModelMerge, PinnedModelLeavesNoPointerIntoTheDestroyedOne) {
-    auto target = plm_test::flat_square_with_diagonal();
-    auto other = plm_test::flat_square_with_diagonal();
+    auto target = plm::test::flat_square_with_diagonal();
+    auto other = plm::test::flat_square_with_diagonal();
     Vert* pin = &other->refvertlist.emplace_back(Vec3(5, 5, 0), Vec3(5, 5, 0));
     Vert* loose = &other->refvertlist.emplace_back(Vec3(6, 6, 0), Vec3(6, 6, 0));
     Vert* pin2 = &other->refvertlist.emplace_back(Vec3(7, 7, 0), Vec3(7, 7, 0));
@@ -452,7 +454,7 @@ TEST(ModelMerge, PinnedModelLeavesNoPointerIntoTheDestroyedOne) {
     target->mark_boundary();
     target->build_perimeter_loops();
     target->update_all();
-    plm_test::expect_all_pointers_owned(*target);
+    plm::test::expect_all_pointers_owned(*target);
     EXPECT_TRUE(target->check_consistency());
     EXPECT_EQ(target->perimloops.size(), 2u);
 }
@@ -485,7 +487,7 @@ TEST(EmbeddedRecords, SolverParameteriserAndConditionStartEmptyAndReset) {
     EXPECT_EQ(s.jacobian.get(1, 4), 0.0);
 
     // set_model numbers the model it is bound to.
-    auto square = plm_test::flat_square_with_diagonal();
+    auto square = plm::test::flat_square_with_diagonal();
     square->vertlist.emplace_back(Vec3(2, 2, 0), Vec3(2, 2, 0));
     Solver loose;
     EXPECT_EQ(loose.model, nullptr);
@@ -494,7 +496,7 @@ TEST(EmbeddedRecords, SolverParameteriserAndConditionStartEmptyAndReset) {
     EXPECT_EQ(square->n_vert_all, 5u);
     EXPECT_EQ(square->vertlist.back().id_var, 12);
     {
-        plm_test::ExpectAssert expect("m != nullptr");
+        plm::test::ExpectAssert expect("m != nullptr");
         loose.set_model(nullptr);
     }
     EXPECT_EQ(loose.model, square.get());
@@ -529,7 +531,7 @@ TEST(EmbeddedRecords, SolverParameteriserAndConditionStartEmptyAndReset) {
 }
 
 TEST(EmbeddedRecords, CopyKeepsTheParameterisersStateAndTheSolverSettings) {
-    auto source = plm_test::flat_square_with_diagonal();
+    auto source = plm::test::flat_square_with_diagonal();
     source->uv.set_mode(boundary_xy_projection, 0.25);
     source->uv.extension = Matrix(2, 2, {1, 2, 3, 4});
     source->uv.factorised = true;

@@ -11,17 +11,19 @@
 #include <unordered_set>
 #include <vector>
 
-#include "assert_recorder.h"
-#include "model_fixtures.h"
-#include "plimesh.h"
+#include "tests/support/assert_recorder.h"
+#include "tests/support/model_fixtures.h"
+#include "model/model.h"
+
+using namespace plm;
 
 using plm::Edge;
 using plm::Face;
 using plm::Model;
 using plm::Vert;
-using plm_test::half_edge;
-using plm_test::Vec3;
-using plm_test::vert_at;
+using plm::test::half_edge;
+using plm::test::Vec3;
+using plm::test::vert_at;
 
 namespace {
 
@@ -29,9 +31,9 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 void expect_sound(Model& m) {
     EXPECT_TRUE(m.check_consistency());
-    plm_test::expect_all_pointers_owned(m);
+    plm::test::expect_all_pointers_owned(m);
     Model copy(m);
-    plm_test::expect_all_pointers_owned(copy);
+    plm::test::expect_all_pointers_owned(copy);
 }
 
 // n by n cells on (n + 1)^2 vertices, vertex (i, j) at index j * (n + 1) + i,
@@ -53,7 +55,7 @@ std::unique_ptr<Model> grid(int n, double jitter = 0) {
     std::vector<std::vector<int>> faces;
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) faces.push_back({gi(n, i, j), gi(n, i + 1, j), gi(n, i + 1, j + 1), gi(n, i, j + 1)});
-    return plm_test::build_model(pos, faces);
+    return plm::test::build_model(pos, faces);
 }
 
 // Plain Dijkstra over the edges, O(V^2), lengths from the positions.
@@ -131,7 +133,7 @@ TEST(ShortestPaths, PathOfUnitEdgesCountsStepsBack) {
         faces.push_back({i, i + 1, k + 1 + i});
         faces.push_back({i + 1, k + 2 + i, k + 1 + i});
     }
-    auto m = plm_test::build_model(pos, faces);
+    auto m = plm::test::build_model(pos, faces);
     m->shortest_paths({vert_at(*m, 0)});
     for (int i = 0; i <= k; ++i) {
         Vert* v = vert_at(*m, i);
@@ -147,7 +149,7 @@ TEST(ShortestPaths, PathOfUnitEdgesCountsStepsBack) {
 }
 
 TEST(ShortestPaths, UnreachedVerticesKeepInfinityAndNoPred) {
-    auto m = plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}},
+    auto m = plm::test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}},
                                    {{0, 1, 2}, {3, 4, 5}});
     // An earlier search left a pred on the far part.
     Vert* far = vert_at(*m, 4);

@@ -4,16 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "assert_recorder.h"
-#include "model_fixtures.h"
-#include "plimesh.h"
+#include "tests/support/assert_recorder.h"
+#include "tests/support/model_fixtures.h"
+#include "model/model.h"
+
+using namespace plm;
 
 using plm::Edge;
 using plm::Face;
 using plm::Model;
 using plm::Stitch;
 using plm::Vert;
-using plm_test::Vec3;
+using plm::test::Vec3;
 
 TEST(ElementDefaults, NewHalfEdgeIsUnassignedUnitAndUnlinked) {
     const Edge e;
@@ -142,7 +144,7 @@ TEST(EdgeOperations, SetTargetAngleWritesThePairOnlyWhenThereIsOne) {
 }
 
 TEST(EdgeOperations, PrimarySignPicksTheHalfWithTheSmallerHeadId) {
-    auto model = plm_test::flat_square_with_diagonal();
+    auto model = plm::test::flat_square_with_diagonal();
     int primaries = 0;
     for (Edge& e : model->edgelist) {
         ASSERT_NE(e.pair, nullptr);
@@ -153,7 +155,7 @@ TEST(EdgeOperations, PrimarySignPicksTheHalfWithTheSmallerHeadId) {
     }
     EXPECT_EQ(primaries, 5);  // one per edge
 
-    Edge* e = plm_test::half_edge(*model, 0, 2);
+    Edge* e = plm::test::half_edge(*model, 0, 2);
     ASSERT_NE(e, nullptr);
     e->vert->id = -1;  // unnumbered head
     EXPECT_EQ(e->primary_sign(), 0);
@@ -222,9 +224,9 @@ TEST(StitchOperations, GetVertGivesAReferenceToEitherEnd) {
     s.get_vert(0) = &c;
     EXPECT_EQ(s.vert0, &c);
     {
-        plm_test::ExpectAssert expect("u == 0 || u == 1");
+        plm::test::ExpectAssert expect("u == 0 || u == 1");
         EXPECT_EQ(&s.get_vert(2), &s.vert1);
     }
-    plm_test::ExpectAssert expect("u == 0 || u == 1");
+    plm::test::ExpectAssert expect("u == 0 || u == 1");
     EXPECT_EQ(s.get_vert(-1), &b);
 }

@@ -6,15 +6,17 @@
 #include <stdexcept>
 #include <vector>
 
-#include "assert_recorder.h"
-#include "model_fixtures.h"
-#include "plimesh.h"
+#include "tests/support/assert_recorder.h"
+#include "tests/support/model_fixtures.h"
+#include "model/model.h"
+
+using namespace plm;
 
 using plm::Edge;
 using plm::Model;
 using plm::Vert;
-using plm_test::Sheet;
-using plm_test::Vec3;
+using plm::test::Sheet;
+using plm::test::Vec3;
 
 namespace {
 
@@ -37,7 +39,7 @@ void expect_well_linked(Model& m) {
     }
     for (Vert& v : m.vertlist)
         for (Edge* o : v.edge) EXPECT_EQ(o->pair->vert, &v);
-    plm_test::expect_all_pointers_owned(m);
+    plm::test::expect_all_pointers_owned(m);
 }
 
 double distance(const Vec3& a, const Vec3& b) { return (a - b).abs(); }
@@ -46,15 +48,15 @@ double distance(const Vec3& a, const Vec3& b) { return (a - b).abs(); }
 
 TEST(FixtureBuilder, PolygonsBecomeFansJoinedByFlatEdges) {
     // A pentagon and a square sharing the side 1-2.
-    auto m = plm_test::build_model({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {1, 3, 0}, {0, 2, 0}, {4, 0, 0}, {4, 2, 0}},
+    auto m = plm::test::build_model({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {1, 3, 0}, {0, 2, 0}, {4, 0, 0}, {4, 2, 0}},
                                    {{0, 1, 2, 3, 4}, {1, 5, 6, 2}}, {{{1, 2}, plm::edge_valley}});
     expect_well_linked(*m);
     EXPECT_EQ(m->facelist.size(), 5u);
-    EXPECT_EQ(plm_test::half_edge(*m, 0, 2)->type, plm::edge_flat);
-    EXPECT_EQ(plm_test::half_edge(*m, 0, 3)->type, plm::edge_flat);
-    EXPECT_EQ(plm_test::half_edge(*m, 1, 6)->type, plm::edge_flat);
-    EXPECT_EQ(plm_test::half_edge(*m, 2, 1)->type, plm::edge_valley);
-    EXPECT_EQ(plm_test::half_edge(*m, 3, 4)->type, plm::edge_unassigned);
+    EXPECT_EQ(plm::test::half_edge(*m, 0, 2)->type, plm::edge_flat);
+    EXPECT_EQ(plm::test::half_edge(*m, 0, 3)->type, plm::edge_flat);
+    EXPECT_EQ(plm::test::half_edge(*m, 1, 6)->type, plm::edge_flat);
+    EXPECT_EQ(plm::test::half_edge(*m, 2, 1)->type, plm::edge_valley);
+    EXPECT_EQ(plm::test::half_edge(*m, 3, 4)->type, plm::edge_unassigned);
     // One boundary loop of the seven outer sides.
     ASSERT_EQ(m->perimloops.size(), 1u);
     EXPECT_EQ(m->perimloops.front().size(), 7u);
@@ -64,7 +66,7 @@ TEST(FixtureBuilder, PolygonsBecomeFansJoinedByFlatEdges) {
 
 TEST(FixtureBuilder, BoundaryLoopsTurnAroundATouchingVertex) {
     // Two triangles that share only vertex 0: the boundary passes it twice.
-    auto m = plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {-1, 0, 0}, {-1, -1, 0}}, {{0, 1, 2}, {0, 3, 4}});
+    auto m = plm::test::build_model({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {-1, 0, 0}, {-1, -1, 0}}, {{0, 1, 2}, {0, 3, 4}});
     expect_well_linked(*m);
     for (Edge& e : m->edgelist)
         if (e.face == nullptr) {
@@ -81,16 +83,16 @@ TEST(FixtureBuilder, MalformedInputThrows) {
         {{0, 1, 1}},               // repeated corner
         {{0, 1, 2}, {0, 1, 3}},    // side 0->1 used twice: inconsistent orientation
     };
-    for (const auto& faces : table) EXPECT_THROW(plm_test::build_model(pos, faces), std::invalid_argument);
+    for (const auto& faces : table) EXPECT_THROW(plm::test::build_model(pos, faces), std::invalid_argument);
 }
 
 TEST(FixtureSheets, StandardSheetsAreConsistent) {
     std::vector<std::unique_ptr<Model>> sheets;
-    sheets.push_back(plm_test::flat_square_with_diagonal());
-    sheets.push_back(plm_test::folded_square(1.0));
-    sheets.push_back(plm_test::degree4_vertex(0.4));
-    sheets.push_back(plm_test::miura_ori(3, 2, 0.5));
-    sheets.push_back(plm_test::tetrahedron());
+    sheets.push_back(plm::test::flat_square_with_diagonal());
+    sheets.push_back(plm::test::folded_square(1.0));
+    sheets.push_back(plm::test::degree4_vertex(0.4));
+    sheets.push_back(plm::test::miura_ori(3, 2, 0.5));
+    sheets.push_back(plm::test::tetrahedron());
     for (auto& m : sheets) {
         expect_well_linked(*m);
         EXPECT_TRUE(m->check_consistency());
@@ -108,11 +110,11 @@ TEST(FixtureSheets, StandardSheetsAreConsistent) {
 
 TEST(FixtureSheets, FoldedSquareHasTheRequestedDiagonalFold) {
     for (double fold : {0.0, 0.5, M_PI / 2, 2.5, -1.0}) {
-        const Sheet s = plm_test::square_with_diagonal_sheet(fold);
+        const Sheet s = plm::test::square_with_diagonal_sheet(fold);
         EXPECT_NEAR(distance(s.pos[3], s.pos[0]), 1.0, 1e-14);
         EXPECT_NEAR(distance(s.pos[3], s.pos[2]), 1.0, 1e-14);
-        auto m = plm_test::build_model(s);
-        Edge* diagonal = plm_test::half_edge(*m, 0, 2);
+        auto m = plm::test::build_model(s);
+        Edge* diagonal = plm::test::half_edge(*m, 0, 2);
         EXPECT_NEAR(diagonal->fold_angle, fold, 1e-12) << fold;
         EXPECT_NEAR(diagonal->pair->fold_angle, fold, 1e-12) << fold;
     }
@@ -124,8 +126,8 @@ TEST(FixtureSheets, MiuraOriFoldsRigidly) {
     } shapes[] = {{1, 1, M_PI / 3}, {1.5, 0.7, 1.2}, {0.8, 1.3, 0.5}};
     for (const auto& shape : shapes)
         for (double fold : {0.2, 0.7, 1.3}) {
-            const Sheet flat = plm_test::miura_ori_sheet(3, 4, 0, shape.a, shape.b, shape.alpha);
-            const Sheet folded = plm_test::miura_ori_sheet(3, 4, fold, shape.a, shape.b, shape.alpha);
+            const Sheet flat = plm::test::miura_ori_sheet(3, 4, 0, shape.a, shape.b, shape.alpha);
+            const Sheet folded = plm::test::miura_ori_sheet(3, 4, fold, shape.a, shape.b, shape.alpha);
             for (const auto& poly : flat.faces)
                 for (std::size_t k = 0; k < 4; ++k) {
                     const int p = poly[k], q = poly[(k + 1) % 4], r = poly[(k + 2) % 4];
@@ -135,13 +137,13 @@ TEST(FixtureSheets, MiuraOriFoldsRigidly) {
                 }
             // The flat sheet has the requested cell.
             EXPECT_NEAR(distance(flat.pos[0], flat.pos[1]), shape.b, 1e-12);
-            EXPECT_NEAR(distance(flat.pos[0], flat.pos[plm_test::miura_index(3, 0, 1)]), shape.a, 1e-12);
+            EXPECT_NEAR(distance(flat.pos[0], flat.pos[plm::test::miura_index(3, 0, 1)]), shape.a, 1e-12);
             const Vec3 u = flat.pos[1] - flat.pos[0];
-            const Vec3 w = flat.pos[plm_test::miura_index(3, 0, 1)] - flat.pos[0];
+            const Vec3 w = flat.pos[plm::test::miura_index(3, 0, 1)] - flat.pos[0];
             EXPECT_NEAR(std::acos(u.dot(w) / (u.abs() * w.abs())), shape.alpha, 1e-12);
 
             // Crease types agree with the folded geometry; flat diagonals stay flat.
-            auto m = plm_test::build_model(folded);
+            auto m = plm::test::build_model(folded);
             for (const Edge& e : m->edgelist) {
                 if (e.boundary) continue;
                 if (e.type == plm::edge_mountain) {
@@ -157,7 +159,7 @@ TEST(FixtureSheets, MiuraOriFoldsRigidly) {
 }
 
 TEST(FixtureSheets, MiuraVerticesAreFlatFoldable) {
-    auto m = plm_test::miura_ori(4, 4, 0);
+    auto m = plm::test::miura_ori(4, 4, 0);
     for (const Vert& v : m->vertlist) {
         if (v.boundary) continue;
         int mountains = 0, valleys = 0;
@@ -172,9 +174,9 @@ TEST(FixtureSheets, MiuraVerticesAreFlatFoldable) {
 }
 
 TEST(FixtureSheets, DegreeFourVertexKeepsItsSectorsAndPairsItsFolds) {
-    const Sheet flat = plm_test::degree4_vertex_sheet(0);
+    const Sheet flat = plm::test::degree4_vertex_sheet(0);
     for (double fold : {0.0, 0.3, 0.8, 1.2}) {
-        const Sheet s = plm_test::degree4_vertex_sheet(fold);
+        const Sheet s = plm::test::degree4_vertex_sheet(fold);
         double sum = 0;
         for (int k = 1; k <= 4; ++k) {
             const int n = k % 4 + 1;
@@ -186,8 +188,8 @@ TEST(FixtureSheets, DegreeFourVertexKeepsItsSectorsAndPairsItsFolds) {
         }
         EXPECT_NEAR(sum, 2 * M_PI, 1e-12);
 
-        auto m = plm_test::build_model(s);
-        auto fold_of = [&](int k) { return plm_test::half_edge(*m, 0, k)->fold_angle; };
+        auto m = plm::test::build_model(s);
+        auto fold_of = [&](int k) { return plm::test::half_edge(*m, 0, k)->fold_angle; };
         EXPECT_NEAR(fold_of(1), fold_of(3), 1e-10);   // the zigzag creases fold alike
         EXPECT_NEAR(fold_of(2), -fold_of(4), 1e-10);  // the straight line: mountain and valley
         if (fold > 0) {

@@ -6,21 +6,25 @@
 #include <set>
 #include <vector>
 
-#include "assert_recorder.h"
-#include "model_fixtures.h"
-#include "plimesh.h"
+#include "core/constants.h"
+#include "tests/support/assert_recorder.h"
+#include "tests/support/model_fixtures.h"
+#include "model/model.h"
+
+using namespace plm;
 
 using plm::Edge;
 using plm::Face;
 using plm::Model;
 using plm::Vert;
-using plm_test::half_edge;
-using plm_test::Vec3;
-using plm_test::vert_at;
+using plm::test::half_edge;
+using plm::test::Vec3;
+using plm::test::vert_at;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using plm::pi;
+
 using Opt = plm::ConstraintOptions;
 
 bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -34,7 +38,7 @@ void expect_vec_near(const Vec3& a, const Vec3& b, double tol) {
 // Strip of right triangles over the unit squares [i, i+1] x [0, 1]: bottom
 // vertex i at (i, 0) (index i), top vertex i at (i, 1) (index n + 1 + i).
 std::unique_ptr<Model> strip(int n) {
-    plm_test::Sheet s;
+    plm::test::Sheet s;
     for (int i = 0; i <= n; ++i) s.pos.push_back({double(i), 0, 0});
     for (int i = 0; i <= n; ++i) s.pos.push_back({double(i), 1, 0});
     for (int i = 0; i < n; ++i) {
@@ -42,7 +46,7 @@ std::unique_ptr<Model> strip(int n) {
         s.faces.push_back({b0, b1, t1});
         s.faces.push_back({b0, t1, t0});
     }
-    return plm_test::build_model(s);
+    return plm::test::build_model(s);
 }
 
 // Two triangles over the rhombus with side 1 and corner angle `corner` at
@@ -51,11 +55,11 @@ std::unique_ptr<Model> strip(int n) {
 std::unique_ptr<Model> rhombus(double corner, int diagonal_type, double fold = 0) {
     const double h = std::cos(corner / 2), w = std::sin(corner / 2);
     // Diagonal 0-2 along x; 1 below it, 3 above it (turned up by the fold).
-    plm_test::Sheet s;
+    plm::test::Sheet s;
     s.pos = {{0, 0, 0}, {h, -w, 0}, {2 * h, 0, 0}, {h, w * std::cos(fold), w * std::sin(fold)}};
     s.faces = {{0, 1, 2}, {0, 2, 3}};
     s.types = {{{0, 2}, diagonal_type}};
-    return plm_test::build_model(s);
+    return plm::test::build_model(s);
 }
 
 bool joins(const Edge* e, const Vert* a, const Vert* b) {
@@ -153,7 +157,7 @@ TEST(AdaptMesh, FlatDiagonalIsFlippedOnlyWhenItsQuadIsBetterSplitTheOtherWay) {
         double fold;
         bool flipped;
     };
-    const double deg = kPi / 180;
+    const double deg = pi / 180;
     const Case cases[] = {
         {"81 degree corners: opposite corners sum to 1.1 pi", 81 * deg, plm::edge_flat, 0, true},
         {"square: pi", 90 * deg, plm::edge_flat, 0, false},
@@ -182,7 +186,7 @@ TEST(AdaptMesh, FlatDiagonalIsFlippedOnlyWhenItsQuadIsBetterSplitTheOtherWay) {
             EXPECT_NEAR(diag->rest_length, len, 1e-12);
             EXPECT_NEAR(diag->pair->rest_length, len, 1e-12);
         }
-        plm_test::expect_all_pointers_owned(*m);
+        plm::test::expect_all_pointers_owned(*m);
     }
 }
 
@@ -202,14 +206,14 @@ TEST(AdaptMesh, SliverFlipReroutesOnlyAuxiliaryEdges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto m = plm_test::build_model({{0, 0, 0}, {2, 0, 0}, {1, 0.02, 0}, {1, -1, 0}}, {{0, 1, 2}, {1, 0, 3}},
+        auto m = plm::test::build_model({{0, 0, 0}, {2, 0, 0}, {1, 0.02, 0}, {1, -1, 0}}, {{0, 1, 2}, {1, 0, 3}},
                                        {{{0, 1}, c.type}});
         m->option.fill(false);
         m->option[Opt::adaptive_mesh] = c.adaptive;
         Edge* e = half_edge(*m, 0, 1);
         m->adapt_mesh();
         EXPECT_EQ(joins(e, vert_at(*m, 2), vert_at(*m, 3)), c.flipped);
-        plm_test::expect_all_pointers_owned(*m);
+        plm::test::expect_all_pointers_owned(*m);
     }
 }
 
@@ -218,9 +222,9 @@ TEST(AdaptMesh, SliverFlipReroutesOnlyAuxiliaryEdges) {
 TEST(AdaptMesh, PenaltyPullsAnOverlongEdgeTogether) {
     // Square of side 11 split along 0-2; edge 0-1 has rest length 1, the rest
     // are at rest.
-    plm_test::Sheet s = plm_test::square_with_diagonal_sheet(0, plm::edge_flat);
+    plm::test::Sheet s = plm::test::square_with_diagonal_sheet(0, plm::edge_flat);
     for (Vec3& p : s.pos) p = p * 11.0;
-    auto m = plm_test::build_model(s);
+    auto m = plm::test::build_model(s);
     m->option.fill(false);
     m->option[Opt::penalty] = true;
     Edge* e = half_edge(*m, 0, 1);
@@ -266,14 +270,14 @@ TEST(Actuation, FoldAndUnfoldIncrements) {
         double expected;
     };
     const Case cases[] = {
-        {"fold a valley at 0", 0, plm::edge_valley, false, 0.1 * kPi},
+        {"fold a valley at 0", 0, plm::edge_valley, false, 0.1 * pi},
         {"fold a supplementary valley", 0, plm::edge_supp_valley, false, 0},
         {"unfold a mountain at -1", -1, plm::edge_mountain, true, 0.1},
-        {"unfold a supplementary valley at 0", 0, plm::edge_supp_valley, true, 0.1 * kPi},
+        {"unfold a supplementary valley at 0", 0, plm::edge_supp_valley, true, 0.1 * pi},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto m = plm_test::folded_square(c.fold, c.type);
+        auto m = plm::test::folded_square(c.fold, c.type);
         Edge* d = half_edge(*m, 0, 2);
         ASSERT_NEAR(d->fold_angle, c.fold, 1e-12);
         if (c.unfold)
@@ -291,9 +295,9 @@ TEST(Actuation, FoldAndUnfoldIncrements) {
 }
 
 TEST(Actuation, FoldFactorScalesTheIncrement) {
-    auto m = plm_test::flat_square_with_diagonal(plm::edge_mountain);
+    auto m = plm::test::flat_square_with_diagonal(plm::edge_mountain);
     m->actuate_main_creases(0.125);
-    EXPECT_NEAR(half_edge(*m, 0, 2)->fold_increment, -0.125 * 0.1 * kPi, 1e-15);
+    EXPECT_NEAR(half_edge(*m, 0, 2)->fold_increment, -0.125 * 0.1 * pi, 1e-15);
 }
 
 // ---- clearing, gravity and smoothing ----
@@ -316,7 +320,7 @@ TEST(Forces, ClearingZeroesEveryForceSpringAndIncrement) {
 
 TEST(Forces, GravityScalesWithTheHarmonicMeanLength) {
     // Equilateral triangle of side 2: every half-edge has length 2.
-    auto m = plm_test::build_model({{0, 0, 0}, {2, 0, 0}, {1, std::sqrt(3.0), 0}}, {{0, 1, 2}});
+    auto m = plm::test::build_model({{0, 0, 0}, {2, 0, 0}, {1, std::sqrt(3.0), 0}}, {{0, 1, 2}});
     for (Vert& v : m->vertlist) v.force = Vec3(0.5, 0, 1);
     m->add_gravity(1);
     for (Vert& v : m->vertlist) expect_vec_near(v.force, Vec3(0.5, 0, 1 - 0.2), 1e-12);
@@ -326,11 +330,11 @@ TEST(Forces, SmoothingForcesBalanceAndStayInAFlatSheet) {
     for (bool uniform : {true, false}) {
         SCOPED_TRACE(uniform ? "uniform" : "corner weights");
         // Regular hexagon around vertex 0.
-        plm_test::Sheet s;
+        plm::test::Sheet s;
         s.pos.push_back({0, 0, 0});
-        for (int k = 0; k < 6; ++k) s.pos.push_back({std::cos(k * kPi / 3), std::sin(k * kPi / 3), 0});
+        for (int k = 0; k < 6; ++k) s.pos.push_back({std::cos(k * pi / 3), std::sin(k * pi / 3), 0});
         for (int k = 1; k <= 6; ++k) s.faces.push_back({0, k, k % 6 + 1});
-        auto m = plm_test::build_model(s);
+        auto m = plm::test::build_model(s);
         m->add_area_forces(2.0, uniform);
         Vec3 sum(0, 0, 0);
         for (Vert& v : m->vertlist) {
@@ -351,7 +355,7 @@ TEST(AdaptMesh, CollapseInARootTriangleLeavesRootsAndCutPathOwned) {
     // vertex 1 is moved next to vertex 0, so that edge 0-1 is short for the
     // mesh scale and gets collapsed. Triangle (0, 1, 7) goes with it.
     const int n = 6;
-    plm_test::Sheet s;
+    plm::test::Sheet s;
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) s.pos.push_back({double(i), double(j), 0});
     s.pos[1] = {0.01, 0, 0};
@@ -361,7 +365,7 @@ TEST(AdaptMesh, CollapseInARootTriangleLeavesRootsAndCutPathOwned) {
             s.faces.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
             s.faces.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
         }
-    auto m = plm_test::build_model(s);
+    auto m = plm::test::build_model(s);
     m->option.fill(false);
     m->option[Opt::adaptive_mesh] = true;
     m->option[Opt::rigid_segment] = true;  // update_2d lays the parts out
@@ -378,10 +382,10 @@ TEST(AdaptMesh, CollapseInARootTriangleLeavesRootsAndCutPathOwned) {
     EXPECT_FALSE(m->roots.empty());
     for (const Edge* r : m->roots) EXPECT_TRUE(owned.count(r));
     for (const Edge* c : m->cutpath) EXPECT_TRUE(owned.count(c));
-    plm_test::expect_all_pointers_owned(*m);
+    plm::test::expect_all_pointers_owned(*m);
 
     m->update_2d();
     Model copy(*m);
-    plm_test::expect_all_pointers_owned(copy);
+    plm::test::expect_all_pointers_owned(copy);
     EXPECT_TRUE(m->check_consistency());
 }

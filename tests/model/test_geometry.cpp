@@ -7,21 +7,24 @@
 #include <string>
 #include <vector>
 
-#include "assert_recorder.h"
-#include "model_fixtures.h"
-#include "plimesh.h"
+#include "core/constants.h"
+#include "tests/support/assert_recorder.h"
+#include "tests/support/model_fixtures.h"
+#include "model/model.h"
+
+using namespace plm;
 
 using plm::Edge;
 using plm::Face;
 using plm::Model;
 using plm::Vert;
-using plm_test::half_edge;
-using plm_test::vert_at;
-using plm_test::Vec3;
+using plm::test::half_edge;
+using plm::test::vert_at;
+using plm::test::Vec3;
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using plm::pi;
 constexpr double tol = 1e-12;
 
 double deg(double d) { return d * pi / 180; }
@@ -37,7 +40,7 @@ bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && 
 // Hinge along T (0,0,0) -> H (1,0,0): facet (T, H, P) with P (0,1,0) and the
 // pair's facet (H, T, Q). Vertices 0 T, 1 H, 2 P, 3 Q.
 std::unique_ptr<Model> hinge(const Vec3& q, int type = plm::edge_unassigned) {
-    return plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, q}, {{0, 1, 2}, {1, 0, 3}},
+    return plm::test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, q}, {{0, 1, 2}, {1, 0, 3}},
                                  {{{0, 1}, type}});
 }
 
@@ -47,7 +50,7 @@ Vec3 turned_q(double beta) { return {0, -std::cos(beta), std::sin(beta)}; }
 
 // Right triangle T (0,0,0), H (1,0,0), P (0,1,0) scaled by s.
 std::unique_ptr<Model> right_triangle(double s = 1) {
-    return plm_test::build_model({{0, 0, 0}, {s, 0, 0}, {0, s, 0}}, {{0, 1, 2}});
+    return plm::test::build_model({{0, 0, 0}, {s, 0, 0}, {0, s, 0}}, {{0, 1, 2}});
 }
 
 // Four triangles around vertex 0; the spokes k = 1..4 run to the given
@@ -57,13 +60,13 @@ std::unique_ptr<Model> fan(const std::vector<double>& spoke_deg, const std::vect
     std::vector<Vec3> pos{{0, 0, apex_height}};
     for (double a : spoke_deg) pos.emplace_back(std::cos(deg(a)), std::sin(deg(a)), 0);
     std::vector<std::vector<int>> faces;
-    plm_test::CreaseTypes types;
+    plm::test::CreaseTypes types;
     const int n = static_cast<int>(spoke_deg.size());
     for (int k = 1; k <= n; ++k) {
         faces.push_back({0, k, k % n + 1});
         types[{0, k}] = spoke_types[k - 1];
     }
-    return plm_test::build_model(pos, faces, types);
+    return plm::test::build_model(pos, faces, types);
 }
 
 void set_all_parities(Model& m, int p) {
@@ -133,11 +136,11 @@ TEST(FoldAngle, MovingTheOppositeCornerAlongTheNormalChangesItAtInverseHeight) {
     // nothing: finite differences against the stored height.
     const Vec3 q = turned_q(deg(50));
     auto fold_with_p = [&](const Vec3& p) {
-        auto m = plm_test::build_model({{0, 0, 0}, {1, 0, 0}, p, q}, {{0, 1, 2}, {1, 0, 3}});
+        auto m = plm::test::build_model({{0, 0, 0}, {1, 0, 0}, p, q}, {{0, 1, 2}, {1, 0, 3}});
         return half_edge(*m, 0, 1)->fold_angle;
     };
     const Vec3 p(0.3, 0.7, 0);
-    auto m = plm_test::build_model({{0, 0, 0}, {1, 0, 0}, p, q}, {{0, 1, 2}, {1, 0, 3}});
+    auto m = plm::test::build_model({{0, 0, 0}, {1, 0, 0}, p, q}, {{0, 1, 2}, {1, 0, 3}});
     const Edge* e = half_edge(*m, 0, 1);
     EXPECT_NEAR(e->height, 0.7, tol);
     const double h = 1e-6;
@@ -174,7 +177,7 @@ TEST(TriangleGeometry, SectorsCotangentsHeightsAndFoldWeightsMatchClosedForms) {
           {2, 0, at_t, 1 / std::tan(at_h), 2 / l_pt, 0.25 / 1.25}}},
     };
     for (const Case& c : cases) {
-        auto m = plm_test::build_model(c.pos, {{0, 1, 2}});
+        auto m = plm::test::build_model(c.pos, {{0, 1, 2}});
         const Face& f = m->facelist.front();
         EXPECT_NEAR(f.area, 0.5 * (c.pos[1] - c.pos[0]).cross(c.pos[2] - c.pos[0]).abs(), tol);
         expect_vec_near(f.normal, {0, 0, 1});
@@ -197,7 +200,7 @@ TEST(TriangleGeometry, SectorsCotangentsHeightsAndFoldWeightsMatchClosedForms) {
 }
 
 TEST(TriangleGeometry, BendPointsIntoTheFacetAndBoundaryHalvesCopyTheirPair) {
-    auto m = plm_test::build_model({{0, 0, 0}, {2, 0, 0}, {0.5, 1, 0}}, {{0, 1, 2}});
+    auto m = plm::test::build_model({{0, 0, 0}, {2, 0, 0}, {0.5, 1, 0}}, {{0, 1, 2}});
     for (const Edge& e : m->edgelist) {
         if (e.face) {
             // Toward the opposite corner, perpendicular to the side, 1/length long.
@@ -286,9 +289,9 @@ TEST(TriangleGeometry, FacetMovedThroughItsEdgeHasNegativeAreaAndSectors) {
 TEST(TriangleGeometry, DegenerateTrianglesGiveFiniteValues) {
     testing::internal::CaptureStdout();
     // Collinear facet (1, 0, 2) against a proper one.
-    auto collinear = plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0.5, 1, 0}}, {{0, 1, 3}, {1, 0, 2}});
+    auto collinear = plm::test::build_model({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0.5, 1, 0}}, {{0, 1, 3}, {1, 0, 2}});
     // Zero-length edge 0-1 between two facets.
-    auto zero_edge = plm_test::build_model({{0, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, -1, 0}}, {{0, 1, 2}, {1, 0, 3}});
+    auto zero_edge = plm::test::build_model({{0, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, -1, 0}}, {{0, 1, 2}, {1, 0, 3}});
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("degenerate vert\n"), std::string::npos);
 
@@ -317,15 +320,15 @@ TEST(TriangleGeometry, FacetWithABrokenPrevLinkIsLeftAsItWas) {
     const int sides[3][2] = {{0, 1}, {1, 2}, {2, 0}};
     for (const auto& side : sides) {
         SCOPED_TRACE(std::to_string(side[0]) + "->" + std::to_string(side[1]));
-        auto m = plm_test::flat_square_with_diagonal();
+        auto m = plm::test::flat_square_with_diagonal();
         half_edge(*m, side[0], side[1])->prev = nullptr;
         vert_at(*m, 3)->pos = {0, 2, 0};  // facet B (0, 2, 3) doubles its area
         {
-            plm_test::ExpectAssert expect("nullptr");
+            plm::test::ExpectAssert expect("nullptr");
             m->update_all();
         }
-        const Face& a = *plm_test::face_at(*m, 0);
-        const Face& b = *plm_test::face_at(*m, 1);
+        const Face& a = *plm::test::face_at(*m, 0);
+        const Face& b = *plm::test::face_at(*m, 1);
         EXPECT_EQ(a.area, 0.5);
         EXPECT_EQ(a.normal, Vec3(0, 0, 1));
         EXPECT_NEAR(b.area, 1.0, tol);
@@ -349,7 +352,7 @@ TEST(TriangleGeometry, FacetSquashedFlatKeepsItsLastNormal) {
 TEST(TriangleGeometry, BoundaryHalfAlongTheXAxisGetsAFiniteBendWithoutAPlane) {
     // The only facet is collinear along x: the first fallback axis is parallel
     // to the edge too.
-    auto m = plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {3, 0, 0}}, {{0, 1, 2}});
+    auto m = plm::test::build_model({{0, 0, 0}, {1, 0, 0}, {3, 0, 0}}, {{0, 1, 2}});
     for (const Edge& e : m->edgelist) {
         EXPECT_TRUE(finite(e.bend));
         if (!e.face) {
@@ -384,7 +387,7 @@ TEST(VertexSums, PyramidApexHasItsAngleDefectAndMountainRidges) {
     // acos(1/3), and adjacent side normals (1,0,1)/sqrt2 and (0,1,1)/sqrt2
     // meet at 60 degrees, convex toward the outside: mountain ridges.
     std::vector<Vec3> pos{{0, 0, 1}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}};
-    auto m = plm_test::build_model(pos, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}});
+    auto m = plm::test::build_model(pos, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}});
     set_all_parities(*m, 1);
     for (Face& f : m->facelist) f.parity_mv = -1;
     m->update_all();
@@ -433,7 +436,7 @@ TEST(VertexSums, VertexWithoutEdgesAndEmptyModelAreSkipped) {
 
 TEST(Loads, SupportBendingAndAreaLoadsMatchClosedForms) {
     const double fold = 0.6;
-    auto m = plm_test::folded_square(fold, plm::edge_unassigned);
+    auto m = plm::test::folded_square(fold, plm::edge_unassigned);
     m->option[plm::ConstraintOptions::bending] = true;
     m->support_load.value = 2;
     vert_at(*m, 1)->support = true;
@@ -452,7 +455,7 @@ TEST(Loads, SupportBendingAndAreaLoadsMatchClosedForms) {
     expect_vec_near(vert_at(*m, 3)->load, f_b * -2, 1e-9);
 
     // Area minimisation pushes every corner toward the foot of its opposite side.
-    auto t = plm_test::build_model({{0, 0, 0}, {2, 0, 0}, {0.5, 1, 0}}, {{0, 1, 2}});
+    auto t = plm::test::build_model({{0, 0, 0}, {2, 0, 0}, {0.5, 1, 0}}, {{0, 1, 2}});
     t->option[plm::ConstraintOptions::area_minimize] = true;
     t->update_all();
     for (int k = 0; k < 3; ++k) {
@@ -465,7 +468,7 @@ TEST(Loads, SupportBendingAndAreaLoadsMatchClosedForms) {
 }
 
 TEST(Loads, BendingLoadOfOneHalfSumsToZero) {
-    auto m = plm_test::folded_square(-1.1, plm::edge_unassigned);
+    auto m = plm::test::folded_square(-1.1, plm::edge_unassigned);
     for (Vert& v : m->vertlist) v.load = {0, 0, 0};
     Edge* diagonal = half_edge(*m, 0, 2);
     m->add_bending_load(diagonal);
@@ -530,7 +533,7 @@ TEST(BoundingBoxes, AllFiveRestartOnEveryUpdate) {
 }
 
 TEST(FaceCenter, TriangleOrPolygonJoinedAcrossFlatEdges) {
-    auto m = plm_test::flat_square_with_diagonal(plm::edge_flat);
+    auto m = plm::test::flat_square_with_diagonal(plm::edge_flat);
     const Face& f = m->facelist.front();
     int count = 0;
     expect_vec_near(f.get_center(true, &count), Vec3(2, 1, 0) / 3);
@@ -538,7 +541,7 @@ TEST(FaceCenter, TriangleOrPolygonJoinedAcrossFlatEdges) {
     expect_vec_near(f.get_center(false, &count), {0.5, 0.5, 0});
     EXPECT_EQ(count, 4);
     // A creased diagonal keeps the triangles apart.
-    auto c = plm_test::flat_square_with_diagonal(plm::edge_valley);
+    auto c = plm::test::flat_square_with_diagonal(plm::edge_valley);
     expect_vec_near(c->facelist.front().get_center(false, &count), Vec3(2, 1, 0) / 3);
     EXPECT_EQ(count, 3);
 }

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "assert_recorder.h"
-#include "gradient.h"
-#include "linalg_sparse.h"
-#include "model_fd_check.h"
-#include "model_fixtures.h"
-#include "plimesh.h"
+#include "tests/support/assert_recorder.h"
+#include "model/solver/gradient.h"
+#include "linalg/sparse_matrix.h"
+#include "tests/support/model_fd_check.h"
+#include "tests/support/model_fixtures.h"
+#include "model/model.h"
+
+using namespace plm;
 
 using plm::Constraint;
 using plm::ConstraintOptions;
@@ -24,8 +26,8 @@ using plm::Edge;
 using plm::Face;
 using plm::Model;
 using plm::Vert;
-using plm_test::RowEntries;
-using plm_test::Vec3;
+using plm::test::RowEntries;
+using plm::test::Vec3;
 
 namespace {
 
@@ -41,13 +43,13 @@ void jitter(Model& m, double amp, unsigned seed) {
 std::unique_ptr<Model> make_fixture(const std::string& name) {
     std::unique_ptr<Model> m;
     if (name == "square")
-        m = plm_test::folded_square(0.9, plm::edge_unassigned);
+        m = plm::test::folded_square(0.9, plm::edge_unassigned);
     else if (name == "degree4")
-        m = plm_test::degree4_vertex(0.5);
+        m = plm::test::degree4_vertex(0.5);
     else if (name == "miura")
-        m = plm_test::miura_ori(2, 2, 0.6);
+        m = plm::test::miura_ori(2, 2, 0.6);
     else if (name == "tetra")
-        m = plm_test::tetrahedron();
+        m = plm::test::tetrahedron();
     jitter(*m, 0.03, 7);
     return m;
 }
@@ -74,7 +76,7 @@ Constraint& add_row(std::vector<Constraint>& rows, double value) {
 struct KindCase {
     const char* name;
     std::function<void(Model&)> setup;  // numbering switches etc.
-    plm_test::RowBuilder build;
+    plm::test::RowBuilder build;
 };
 
 std::vector<KindCase> kind_cases() {
@@ -283,7 +285,7 @@ TEST(GradientKinds, MatchCentralDifferencesOnPerturbedSheets) {
             auto m = make_fixture(fx);
             kc.setup(*m);
             set_crease_pattern(*m);
-            const plm_test::FdResult r = plm_test::fd_check_rows(*m, kc.build);
+            const plm::test::FdResult r = plm::test::fd_check_rows(*m, kc.build);
             EXPECT_GT(r.row_count, 0u);
             EXPECT_TRUE(r.ok) << r.report;
         }
@@ -294,13 +296,13 @@ TEST(GradientKinds, MatchCentralDifferencesOnPerturbedSheets) {
 
 namespace {
 
-RowEntries entries_of(const Constraint& c) { return plm_test::gradient_of(c); }
+RowEntries entries_of(const Constraint& c) { return plm::test::gradient_of(c); }
 
 }  // namespace
 
 TEST(GradientKinds, CoordTermIsOneEntryAtItsAxis) {
-    auto m = plm_test::flat_square_with_diagonal();
-    Vert* v = plm_test::vert_at(*m, 2);
+    auto m = plm::test::flat_square_with_diagonal();
+    Vert* v = plm::test::vert_at(*m, 2);
     Constraint c;
     c.p_coord.push_back(v);
     c.k_coord.push_back(Vec3(0, 0, 1));
@@ -311,8 +313,8 @@ TEST(GradientKinds, CoordTermIsOneEntryAtItsAxis) {
 }
 
 TEST(GradientKinds, LengthTermAlongXIsPlusOneAtHeadMinusOneAtTail) {
-    auto m = plm_test::flat_square_with_diagonal();
-    Edge* e = plm_test::half_edge(*m, 0, 1);  // (0,0,0) -> (1,0,0)
+    auto m = plm::test::flat_square_with_diagonal();
+    Edge* e = plm::test::half_edge(*m, 0, 1);  // (0,0,0) -> (1,0,0)
     ASSERT_NE(e, nullptr);
     Constraint c;
     c.p_el.push_back(e);
@@ -328,8 +330,8 @@ TEST(GradientKinds, LengthTermAlongXIsPlusOneAtHeadMinusOneAtTail) {
 }
 
 TEST(GradientKinds, TermsThatWriteNothing) {
-    auto m = plm_test::flat_square_with_diagonal();
-    Edge* inner = plm_test::half_edge(*m, 0, 1);
+    auto m = plm::test::flat_square_with_diagonal();
+    Edge* inner = plm::test::half_edge(*m, 0, 1);
     Edge* outer = inner->pair;  // boundary half without facet
     ASSERT_EQ(outer->face, nullptr);
     struct Case {
@@ -364,8 +366,8 @@ TEST(GradientKinds, TermsThatWriteNothing) {
 }
 
 TEST(GradientKinds, FoldTermOnBoundaryEdgeWritesOnlyTheFacetSide) {
-    auto m = plm_test::folded_square(0.8);
-    Edge* e = plm_test::half_edge(*m, 0, 1);
+    auto m = plm::test::folded_square(0.8);
+    Edge* e = plm::test::half_edge(*m, 0, 1);
     ASSERT_NE(e->face, nullptr);
     ASSERT_EQ(e->pair->face, nullptr);
     Constraint c;
@@ -386,7 +388,7 @@ TEST(GradientKinds, FoldTermOnBoundaryEdgeWritesOnlyTheFacetSide) {
             EXPECT_EQ(v, 0.0) << "column " << col;
         }
     }
-    const Vert* v3 = plm_test::vert_at(*m, 3);
+    const Vert* v3 = plm::test::vert_at(*m, 3);
     EXPECT_EQ(r.count(v3->id_var), 0u);
     // Three weights times the unit normal: the row sums to zero per axis
     // (a rigid translation does not change a fold angle).
@@ -398,9 +400,9 @@ TEST(GradientKinds, FoldTermOnBoundaryEdgeWritesOnlyTheFacetSide) {
 }
 
 TEST(GradientKinds, WeldedVertexWritesIntoItsRepresentativesColumns) {
-    auto m = plm_test::flat_square_with_diagonal();
-    Vert* a = plm_test::vert_at(*m, 1);
-    Vert* b = plm_test::vert_at(*m, 3);
+    auto m = plm::test::flat_square_with_diagonal();
+    Vert* a = plm::test::vert_at(*m, 1);
+    Vert* b = plm::test::vert_at(*m, 3);
     m->stitchlist.emplace_back(a, b).welded = true;
     m->assign_ids();
     ASSERT_EQ(b->rep, a);
@@ -429,27 +431,27 @@ TEST(GradientKinds, VectorUnknownAndLoadTerms) {
     Constraint l;
     l.p_load.push_back(&load);
     l.k_load.push_back(Vec3(1, 0, 0));
-    plm_test::ExpectAssert expect("con->p_load.size() == 0");
+    plm::test::ExpectAssert expect("con->p_load.size() == 0");
     r = entries_of(l);
     EXPECT_EQ(r, (RowEntries{{10, 1.0}}));
 }
 
 TEST(GradientKinds, MismatchedTermSizesAreReported) {
-    auto m = plm_test::flat_square_with_diagonal();
-    Edge* e = plm_test::half_edge(*m, 0, 1);
+    auto m = plm::test::flat_square_with_diagonal();
+    Edge* e = plm::test::half_edge(*m, 0, 1);
     Constraint c;
     c.p_el.push_back(e);
     c.p_el.push_back(e->pair);
     c.k_el.push_back(1.0);
-    plm_test::ExpectAssert expect("con->p_el.size() == con->k_el.size()");
+    plm::test::ExpectAssert expect("con->p_el.size() == con->k_el.size()");
     entries_of(c);
 }
 
 TEST(GradientKinds, ParallelDirectionsGiveNoAngleEntries) {
     // The directions of a half-edge and its pair are antiparallel: the plane
     // of the angle is undefined, so the term is left out instead of writing NaN.
-    auto m = plm_test::flat_square_with_diagonal();
-    Edge* e = plm_test::half_edge(*m, 0, 2);
+    auto m = plm::test::flat_square_with_diagonal();
+    Edge* e = plm::test::half_edge(*m, 0, 2);
     Constraint c;
     c.p_2_theta.push_back(e);
     c.p_2_theta.push_back(e->pair);
@@ -458,10 +460,10 @@ TEST(GradientKinds, ParallelDirectionsGiveNoAngleEntries) {
 }
 
 TEST(GradientKinds, CoincidentCreasePatternEndsGiveNoEntries) {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     m->option[ConstraintOptions::develop_robust] = true;
     m->assign_ids();
-    Edge* e = plm_test::half_edge(*m, 0, 1);
+    Edge* e = plm::test::half_edge(*m, 0, 1);
     e->vert->xy.x = e->pair->vert->xy.x;
     e->vert->xy.y = e->pair->vert->xy.y;
     Constraint c;
@@ -475,8 +477,8 @@ TEST(GradientKinds, CoincidentCreasePatternEndsGiveNoEntries) {
 // ---- the sparse matrix form ----
 
 TEST(GradientMatrix, RowAndTransposedColumnHoldTheSameEntriesAndTermsAddUp) {
-    auto m = plm_test::folded_square(0.6);
-    Edge* e = plm_test::half_edge(*m, 2, 0);
+    auto m = plm::test::folded_square(0.6);
+    Edge* e = plm::test::half_edge(*m, 2, 0);
     Constraint c;
     c.id = 1;
     // two terms on the same unknowns: the entries must add
@@ -508,10 +510,10 @@ TEST(GradientMatrix, RowAndTransposedColumnHoldTheSameEntriesAndTermsAddUp) {
 // empty): per axis a = multiplier * k at (H, H) and (T, T), -a across. That is
 // half the Hessian of k |H - T|^2, checked against differences of its gradient.
 TEST(GradientMatrix, SquaredLengthBlockIsHalfTheHessianOfTheTerms) {
-    auto m = plm_test::folded_square(0.6);
-    Edge* e = plm_test::half_edge(*m, 2, 0);
+    auto m = plm::test::folded_square(0.6);
+    Edge* e = plm::test::half_edge(*m, 2, 0);
     Constraint c;
-    c.p_elsq = {e, plm_test::half_edge(*m, 0, 1)};
+    c.p_elsq = {e, plm::test::half_edge(*m, 0, 1)};
     c.k_elsq = {0.8, -0.3};
     c.p_coord.push_back(e->vert);
     c.k_coord.push_back(Vec3(1, 0, 0));  // no second derivative
@@ -523,14 +525,14 @@ TEST(GradientMatrix, SquaredLengthBlockIsHalfTheHessianOfTheTerms) {
     const double h = 1e-6;
     for (uint64_t j = 0; j < n; ++j) {
         Model plus(*m), minus(*m);
-        plm_test::shift_unknown(plus, int64_t(j), h);
-        plm_test::shift_unknown(minus, int64_t(j), -h);
+        plm::test::shift_unknown(plus, int64_t(j), h);
+        plm::test::shift_unknown(minus, int64_t(j), -h);
         // the same terms on the shifted copies
         auto moved = [&c](Model& mm) {
             Constraint d = c;
-            for (Edge*& x : d.p_elsq) x = plm_test::half_edge(mm, x->pair->vert->id, x->vert->id);
-            d.p_coord = {plm_test::vert_at(mm, c.p_coord[0]->id)};
-            return plm_test::gradient_of(d);
+            for (Edge*& x : d.p_elsq) x = plm::test::half_edge(mm, x->pair->vert->id, x->vert->id);
+            d.p_coord = {plm::test::vert_at(mm, c.p_coord[0]->id)};
+            return plm::test::gradient_of(d);
         };
         const RowEntries gp = moved(plus), gm = moved(minus);
         for (uint64_t i = 0; i < n; ++i) {
@@ -542,13 +544,13 @@ TEST(GradientMatrix, SquaredLengthBlockIsHalfTheHessianOfTheTerms) {
 }
 
 TEST(GradientMatrix, RowOutsideTheMatrixIsReportedAndWritesNothing) {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     Constraint c;
     c.id = 3;
-    c.p_coord.push_back(plm_test::vert_at(*m, 0));
+    c.p_coord.push_back(plm::test::vert_at(*m, 0));
     c.k_coord.push_back(Vec3(1, 1, 1));
     SparseMatrix A(3, m->n_var);
-    plm_test::ExpectAssert expect("(Trans?A.get_col():A.get_row()) > size_t(con->get_id())");
+    plm::test::ExpectAssert expect("(Trans?A.get_col():A.get_row()) > size_t(con->get_id())");
     plm::add_gradient(A, &c, false);
     for (uint64_t j = 0; j < m->n_var; ++j)
         for (uint64_t i = 0; i < 3; ++i) EXPECT_EQ(A.get(i, j), 0.0);
@@ -577,7 +579,7 @@ double hm_ratio(const Model& probe, const Model& base) {
 
 // Rows scaled by 1/hm get the scale frozen at the base model; the others
 // (picked by `scaled`) are read as they are.
-plm_test::RowValue frozen_where(std::function<bool(const Constraint&)> scaled) {
+plm::test::RowValue frozen_where(std::function<bool(const Constraint&)> scaled) {
     return [scaled](const Model& probe, const Constraint& row, const Model& base) {
         return scaled(row) ? row.value * hm_ratio(probe, base) : row.value;
     };
@@ -610,7 +612,7 @@ void swap_mountain_valley(Model& m) {
 // Vertex rows with bending loads: g * (sum q (H - v) + load), where the load
 // carries hm^3. Both scales are frozen at hm0, so the rows are rewritten from
 // the probe's own force sums and loads.
-plm_test::RowBuilder bending_rows(double hm0) {
+plm::test::RowBuilder bending_rows(double hm0) {
     return [hm0](Model& m) {
         ConstraintSet s;
         m.add_equilibrium_constraints(s, false, true, false);
@@ -633,12 +635,12 @@ struct FamilyCase {
     const char* name;
     std::vector<std::string> fixtures;
     std::function<void(Model&)> setup;
-    std::function<plm_test::RowBuilder(const Model&)> build;  // may capture the prepared model's scale
-    plm_test::RowValue value;
+    std::function<plm::test::RowBuilder(const Model&)> build;  // may capture the prepared model's scale
+    plm::test::RowValue value;
 };
 
 std::vector<FamilyCase> family_cases() {
-    auto all = [](const Model&) -> plm_test::RowBuilder { return build_all; };
+    auto all = [](const Model&) -> plm::test::RowBuilder { return build_all; };
     auto scaled_if_edgevec = frozen_where([](const Constraint& c) { return !c.p_edgevec.empty(); });
     std::vector<FamilyCase> cases;
 
@@ -647,7 +649,7 @@ std::vector<FamilyCase> family_cases() {
                          for (Edge& e : m.edgelist) e.rest_length = 0.9 * e.length;
                          m.option[Opt::lock_lengths] = true;
                      },
-                     all, plm_test::plain_value});
+                     all, plm::test::plain_value});
 
     cases.push_back({"isometry rows", kAllFixtures,
                      [](Model& m) {
@@ -664,13 +666,13 @@ std::vector<FamilyCase> family_cases() {
                          for (Edge& e : m.edgelist) e.sector_target = 0.9 * e.sector;
                          m.option[Opt::fix_intrinsic_angle] = true;
                      },
-                     all, plm_test::plain_value});
+                     all, plm::test::plain_value});
 
     cases.push_back({"planar rows", {"miura"},
-                     [](Model& m) { m.option[Opt::planar] = true; }, all, plm_test::plain_value});
+                     [](Model& m) { m.option[Opt::planar] = true; }, all, plm::test::plain_value});
 
     cases.push_back({"area rows", kAllFixtures,
-                     [](Model& m) { m.option[Opt::area_minimize] = true; }, all, plm_test::plain_value});
+                     [](Model& m) { m.option[Opt::area_minimize] = true; }, all, plm::test::plain_value});
 
     cases.push_back({"fold-limit rows", {"degree4", "miura"},
                      [](Model& m) {
@@ -680,7 +682,7 @@ std::vector<FamilyCase> family_cases() {
                          m.option[Opt::follow_mv] = true;
                          m.option[Opt::overfold] = true;
                      },
-                     all, plm_test::plain_value});
+                     all, plm::test::plain_value});
 
     cases.push_back({"thin-corner rows", kAllFixtures,
                      [](Model& m) {
@@ -688,14 +690,14 @@ std::vector<FamilyCase> family_cases() {
                          m.update_all();
                          m.option[Opt::avoid_thin] = true;
                      },
-                     all, plm_test::plain_value});
+                     all, plm::test::plain_value});
 
     cases.push_back({"ground rows", kAllFixtures,
                      [](Model& m) {
                          for (Vert& v : m.vertlist) v.grounded = true;
                          m.option[Opt::stitch] = true;
                      },
-                     all, plm_test::frozen_inverse_hm(1)});
+                     all, plm::test::frozen_inverse_hm(1)});
 
     cases.push_back({"keyframe rows", kAllFixtures,
                      [](Model& m) {
@@ -705,7 +707,7 @@ std::vector<FamilyCase> family_cases() {
                          path.vert = &v;
                          path.keyframes[3] = v.pos + Vec3(0.1, -0.2, 0.3);
                      },
-                     all, plm_test::frozen_inverse_hm(1)});
+                     all, plm::test::frozen_inverse_hm(1)});
 
     cases.push_back({"equilibrium rows, shaky, position terms on", {"degree4", "miura", "tetra"},
                      [](Model& m) {
@@ -738,7 +740,7 @@ std::vector<FamilyCase> family_cases() {
                          m.update_all();
                      },
                      [](const Model& m) { return bending_rows(m.get_harmonic_mean_length()); },
-                     plm_test::plain_value});
+                     plm::test::plain_value});
     return cases;
 }
 
@@ -752,7 +754,7 @@ TEST(GradientFamilies, MatchCentralDifferencesOfTheirValues) {
             SCOPED_TRACE(std::string(fc.name) + " on " + fx);
             auto m = make_fixture(fx);
             fc.setup(*m);
-            const plm_test::FdResult r = plm_test::fd_check_rows(*m, fc.build(*m), fc.value);
+            const plm::test::FdResult r = plm::test::fd_check_rows(*m, fc.build(*m), fc.value);
             EXPECT_GT(r.row_count, 0u);
             EXPECT_TRUE(r.ok) << r.report;
         }
@@ -764,21 +766,21 @@ TEST(GradientFamilies, MatchCentralDifferencesOfTheirValues) {
 // those stored values (the corner guard on such a facet would otherwise push
 // the wrong way).
 TEST(GradientFamilies, FlippedFacetEntriesFollowTheStoredSignedValues) {
-    auto m = plm_test::flat_square_with_diagonal(plm::edge_unassigned);
+    auto m = plm::test::flat_square_with_diagonal(plm::edge_unassigned);
     // Turn vertex 3 over the diagonal without an update: the next update sees
     // the facet against its previous normal.
-    const plm_test::Sheet folded = plm_test::square_with_diagonal_sheet(2.9);
-    plm_test::vert_at(*m, 3)->pos = folded.pos[3] + Vec3(0.01, -0.02, 0.015);
+    const plm::test::Sheet folded = plm::test::square_with_diagonal_sheet(2.9);
+    plm::test::vert_at(*m, 3)->pos = folded.pos[3] + Vec3(0.01, -0.02, 0.015);
 
     Model probe(*m);
     probe.update_all();
-    const Face* f = plm_test::face_at(probe, 1);
+    const Face* f = plm::test::face_at(probe, 1);
     ASSERT_TRUE(f->flipped);
     ASSERT_LT(f->area, 0);
 
     auto rows = [](Model& mm) {
         std::vector<Constraint> out;
-        Face* ff = plm_test::face_at(mm, 1);
+        Face* ff = plm::test::face_at(mm, 1);
         Edge* e = ff->edge;
         do {
             Constraint& s = add_row(out, e->sector);
@@ -789,13 +791,13 @@ TEST(GradientFamilies, FlippedFacetEntriesFollowTheStoredSignedValues) {
             h.k_height.push_back(1.0);
             e = e->next;
         } while (e != ff->edge);
-        Edge* diag = plm_test::half_edge(mm, 0, 2);
+        Edge* diag = plm::test::half_edge(mm, 0, 2);
         Constraint& fold = add_row(out, diag->fold_angle);
         fold.p_fold.push_back(diag);
         fold.k_fold.push_back(1.0);
         return out;
     };
-    const plm_test::FdResult r = plm_test::fd_check_rows(*m, rows);
+    const plm::test::FdResult r = plm::test::fd_check_rows(*m, rows);
     EXPECT_EQ(r.row_count, 7u);
     EXPECT_TRUE(r.ok) << r.report;
 }
@@ -807,7 +809,7 @@ TEST(GradientFamilies, FlippedFacetEntriesFollowTheStoredSignedValues) {
 TEST(GradientIntentional, SupportRowsHoldTheVertexWithZeroValue) {
     auto m = make_fixture("square");
     m->option[Opt::support] = true;
-    Vert* v = plm_test::vert_at(*m, 1);
+    Vert* v = plm::test::vert_at(*m, 1);
     v->support = true;
     m->update_all();
     const std::vector<Constraint> rows = build_all(*m);
@@ -815,8 +817,8 @@ TEST(GradientIntentional, SupportRowsHoldTheVertexWithZeroValue) {
     const double s = 1.0 / m->get_harmonic_mean_length();
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(rows[i].value, 0.0);
-        EXPECT_EQ(plm_test::gradient_of(rows[i]), (RowEntries{{v->id_var + i, s}}));
-        const plm_test::FdColumn c = plm_test::fd_column(*m, build_all, i, v->id_var + i);
+        EXPECT_EQ(plm::test::gradient_of(rows[i]), (RowEntries{{v->id_var + i, s}}));
+        const plm::test::FdColumn c = plm::test::fd_column(*m, build_all, i, v->id_var + i);
         EXPECT_EQ(c.numeric, 0.0);
     }
 }
@@ -838,10 +840,10 @@ TEST(GradientIntentional, VertexRowsWithoutPositionTermsUntilTheLatch) {
             if (c.p_force_density.size() > 1) out.push_back(c);
         return out;
     };
-    plm_test::FdOptions densities_only;
+    plm::test::FdOptions densities_only;
     densities_only.unknowns.positions = false;
-    const plm_test::FdResult r =
-        plm_test::fd_check_rows(*m, vertex_rows, plm_test::frozen_inverse_hm(1), densities_only);
+    const plm::test::FdResult r =
+        plm::test::fd_check_rows(*m, vertex_rows, plm::test::frozen_inverse_hm(1), densities_only);
     ASSERT_GT(r.row_count, 0u);
     EXPECT_TRUE(r.ok) << r.report;
 
@@ -853,8 +855,8 @@ TEST(GradientIntentional, VertexRowsWithoutPositionTermsUntilTheLatch) {
         EXPECT_TRUE(rows[k].p_edgevec.empty());
         const Vert* v = rows[k].p_force_density[0]->pair->vert;
         for (int i = 0; i < 3; ++i) {
-            const plm_test::FdColumn c = plm_test::fd_column(*m, vertex_rows, k, v->id_var + i,
-                                                             plm_test::frozen_inverse_hm(1));
+            const plm::test::FdColumn c = plm::test::fd_column(*m, vertex_rows, k, v->id_var + i,
+                                                             plm::test::frozen_inverse_hm(1));
             EXPECT_EQ(c.analytic, 0.0);
             moved = moved || std::abs(c.numeric) > 1e-3;
         }
@@ -898,9 +900,9 @@ TEST(GradientIntentional, VertexRowsHaveNoTermsForTheAreaLoads) {
     double load = 0;
     for (const Vert& v : m->vertlist) load += v.load.abs();
     ASSERT_GT(load, 0.1);
-    const plm_test::FdResult as_built = plm_test::fd_check_rows(*m, vertex_rows(false));
+    const plm::test::FdResult as_built = plm::test::fd_check_rows(*m, vertex_rows(false));
     EXPECT_FALSE(as_built.ok) << "the loads do move with the positions";
-    const plm_test::FdResult forces_only = plm_test::fd_check_rows(*m, vertex_rows(true));
+    const plm::test::FdResult forces_only = plm::test::fd_check_rows(*m, vertex_rows(true));
     EXPECT_EQ(forces_only.row_count, n);
     EXPECT_TRUE(forces_only.ok) << forces_only.report;
 }
@@ -928,11 +930,11 @@ TEST(GradientFamilies, GravityRowsLeaveTheSupportLoadOut) {
     const int col = base.support_load.id_var;
     ASSERT_EQ(col, 0);
     for (const Constraint& r : rows) EXPECT_TRUE(r.p_var_double.empty());
-    const plm_test::FdResult fd = plm_test::fd_check_rows(*m, rows_of, plm_test::frozen_inverse_hm(1));
+    const plm::test::FdResult fd = plm::test::fd_check_rows(*m, rows_of, plm::test::frozen_inverse_hm(1));
     EXPECT_EQ(fd.row_count, 3u);
     EXPECT_TRUE(fd.ok) << fd.report;
     for (size_t k = 0; k < rows.size(); ++k) {
-        const plm_test::FdColumn z = plm_test::fd_column(*m, rows_of, k, col);
+        const plm::test::FdColumn z = plm::test::fd_column(*m, rows_of, k, col);
         EXPECT_EQ(z.analytic, 0.0);
         EXPECT_EQ(z.numeric, 0.0);
     }

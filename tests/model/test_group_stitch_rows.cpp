@@ -5,15 +5,17 @@
 #include <cmath>
 #include <vector>
 
-#include "model_fd_check.h"
-#include "model_fixtures.h"
-#include "plimesh.h"
+#include "tests/support/model_fd_check.h"
+#include "tests/support/model_fixtures.h"
+#include "model/model.h"
+
+using namespace plm;
 
 namespace {
 
 using plm::Edge;
 using plm::Model;
-using plm_test::Vec3;
+using plm::test::Vec3;
 
 std::vector<plm::Constraint> group_rows(Model& m) {
     plm::ConstraintSet set;
@@ -39,14 +41,14 @@ std::unique_ptr<Model> three_triangles() {
         pos.push_back(Vec3(0, a, k));
         faces.push_back({3 * k, 3 * k + 1, 3 * k + 2});
     }
-    return plm_test::build_model(pos, faces);
+    return plm::test::build_model(pos, faces);
 }
 
 TEST(GroupRows, EqualLengthGroupIsChainedMemberToMember) {
     auto m = three_triangles();
-    Edge* e1 = plm_test::half_edge(*m, 0, 1);
-    Edge* e2 = plm_test::half_edge(*m, 3, 4);
-    Edge* e4 = plm_test::half_edge(*m, 6, 7);
+    Edge* e1 = plm::test::half_edge(*m, 0, 1);
+    Edge* e2 = plm::test::half_edge(*m, 3, 4);
+    Edge* e4 = plm::test::half_edge(*m, 6, 7);
     m->equal_length_groups.emplace_back().edges = {e1, e2, e4};
     m->equal_length_groups.emplace_back().edges = {e2};  // one member: no row
     m->equal_length_groups.emplace_back();               // empty: no row
@@ -59,7 +61,7 @@ TEST(GroupRows, EqualLengthGroupIsChainedMemberToMember) {
     EXPECT_EQ(rows[1].p_el, (std::vector<Edge*>{e4, e2}));
     for (const auto& r : rows) EXPECT_EQ(r.k_el, (std::vector<double>{1, -1}));
 
-    const auto fd = plm_test::fd_check_rows(*m, group_rows);
+    const auto fd = plm::test::fd_check_rows(*m, group_rows);
     EXPECT_EQ(fd.row_count, 2u);
     EXPECT_TRUE(fd.ok) << fd.report;
 }
@@ -67,19 +69,19 @@ TEST(GroupRows, EqualLengthGroupIsChainedMemberToMember) {
 // Two hinges side by side, their diagonals folded by 0.3 and -0.5 (the second
 // a mountain, unwrapped against its own target).
 std::unique_ptr<Model> two_hinges() {
-    const plm_test::Sheet a = plm_test::square_with_diagonal_sheet(0.3, plm::edge_valley);
-    const plm_test::Sheet b = plm_test::square_with_diagonal_sheet(-0.5, plm::edge_mountain);
-    plm_test::Sheet s = a;
+    const plm::test::Sheet a = plm::test::square_with_diagonal_sheet(0.3, plm::edge_valley);
+    const plm::test::Sheet b = plm::test::square_with_diagonal_sheet(-0.5, plm::edge_mountain);
+    plm::test::Sheet s = a;
     for (const Vec3& p : b.pos) s.pos.push_back(p + Vec3(3, 0, 0));
     for (const auto& f : b.faces) s.faces.push_back({f[0] + 4, f[1] + 4, f[2] + 4});
     for (const auto& [key, type] : b.types) s.types[{key.first + 4, key.second + 4}] = type;
-    return plm_test::build_model(s);
+    return plm::test::build_model(s);
 }
 
 TEST(GroupRows, EqualAngleGroupComparesStoredFoldAngles) {
     auto m = two_hinges();
-    Edge* d0 = plm_test::half_edge(*m, 0, 2);
-    Edge* d1 = plm_test::half_edge(*m, 6, 4);  // the other half of the second diagonal
+    Edge* d0 = plm::test::half_edge(*m, 0, 2);
+    Edge* d1 = plm::test::half_edge(*m, 6, 4);  // the other half of the second diagonal
     ASSERT_NEAR(d0->fold_angle, 0.3, 1e-12);
     ASSERT_NEAR(d1->fold_angle, -0.5, 1e-12);
     m->equal_angle_groups.emplace_back().edges = {d0, d1};
@@ -90,7 +92,7 @@ TEST(GroupRows, EqualAngleGroupComparesStoredFoldAngles) {
     EXPECT_EQ(rows[0].p_fold, (std::vector<Edge*>{d1, d0}));
     EXPECT_EQ(rows[0].k_fold, (std::vector<double>{1, -1}));
 
-    const auto fd = plm_test::fd_check_rows(*m, group_rows);
+    const auto fd = plm::test::fd_check_rows(*m, group_rows);
     EXPECT_EQ(fd.row_count, 1u);
     EXPECT_TRUE(fd.ok) << fd.report;
 }
@@ -99,7 +101,7 @@ TEST(GroupRows, TensionGroupsAndNoGroupsMakeNoRows) {
     auto m = three_triangles();
     EXPECT_TRUE(group_rows(*m).empty());
     // Equal-tension groups belong to the equilibrium rows.
-    m->eqten_groups.emplace_back().edges = {plm_test::half_edge(*m, 0, 1), plm_test::half_edge(*m, 3, 4)};
+    m->eqten_groups.emplace_back().edges = {plm::test::half_edge(*m, 0, 1), plm::test::half_edge(*m, 3, 4)};
     EXPECT_TRUE(group_rows(*m).empty());
 }
 
@@ -127,12 +129,12 @@ TEST(StitchRows, RowsPerKindOfStitch) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.end0 << c.end1 << " welded " << c.welded);
-        auto m = plm_test::flat_square_with_diagonal();
+        auto m = plm::test::flat_square_with_diagonal();
         // Reference points at (2, 3, 4) and (-1, 0.5, 2); mesh vertices 1 (1,0,0) and 3 (0,1,0).
         plm::Vert* r0 = &m->refvertlist.emplace_back(Vec3(2, 3, 4), Vec3(2, 3, 4));
         plm::Vert* r1 = &m->refvertlist.emplace_back(Vec3(-1, 0.5, 2), Vec3(-1, 0.5, 2));
-        plm::Vert* a = c.end0 == mesh ? plm_test::vert_at(*m, 1) : r0;
-        plm::Vert* b = c.end1 == mesh ? plm_test::vert_at(*m, 3) : r1;
+        plm::Vert* a = c.end0 == mesh ? plm::test::vert_at(*m, 1) : r0;
+        plm::Vert* b = c.end1 == mesh ? plm::test::vert_at(*m, 3) : r1;
         m->stitchlist.emplace_back(a, b).welded = c.welded;
 
         const auto rows = stitch_rows(*m);
@@ -157,11 +159,11 @@ TEST(StitchRows, RowsPerKindOfStitch) {
 }
 
 TEST(StitchRows, JacobianMatchesFiniteDifferences) {
-    auto m = plm_test::folded_square(0.7);
-    m->stitchlist.emplace_back(plm_test::vert_at(*m, 1), plm_test::vert_at(*m, 3));
+    auto m = plm::test::folded_square(0.7);
+    m->stitchlist.emplace_back(plm::test::vert_at(*m, 1), plm::test::vert_at(*m, 3));
     plm::Vert* ref = &m->refvertlist.emplace_back(Vec3(0.2, 0.3, 0.4), Vec3(0.2, 0.3, 0.4));
-    m->stitchlist.emplace_back(ref, plm_test::vert_at(*m, 2));
-    const auto fd = plm_test::fd_check_rows(*m, stitch_rows, plm_test::frozen_inverse_hm(1));
+    m->stitchlist.emplace_back(ref, plm::test::vert_at(*m, 2));
+    const auto fd = plm::test::fd_check_rows(*m, stitch_rows, plm::test::frozen_inverse_hm(1));
     EXPECT_EQ(fd.row_count, 6u);
     EXPECT_TRUE(fd.ok) << fd.report;
 }
@@ -169,14 +171,14 @@ TEST(StitchRows, JacobianMatchesFiniteDifferences) {
 // A mesh vertex stitched to a reference point where it stands stays there
 // while a neighbour is dragged: the sheet turns about it instead.
 TEST(StitchRows, ReferenceStitchHoldsTheVertexWhileANeighbourIsDragged) {
-    auto m = plm_test::folded_square(0.5);
+    auto m = plm::test::folded_square(0.5);
     m->option.fill(false);
     m->option[plm::ConstraintOptions::lock_lengths] = true;
     m->option[plm::ConstraintOptions::stitch] = true;
-    plm::Vert* pinned = plm_test::vert_at(*m, 0);
+    plm::Vert* pinned = plm::test::vert_at(*m, 0);
     plm::Vert* ref = &m->refvertlist.emplace_back(pinned->pos, pinned->pos);
     m->stitchlist.emplace_back(pinned, ref);
-    plm::Vert* dragged = plm_test::vert_at(*m, 2);
+    plm::Vert* dragged = plm::test::vert_at(*m, 2);
     const Vec3 pin_start = pinned->pos, drag_start = dragged->pos;
     std::vector<double> lengths;
     for (const Edge& e : m->edgelist) lengths.push_back(e.length);

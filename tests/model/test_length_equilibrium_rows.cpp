@@ -6,17 +6,19 @@
 #include <memory>
 #include <vector>
 
-#include "assert_recorder.h"
-#include "model_fd_check.h"
-#include "model_fixtures.h"
-#include "plimesh.h"
+#include "tests/support/assert_recorder.h"
+#include "tests/support/model_fd_check.h"
+#include "tests/support/model_fixtures.h"
+#include "model/model.h"
+
+using namespace plm;
 
 using plm::Constraint;
 using plm::ConstraintSet;
 using plm::Edge;
 using plm::Model;
 using plm::Vert;
-using plm_test::Vec3;
+using plm::test::Vec3;
 using Opt = plm::ConstraintOptions;
 
 namespace {
@@ -41,8 +43,8 @@ void set_q(Edge* e, double q) { e->force_density = e->pair->force_density = q; }
 // ---- length rows ----
 
 TEST(LengthRows, StretchedEdgeRowAndItsJacobian) {
-    auto m = plm_test::build_model({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {{0, 1, 2}});
-    Edge* e = plm_test::half_edge(*m, 0, 1);
+    auto m = plm::test::build_model({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {{0, 1, 2}});
+    Edge* e = plm::test::half_edge(*m, 0, 1);
     set_rest(e, 1.0);
     ConstraintSet s;
     m->add_length_constraints(s, true, false);
@@ -50,8 +52,8 @@ TEST(LengthRows, StretchedEdgeRowAndItsJacobian) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].k_elsq[0], 1.0);
     EXPECT_NEAR(rows[0].value, 3.0, 1e-12);  // (4 - 1) / 1
-    const int x2 = plm_test::vert_at(*m, 1)->id_var, x0 = plm_test::vert_at(*m, 0)->id_var;
-    EXPECT_EQ(plm_test::gradient_of(rows[0]), (plm_test::RowEntries{{x0, -4.0}, {x2, 4.0}}));
+    const int x2 = plm::test::vert_at(*m, 1)->id_var, x0 = plm::test::vert_at(*m, 0)->id_var;
+    EXPECT_EQ(plm::test::gradient_of(rows[0]), (plm::test::RowEntries{{x0, -4.0}, {x2, 4.0}}));
 }
 
 TEST(LengthRows, CablesGetRowsOnlyWhileStretchedWithTensegrity) {
@@ -75,8 +77,8 @@ TEST(LengthRows, CablesGetRowsOnlyWhileStretchedWithTensegrity) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto m = plm_test::flat_square_with_diagonal();
-        Edge* d = plm_test::half_edge(*m, 2, 0);
+        auto m = plm::test::flat_square_with_diagonal();
+        Edge* d = plm::test::half_edge(*m, 2, 0);
         set_type(d, c.type);
         d->rigid = d->pair->rigid = c.rigid;
         set_rest(d, d->length / c.stretch);
@@ -91,11 +93,11 @@ TEST(LengthRows, CablesGetRowsOnlyWhileStretchedWithTensegrity) {
 }
 
 TEST(LengthRows, TensegrityAddsTheResidualForceAtEveryBuild) {
-    auto m = plm_test::degree4_vertex(0.3);
+    auto m = plm::test::degree4_vertex(0.3);
     m->option[Opt::tensegrity] = true;
     m->assign_ids();
     for (Edge& e : m->edgelist) e.force_density = 0.5;
-    Vert* centre = plm_test::vert_at(*m, 0);
+    Vert* centre = plm::test::vert_at(*m, 0);
     const Vec3 r = centre->get_residual_force();
     ASSERT_GT(r.abs(), 1e-3);
     for (int build = 1; build <= 2; ++build) {
@@ -107,11 +109,11 @@ TEST(LengthRows, TensegrityAddsTheResidualForceAtEveryBuild) {
 }
 
 TEST(IsometryRows, LengthAgainstCreasePatternAndTurnedCorners) {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     m->option[Opt::develop_robust] = true;
     // Lift vertex 3 so its 3D edges are longer than in the crease pattern,
     // and fold corner 3 over in the crease pattern.
-    Vert* v3 = plm_test::vert_at(*m, 3);
+    Vert* v3 = plm::test::vert_at(*m, 3);
     v3->pos.z = 0.5;
     v3->xy.x = 1.2;  // (0,2,3) now turns clockwise in 2D
     v3->xy.y = 0.5;
@@ -134,7 +136,7 @@ TEST(IsometryRows, LengthAgainstCreasePatternAndTurnedCorners) {
         } else {
             ++corner_rows;
             ASSERT_EQ(row.p_theta_2d.size(), 1u);
-            EXPECT_EQ(row.p_theta_2d[0]->face, plm_test::face_at(*m, 1));
+            EXPECT_EQ(row.p_theta_2d[0]->face, plm::test::face_at(*m, 1));
             EXPECT_LE(row.value, 0.0);
         }
     }
@@ -145,9 +147,9 @@ TEST(IsometryRows, LengthAgainstCreasePatternAndTurnedCorners) {
 // A crease-pattern triangle squeezed onto a segment: its two corners of
 // exactly 0 get rows of value 0, its straight corner (pi) none.
 TEST(IsometryRows, ZeroCreasePatternCornersGetRows) {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     m->option[Opt::develop_robust] = true;
-    Vert* v3 = plm_test::vert_at(*m, 3);
+    Vert* v3 = plm::test::vert_at(*m, 3);
     v3->xy.x = 0.5;  // midway along the diagonal 0-2
     v3->xy.y = 0.5;
     m->update_all();
@@ -159,7 +161,7 @@ TEST(IsometryRows, ZeroCreasePatternCornersGetRows) {
         EXPECT_EQ(row.value, 0.0);
         heads.push_back(row.p_theta_2d[0]->vert);
     }
-    std::vector<const Vert*> expected = {plm_test::vert_at(*m, 0), plm_test::vert_at(*m, 2)};
+    std::vector<const Vert*> expected = {plm::test::vert_at(*m, 0), plm::test::vert_at(*m, 2)};
     std::sort(heads.begin(), heads.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(heads, expected);
@@ -172,9 +174,9 @@ namespace {
 // Centre vertex 0 above three support vertices on the unit circle.
 std::unique_ptr<Model> star() {
     const double s = std::sqrt(3.0) / 2;
-    auto m = plm_test::build_model({{0, 0, 0.3}, {1, 0, 0}, {-0.5, s, 0}, {-0.5, -s, 0}},
+    auto m = plm::test::build_model({{0, 0, 0.3}, {1, 0, 0}, {-0.5, s, 0}, {-0.5, -s, 0}},
                                    {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}});
-    for (int k = 1; k <= 3; ++k) plm_test::vert_at(*m, k)->support = true;
+    for (int k = 1; k <= 3; ++k) plm::test::vert_at(*m, k)->support = true;
     return m;
 }
 
@@ -184,15 +186,15 @@ TEST(EquilibriumRows, FreeCentreOfAStar) {
     auto m = star();
     m->option.fill(false);
     m->option[Opt::tensegrity] = true;
-    Vert* c = plm_test::vert_at(*m, 0);
-    for (int k = 1; k <= 3; ++k) set_q(plm_test::half_edge(*m, 0, k), double(k));
+    Vert* c = plm::test::vert_at(*m, 0);
+    for (int k = 1; k <= 3; ++k) set_q(plm::test::half_edge(*m, 0, k), double(k));
     m->update_all();
     m->set_constraints();
     const auto& rows = m->constraintlist.front().equality;
     ASSERT_EQ(rows.size(), 3u);
     const double g = 1.0 / m->get_harmonic_mean_length();
     Vec3 sum(0, 0, 0);
-    for (int k = 1; k <= 3; ++k) sum += (plm_test::vert_at(*m, k)->pos - c->pos) * double(k);
+    for (int k = 1; k <= 3; ++k) sum += (plm::test::vert_at(*m, k)->pos - c->pos) * double(k);
     int i = 0;
     for (const Constraint& row : rows) {
         EXPECT_NEAR(row.value, g * sum(i), 1e-12);
@@ -208,7 +210,7 @@ TEST(EquilibriumRows, FreeCentreOfAStar) {
 }
 
 TEST(EquilibriumRows, PositionTermsLatchOnOnceTheResidualSettles) {
-    auto m = plm_test::degree4_vertex(0.3);
+    auto m = plm::test::degree4_vertex(0.3);
     m->option[Opt::shaky] = true;
     m->assign_ids();
     auto build = [&m] {
@@ -252,10 +254,10 @@ TEST(EquilibriumRows, ForceBoundRowsByCreaseType) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto m = plm_test::flat_square_with_diagonal();
+        auto m = plm::test::flat_square_with_diagonal();
         m->force_density_ratio = 1.0;
         m->option[Opt::shaky] = true;
-        Edge* d = plm_test::half_edge(*m, 2, 0);
+        Edge* d = plm::test::half_edge(*m, 2, 0);
         set_type(d, c.type);
         set_q(d, c.q);
         m->update_all();
@@ -273,12 +275,12 @@ TEST(EquilibriumRows, ForceBoundRowsByCreaseType) {
 }
 
 TEST(EquilibriumRows, SupportOnlyModelKeepsBoundAndTensionRows) {
-    auto m = plm_test::flat_square_with_diagonal(plm::edge_flat);
+    auto m = plm::test::flat_square_with_diagonal(plm::edge_flat);
     m->option[Opt::tensegrity] = true;
     for (Vert& v : m->vertlist) v.support = true;
     m->assign_ids();
     auto& group = m->eqten_groups.emplace_back();
-    group.edges = {plm_test::half_edge(*m, 0, 1), plm_test::half_edge(*m, 1, 2)};
+    group.edges = {plm::test::half_edge(*m, 0, 1), plm::test::half_edge(*m, 1, 2)};
     ConstraintSet s;
     m->add_equilibrium_constraints(s, false, false, false);
     // the flat diagonal's bound row and one equal-tension row
@@ -288,12 +290,12 @@ TEST(EquilibriumRows, SupportOnlyModelKeepsBoundAndTensionRows) {
 }
 
 TEST(EquilibriumRows, ShakyLeavesBoundaryVerticesAndTheirEdgesOut) {
-    auto m = plm_test::degree4_vertex(0.3);
+    auto m = plm::test::degree4_vertex(0.3);
     m->option[Opt::shaky] = true;
     m->assign_ids();
     ConstraintSet s;
     m->add_equilibrium_constraints(s, false, false, true);
-    const Vert* centre = plm_test::vert_at(*m, 0);
+    const Vert* centre = plm::test::vert_at(*m, 0);
     int vertex_rows = 0;
     for (const Constraint& c : s.equality) {
         if (c.p_force_density.size() < 2) continue;  // bound rows
@@ -304,12 +306,12 @@ TEST(EquilibriumRows, ShakyLeavesBoundaryVerticesAndTheirEdgesOut) {
 }
 
 TEST(EquilibriumRows, EqualTensionChainsTheGroup) {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     m->option[Opt::tensegrity] = true;
     m->assign_ids();
-    Edge* a = plm_test::half_edge(*m, 0, 1);
-    Edge* b = plm_test::half_edge(*m, 1, 2);
-    Edge* d = plm_test::half_edge(*m, 2, 0);
+    Edge* a = plm::test::half_edge(*m, 0, 1);
+    Edge* b = plm::test::half_edge(*m, 1, 2);
+    Edge* d = plm::test::half_edge(*m, 2, 0);
     set_q(a, 1.0);
     set_q(b, 2.0);
     set_q(d, 3.0);

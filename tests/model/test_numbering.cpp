@@ -9,30 +9,33 @@
 #include <string>
 #include <vector>
 
-#include "assert_recorder.h"
-#include "model_fixtures.h"
-#include "plimesh.h"
+#include "core/constants.h"
+#include "tests/support/assert_recorder.h"
+#include "tests/support/model_fixtures.h"
+#include "model/model.h"
+
+using namespace plm;
 
 using plm::ConstraintOptions;
 using plm::Edge;
 using plm::Model;
 using plm::Stitch;
 using plm::Vert;
-using plm_test::half_edge;
-using plm_test::vert_at;
-using plm_test::Vec3;
+using plm::test::half_edge;
+using plm::test::vert_at;
+using plm::test::Vec3;
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using plm::pi;
 
 std::unique_ptr<Model> triangle() {
-    return plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    return plm::test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
 }
 
 // Four triangles around vertex 0 at the origin; spoke types given.
 std::unique_ptr<Model> fan4(int type = plm::edge_unassigned) {
-    return plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}},
+    return plm::test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}},
                                  {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}},
                                  {{{0, 1}, type}, {{0, 2}, type}, {{0, 3}, type}, {{0, 4}, type}});
 }
@@ -103,7 +106,7 @@ TEST(Numbering, CounterTable) {
         {"triangle, gravity", triangle, {G}, {3, 3, 0, 6, 3, 0, 1, 13}},
         {"triangle, develop_robust", triangle, {D}, {3, 3, 0, 6, 3, 0, 1, 15}},
         {"fan", [] { return fan4(); }, {}, {5, 4, 1, 16, 8, 4, 4, 15}},
-        {"tetrahedron", plm_test::tetrahedron, {}, {4, 0, 4, 12, 6, 6, 4, 12}},
+        {"tetrahedron", plm::test::tetrahedron, {}, {4, 0, 4, 12, 6, 6, 4, 12}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,7 +186,7 @@ TEST(Numbering, PairlessHalfEdgeAndIsolatedVertexAreNumberedWithoutAWalk) {
 }
 
 TEST(Numbering, WeldedStitchesShareTheSmallestMeshVertexUnknowns) {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     Vert* v1 = vert_at(*m, 1);
     Vert* v2 = vert_at(*m, 2);
     Vert* v3 = vert_at(*m, 3);
@@ -230,7 +233,7 @@ TEST(Numbering, LongWeldedChainListedBackwardsSharesTheFirstVertex) {
 }
 
 TEST(Numbering, AnchorWeldedToAMeshVertexNeverRepresentsIt) {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     Vert* v1 = vert_at(*m, 1);
     Vert* v2 = vert_at(*m, 2);
     Vert* v3 = vert_at(*m, 3);
@@ -259,7 +262,7 @@ TEST(Numbering, AnchorWeldedToAMeshVertexNeverRepresentsIt) {
 }
 
 TEST(Numbering, StitchesAndGroupsShareTheOverlayNumbers) {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     m->stitchlist.emplace_back(vert_at(*m, 0), vert_at(*m, 2));
     auto& length_group = m->equal_length_groups.emplace_back();
     m->assign_ids();
@@ -316,7 +319,7 @@ TEST(Targets, FoldAngleTargetsFromTypes) {
 }
 
 TEST(Targets, RestLengthsAndEdgeForces) {
-    auto m = plm_test::folded_square(0.8);
+    auto m = plm::test::folded_square(0.8);
     m->take_rest_lengths();
     for (const Edge& e : m->edgelist) EXPECT_EQ(e.rest_length, e.length);
 
@@ -380,7 +383,7 @@ TEST(Targets, ReassignMountainValleyFromTheCurrentFold) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("fold " + std::to_string(c.fold) + " type " + std::to_string(c.type));
-        auto m = plm_test::folded_square(c.fold, c.type);
+        auto m = plm::test::folded_square(c.fold, c.type);
         Edge* diagonal = half_edge(*m, 0, 2);
         ASSERT_NEAR(diagonal->fold_angle, c.fold, 1e-9);
         diagonal->force_density = diagonal->pair->force_density = 5;
@@ -399,7 +402,7 @@ TEST(Targets, ReassignMountainValleyFromTheCurrentFold) {
         }
     }
     // A flat (type 4) edge is left alone whatever its fold.
-    auto m = plm_test::folded_square(0.9, plm::edge_flat);
+    auto m = plm::test::folded_square(0.9, plm::edge_flat);
     m->reassign_mountain_valley(false, false);
     EXPECT_EQ(half_edge(*m, 0, 2)->type, plm::edge_flat);
 }

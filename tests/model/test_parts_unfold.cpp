@@ -4,31 +4,35 @@
 #include <string>
 #include <vector>
 
-#include "assert_recorder.h"
-#include "model_fixtures.h"
-#include "plimesh.h"
+#include "core/constants.h"
+#include "tests/support/assert_recorder.h"
+#include "tests/support/model_fixtures.h"
+#include "model/model.h"
+
+using namespace plm;
 
 using plm::ConstraintOptions;
 using plm::Edge;
 using plm::Face;
 using plm::Model;
 using plm::Vert;
-using plm_test::face_at;
-using plm_test::half_edge;
-using plm_test::Vec3;
-using plm_test::vert_at;
+using plm::test::face_at;
+using plm::test::half_edge;
+using plm::test::Vec3;
+using plm::test::vert_at;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using plm::pi;
+
 
 // Structure intact, and a full copy (which re-maps every pointer) holds only
 // its own elements.
 void expect_sound(Model& m) {
     EXPECT_TRUE(m.check_consistency());
-    plm_test::expect_all_pointers_owned(m);
+    plm::test::expect_all_pointers_owned(m);
     Model copy(m);
-    plm_test::expect_all_pointers_owned(copy);
+    plm::test::expect_all_pointers_owned(copy);
 }
 
 double dist2d(const vector2dT& a, const vector2dT& b) { return (a - b).abs(); }
@@ -65,7 +69,7 @@ std::string count_output(Model& m) {
 }
 
 std::unique_ptr<Model> two_triangles() {
-    return plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}},
+    return plm::test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}},
                                  {{0, 1, 2}, {3, 4, 5}});
 }
 
@@ -82,7 +86,7 @@ TEST(CountParts, DisjointTrianglesAndClosedSurface) {
     EXPECT_EQ(two->roots.back()->face, face_at(*two, 1));
     for (Edge* r : two->roots) EXPECT_TRUE(r->boundary);
 
-    auto tet = plm_test::tetrahedron();
+    auto tet = plm::test::tetrahedron();
     tet->roots.clear();
     EXPECT_EQ(count_output(*tet), "closed manifold\n1 parts\t");
     ASSERT_EQ(tet->roots.size(), 1u);
@@ -109,7 +113,7 @@ TEST(CountParts, KeepsValidRootsAndDropsStaleOnes) {
 TEST(LayerParity, FlipsAcrossCreasesByKind) {
     // Strip of three triangles: valley between facets 0 and 1, supplementary
     // mountain between 1 and 2.
-    auto m = plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}, {1.5, 1, 0}, {1, 2, 0}},
+    auto m = plm::test::build_model({{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}, {1.5, 1, 0}, {1, 2, 0}},
                                    {{0, 1, 2}, {1, 3, 2}, {2, 3, 4}},
                                    {{{1, 2}, plm::edge_valley}, {{2, 3}, plm::edge_supp_mountain}});
     for (Face& f : m->facelist) f.parity_mv = f.parity_supp = 0;
@@ -155,7 +159,7 @@ TEST(Unfold, FreshTriangleLaysRootOnTheXAxis) {
     const Vec3 a(0.2, -0.1, 0.3);
     const Vec3 u = Vec3(1, 2, 2) / 3.0;   // unit
     const Vec3 w = Vec3(2, 1, -2) / 3.0;  // unit, orthogonal to u
-    auto m = plm_test::build_model({a, a + u * 3.0, a + w * 4.0}, {{0, 1, 2}});
+    auto m = plm::test::build_model({a, a + u * 3.0, a + w * 4.0}, {{0, 1, 2}});
     for (Edge& e : m->edgelist) e.p2d = e.p2d_flat = {0, 0};
     m->unfold_parts();
 
@@ -184,7 +188,7 @@ TEST(Unfold, FreshTriangleLaysRootOnTheXAxis) {
 }
 
 TEST(Unfold, FoldedSquareGivesBackTheFlatSquare) {
-    auto m = plm_test::folded_square(kPi / 2);
+    auto m = plm::test::folded_square(pi / 2);
     m->unfold_parts();
     expect_isometric_layout(*m, &Edge::p2d);
     double area = 0;
@@ -215,8 +219,8 @@ TEST(Unfold, FoldedMiuraGivesBackItsCreasePatternUpToARigidMotion) {
     // Lengths and sector angles of every triangle are kept, and the layout is
     // the flat sheet: all vertex-to-vertex distances match it.
     const int n = 4, rows = 3;
-    auto folded = plm_test::miura_ori(n, rows, 0.9);
-    auto flat = plm_test::miura_ori(n, rows, 0.0);
+    auto folded = plm::test::miura_ori(n, rows, 0.9);
+    auto flat = plm::test::miura_ori(n, rows, 0.0);
     folded->update_2d();
     expect_isometric_layout(*folded, &Edge::p2d);
 
@@ -241,7 +245,7 @@ TEST(Unfold, FoldedMiuraGivesBackItsCreasePatternUpToARigidMotion) {
 }
 
 TEST(Unfold, FlatLayoutOfAFlatFoldedMiuraIsIsometricPerFacet) {
-    auto m = plm_test::miura_ori(3, 3, 1.2);
+    auto m = plm::test::miura_ori(3, 3, 1.2);
     m->unfold_parts();
     expect_isometric_layout(*m, &Edge::p2d_flat);
     // Mirrored exactly where the mountain/valley parity is negative.
@@ -256,7 +260,7 @@ TEST(Unfold, NeverCrossesTheCutPath) {
     // The diagonal is the only way into the second facet: with either half
     // on the path that facet keeps its old corners.
     for (int half = 0; half < 2; ++half) {
-        auto m = plm_test::folded_square(1.0);
+        auto m = plm::test::folded_square(1.0);
         const vector2dT sentinel{99, 99};
         for (Edge& e : m->edgelist) e.p2d = sentinel;
         Edge* diag = half_edge(*m, 0, 2);
@@ -286,7 +290,7 @@ TEST(Unfold, LaysOutPartsMissingFromStaleRoots) {
 }
 
 TEST(Unfold, ForceDiagramStepsByForceDensityTimesEdge) {
-    auto m = plm_test::folded_square(0.7);
+    auto m = plm::test::folded_square(0.7);
     Edge* diag = half_edge(*m, 0, 2);
     diag->force_density = diag->pair->force_density = 0.25;
     m->roots = {half_edge(*m, 0, 1)};
@@ -318,7 +322,7 @@ TEST(Update2d, FollowsTheSwitches) {
         {"unrelated", {ConstraintOptions::planar, ConstraintOptions::stitch}, false},
     };
     for (const Update2dCase& c : cases) {
-        auto m = plm_test::folded_square(1.0);
+        auto m = plm::test::folded_square(1.0);
         m->option.fill(false);
         for (int k : c.on) m->option[k] = true;
         const vector2dT sentinel{99, 99};
@@ -331,7 +335,7 @@ TEST(Update2d, FollowsTheSwitches) {
 }
 
 TEST(Update2d, DevelopRobustCopiesTheCreasePatternCoordinates) {
-    auto m = plm_test::folded_square(1.0);
+    auto m = plm::test::folded_square(1.0);
     m->option[ConstraintOptions::develop_robust] = true;
     int k = 0;
     for (Vert& v : m->vertlist) {
@@ -347,7 +351,7 @@ TEST(Update2d, DevelopRobustCopiesTheCreasePatternCoordinates) {
 }
 
 TEST(Unfold, CopyOfALaidOutModelOwnsItsPointers) {
-    auto m = plm_test::miura_ori(2, 2, 0.5);
+    auto m = plm::test::miura_ori(2, 2, 0.5);
     m->assign_layer_parity();
     m->update_2d();
     expect_sound(*m);
@@ -356,7 +360,7 @@ TEST(Unfold, CopyOfALaidOutModelOwnsItsPointers) {
 // A two-sided facet (kept by the import repair) has no third corner: it takes
 // the corners of its side from the neighbour and keeps them.
 TEST(Unfold, TwoSidedFacetTakesItsCornersFromTheTriangle) {
-    auto m = plm_test::build_model({{0, 0, 0}, {3, 0, 0}, {0, 4, 0}}, {{0, 1, 2}});
+    auto m = plm::test::build_model({{0, 0, 0}, {3, 0, 0}, {0, 4, 0}}, {{0, 1, 2}});
     Edge* t0 = half_edge(*m, 0, 1);
     Edge* rim = t0->pair;  // 1 -> 0, facet-less
     Vert* v0 = vert_at(*m, 0);

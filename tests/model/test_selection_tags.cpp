@@ -3,24 +3,26 @@
 #include <list>
 #include <vector>
 
-#include "assert_recorder.h"
-#include "model_fixtures.h"
-#include "plimesh.h"
+#include "tests/support/assert_recorder.h"
+#include "tests/support/model_fixtures.h"
+#include "model/model.h"
+
+using namespace plm;
 
 using plm::Edge;
 using plm::Face;
 using plm::Model;
 using plm::Vert;
-using plm_test::half_edge;
-using plm_test::Vec3;
-using plm_test::vert_at;
+using plm::test::half_edge;
+using plm::test::Vec3;
+using plm::test::vert_at;
 
 namespace {
 
 // The square with a stitch, one group per kind, an orient record and a
 // reference vertex, all unselected.
 std::unique_ptr<Model> square_with_overlays() {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     m->refvertlist.emplace_back(Vec3(3, 3, 0), Vec3(3, 3, 0));
     m->stitchlist.emplace_back(vert_at(*m, 0), &m->refvertlist.back());
     m->eqten_groups.emplace_back().edges = {half_edge(*m, 0, 1)};
@@ -122,7 +124,7 @@ TEST(Selection, ApplyLeavesReferenceVertexBytesAlone) {
 
 TEST(Selection, ApplySetsEveryListedKind) {
     auto m = square_with_overlays();
-    Face* f = plm_test::face_at(*m, 1);
+    Face* f = plm::test::face_at(*m, 1);
     m->selected_faces = {f};
     m->selected_verts = {vert_at(*m, 3)};
     m->selected_stitches = {&m->stitchlist.front()};
@@ -147,7 +149,7 @@ TEST(Selection, CollectPutsEqualTensionGroupsFirst) {
 }
 
 TEST(Tags, TaggingAppendsUnderOneNameAndKeepsDuplicates) {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     const std::list<Edge*> three = {half_edge(*m, 0, 1), half_edge(*m, 1, 2), half_edge(*m, 2, 0)};
     m->tag_edges(three, "rim");
     ASSERT_EQ(m->tags.size(), 1u);
@@ -159,7 +161,7 @@ TEST(Tags, TaggingAppendsUnderOneNameAndKeepsDuplicates) {
 
     m->tag_edges(three, "rim");
     EXPECT_EQ(m->tags.at("rim").edges.size(), 6u);
-    m->tag_faces({plm_test::face_at(*m, 0)}, "rim");
+    m->tag_faces({plm::test::face_at(*m, 0)}, "rim");
     m->tag_verts({vert_at(*m, 3)}, "\xc3\xa9tiquette");  // UTF-8 names are kept as given
     EXPECT_EQ(m->tags.at("rim").faces.size(), 1u);
     EXPECT_EQ(m->tags.size(), 2u);
@@ -167,7 +169,7 @@ TEST(Tags, TaggingAppendsUnderOneNameAndKeepsDuplicates) {
 }
 
 TEST(MotionPaths, RecordKeepsOneKeyframePerFrameOnSupportVerticesOnly) {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     Vert* support = vert_at(*m, 1);
     Vert* plain = vert_at(*m, 2);
     support->support = true;
@@ -188,7 +190,7 @@ TEST(MotionPaths, RecordKeepsOneKeyframePerFrameOnSupportVerticesOnly) {
 TEST(MotionPaths, GetPointOfAMissingFrameReportsAndInsertsNothing) {
     Model::MotionPath path;
     path.keyframes[0] = Vec3(1, 2, 3);
-    plm_test::ExpectAssert expect("Exist(i)");
+    plm::test::ExpectAssert expect("Exist(i)");
     EXPECT_EQ(path.get_point(4), Vec3(0, 0, 0));
     EXPECT_EQ(path.keyframes.size(), 1u);
     EXPECT_FALSE(path.Exist(4));
@@ -205,7 +207,7 @@ TEST(MotionPaths, CheckKeyframesStepsBackOncePerVertexLackingTheFrame) {
         {{4}, {5}, 3},  // the order is vertlist order: the second test sees 4
     };
     for (const auto& row : table) {
-        auto m = plm_test::flat_square_with_diagonal();
+        auto m = plm::test::flat_square_with_diagonal();
         Vert* a = vert_at(*m, 0);
         Vert* b = vert_at(*m, 2);
         // Insert the later vertex first: the walk must follow vertlist, not the map.
@@ -221,7 +223,7 @@ TEST(MotionPaths, CheckKeyframesStepsBackOncePerVertexLackingTheFrame) {
 }
 
 TEST(MotionPaths, CopyRekeysPathsAndTagsByTheCopysElements) {
-    auto source = plm_test::flat_square_with_diagonal();
+    auto source = plm::test::flat_square_with_diagonal();
     Vert* v = vert_at(*source, 3);
     v->support = true;
     source->current_frame = 2;
@@ -238,5 +240,5 @@ TEST(MotionPaths, CopyRekeysPathsAndTagsByTheCopysElements) {
     EXPECT_EQ(copy.motion_paths.at(cv).get_point(2), cv->pos);
     EXPECT_EQ(copy.tags.at("top").verts.front(), cv);
     EXPECT_EQ(copy.tags.at("top").edges.front(), half_edge(copy, 2, 3));
-    plm_test::expect_all_pointers_owned(copy);
+    plm::test::expect_all_pointers_owned(copy);
 }

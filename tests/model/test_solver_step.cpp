@@ -9,20 +9,24 @@
 #include <string>
 #include <vector>
 
-#include "assert_recorder.h"
-#include "model_fixtures.h"
-#include "plimesh.h"
+#include "core/constants.h"
+#include "tests/support/assert_recorder.h"
+#include "tests/support/model_fixtures.h"
+#include "model/model.h"
+
+using namespace plm;
 
 using plm::Edge;
 using plm::Model;
 using plm::Vert;
-using plm_test::half_edge;
-using plm_test::Vec3;
-using plm_test::vert_at;
+using plm::test::half_edge;
+using plm::test::Vec3;
+using plm::test::vert_at;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using plm::pi;
+
 // Where a small step from a consistent state ends: 1 - t0 with the line
 // search's first offset t0 = 0.5 / (2^16 - 1) + 0.5.
 constexpr double kSmallStepFactor = 0.4999923704890517;
@@ -101,7 +105,7 @@ int count(const std::string& text, const std::string& what) {
 // ---- edge cases of one step ----
 
 TEST(SolverStep, WithoutConditionsEveryVertexMovesByExactlyItsMotion) {
-    auto m = plm_test::folded_square(0.4);
+    auto m = plm::test::folded_square(0.4);
     m->option.fill(false);
     const std::vector<Vec3> before = positions(*m);
     int k = 0;
@@ -125,7 +129,7 @@ TEST(SolverStep, WithoutConditionsEveryVertexMovesByExactlyItsMotion) {
 }
 
 TEST(SolverStep, ZeroResidualAndZeroMotionLeaveTheModelUntouched) {
-    auto m = plm_test::folded_square(0.4);
+    auto m = plm::test::folded_square(0.4);
     simulation_mode(*m);
     const std::vector<Vec3> before = positions(*m);
     // Derived data that only a write-back would recompute.
@@ -141,7 +145,7 @@ TEST(SolverStep, MotionIsProjectedOntoTheLengthsAndEndsAtTheFirstProbe) {
     // One triangle with its three length rows, at rest; a small push on the
     // third corner. Only a rigid motion keeps the lengths, and its translation
     // part is the mean of the push.
-    auto m = plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    auto m = plm::test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
     m->option.fill(false);
     m->option[Opt::lock_lengths] = true;
     m->take_rest_lengths();
@@ -164,7 +168,7 @@ TEST(SolverStep, OneIterationIsOneLeastSquaresStepFromTheMotion) {
     // The Ctrl case: max_iteration 1 gives the direction of a single CGLS
     // iteration started at the motion, scaled by the line search.
     auto make = [] {
-        auto m = plm_test::miura_ori(2, 2, 0.5);
+        auto m = plm::test::miura_ori(2, 2, 0.5);
         simulation_mode(*m);
         for (Vert& v : m->vertlist) v.force = Vec3(0.01 * v.pos.y, 0.02, -0.01 * v.pos.x);
         return m;
@@ -219,7 +223,7 @@ TEST(SolverStep, NonFiniteInputNeverReachesThePositions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto m = plm_test::folded_square(0.4);
+        auto m = plm::test::folded_square(0.4);
         simulation_mode(*m);
         c.spoil(*m);
         const std::vector<Vec3> before = positions(*m);
@@ -244,7 +248,7 @@ TEST(SolverStep, LeavesTheConditionsOfTheFinalGeometry) {
     const Case cases[] = {
         {"valley folded the wrong way, follow M/V",
          [] {
-             auto m = plm_test::folded_square(-0.05, plm::edge_valley);
+             auto m = plm::test::folded_square(-0.05, plm::edge_valley);
              m->option.fill(false);
              m->option[Opt::follow_mv] = true;
              return m;
@@ -252,7 +256,7 @@ TEST(SolverStep, LeavesTheConditionsOfTheFinalGeometry) {
          true},
         {"Miura sheet folding in simulation mode",
          [] {
-             auto m = plm_test::miura_ori(2, 2, 0.3);
+             auto m = plm::test::miura_ori(2, 2, 0.3);
              simulation_mode(*m);
              m->actuate_main_creases(1);
              return m;
@@ -272,7 +276,7 @@ TEST(SolverStep, LeavesTheConditionsOfTheFinalGeometry) {
         for (const plm::Constraint& row : m->constraintlist.front().equality) rebuilt.push_back(row.value);
         EXPECT_EQ(kept, rebuilt);
         EXPECT_EQ(m->n_con, rebuilt.size());
-        plm_test::expect_all_pointers_owned(*m);
+        plm::test::expect_all_pointers_owned(*m);
     }
 }
 
@@ -345,7 +349,7 @@ TEST(StepLimiter, FactorKeepsEdgesWithAForceDensityUnknownFromCollapsing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto m = plm_test::flat_square_with_diagonal();
+        auto m = plm::test::flat_square_with_diagonal();
         m->option.fill(false);
         m->option[Opt::shaky] = c.unknowns;
         m->assign_ids();
@@ -356,7 +360,7 @@ TEST(StepLimiter, FactorKeepsEdgesWithAForceDensityUnknownFromCollapsing) {
 }
 
 TEST(StepLimiter, StepScalesCorrectionAndMotionAndSaysSoOnce) {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     m->option.fill(false);
     m->option[Opt::shaky] = true;   // force-density unknowns
     m->option[Opt::stitch] = true;  // with a grounded vertex: one row
@@ -388,7 +392,7 @@ TEST(Actuation, IncrementBelowTheAbsoluteToleranceDoesNotMove) {
     };
     for (const Case& c : {Case{0.09, false}, Case{0.11, true}}) {
         SCOPED_TRACE(c.target);
-        auto m = plm_test::flat_square_with_diagonal(plm::edge_valley);
+        auto m = plm::test::flat_square_with_diagonal(plm::edge_valley);
         simulation_mode(*m);
         half_edge(*m, 0, 2)->set_target_angle(c.target);
         m->actuate_main_creases(1);
@@ -429,7 +433,7 @@ TEST(Cgls, OneIterationAndTheZeroDirectionGuard) {
 // ---- whole folds ----
 
 TEST(Folding, SimulationModeKeepsEveryLengthWhileCreasesFold) {
-    auto m = plm_test::miura_ori(3, 3, 0);
+    auto m = plm::test::miura_ori(3, 3, 0);
     simulation_mode(*m);
     auto mean_crease_fold = [&] {
         double sum = 0;
@@ -440,7 +444,7 @@ TEST(Folding, SimulationModeKeepsEveryLengthWhileCreasesFold) {
     };
     ASSERT_EQ(mean_crease_fold(), 0);
     int steps = 0;
-    while (mean_crease_fold() < kPi / 2 && steps < 200) {
+    while (mean_crease_fold() < pi / 2 && steps < 200) {
         m->actuate_main_creases(1);
         ASSERT_TRUE(app_step(*m));
         ++steps;
@@ -451,12 +455,12 @@ TEST(Folding, SimulationModeKeepsEveryLengthWhileCreasesFold) {
     for (const Edge& e : m->edgelist) {
         if (e.type != plm::edge_mountain && e.type != plm::edge_valley) continue;
         // Every crease folded its own way, and by a good part of the way.
-        EXPECT_GT(e.fold_angle * e.target_fold_angle, 0.2 * kPi);
+        EXPECT_GT(e.fold_angle * e.target_fold_angle, 0.2 * pi);
     }
 }
 
 TEST(Folding, DegreeFourVertexKeepsItsAnglesAndTheRigidFoldRelation) {
-    auto m = plm_test::degree4_vertex(0.1);
+    auto m = plm::test::degree4_vertex(0.1);
     simulation_mode(*m);
     Vert* centre = vert_at(*m, 0);
     auto rho = [&](int k) { return half_edge(*m, 0, k)->fold_angle; };
@@ -468,7 +472,7 @@ TEST(Folding, DegreeFourVertexKeepsItsAnglesAndTheRigidFoldRelation) {
     converge(*m);
     EXPECT_GT(std::fabs(rho(2)), start + 0.5);
     const auto [sum, alt] = angle_sums(*centre);
-    EXPECT_NEAR(sum, 2 * kPi, 1e-6);
+    EXPECT_NEAR(sum, 2 * pi, 1e-6);
     EXPECT_NEAR(alt, 0, 1e-6);
     // Creases 1 and 3 (both mountains) fold alike; the collinear 2 and 4 fold
     // by equal and opposite angles.
@@ -478,11 +482,11 @@ TEST(Folding, DegreeFourVertexKeepsItsAnglesAndTheRigidFoldRelation) {
 }
 
 TEST(Folding, MiuraOriFoldsRigidly) {
-    auto m = plm_test::miura_ori(3, 3, 0.2);
+    auto m = plm::test::miura_ori(3, 3, 0.2);
     simulation_mode(*m, {Opt::planar});
     auto fold_of = [&](int a, int b) { return half_edge(*m, a, b)->fold_angle; };
     const int n = 3;
-    const int v00 = plm_test::miura_index(n, 1, 1), v10 = plm_test::miura_index(n, 2, 1);
+    const int v00 = plm::test::miura_index(n, 1, 1), v10 = plm::test::miura_index(n, 2, 1);
     const double start = std::fabs(fold_of(v00, v10));
     for (int k = 0; k < 10; ++k) {
         m->actuate_main_creases(1);

@@ -5,27 +5,29 @@
 #include <string>
 #include <vector>
 
-#include "assert_recorder.h"
-#include "linalg.h"
-#include "model_fixtures.h"
-#include "plimesh.h"
+#include "tests/support/assert_recorder.h"
+#include "linalg/dense.h"
+#include "tests/support/model_fixtures.h"
+#include "model/model.h"
+
+using namespace plm;
 
 using plm::Edge;
 using plm::Face;
 using plm::Model;
 using plm::Stitch;
 using plm::Vert;
-using plm_test::half_edge;
-using plm_test::Vec3;
-using plm_test::vert_at;
+using plm::test::half_edge;
+using plm::test::Vec3;
+using plm::test::vert_at;
 
 namespace {
 
 void expect_sound(Model& m) {
     EXPECT_TRUE(m.check_consistency());
-    plm_test::expect_all_pointers_owned(m);
+    plm::test::expect_all_pointers_owned(m);
     Model copy(m);
-    plm_test::expect_all_pointers_owned(copy);
+    plm::test::expect_all_pointers_owned(copy);
 }
 
 std::vector<Vert*> add_points(Model& m, const std::vector<Vec3>& points) {
@@ -90,7 +92,7 @@ bool operator==(const Links& a, const Links& b) {
 // A folded degree-4 vertex with one crease of each kind and a flat edge
 // carrying a target of its own.
 std::unique_ptr<Model> mixed_creases() {
-    auto m = plm_test::degree4_vertex(0.6);
+    auto m = plm::test::degree4_vertex(0.6);
     Edge* supp = half_edge(*m, 0, 2);
     supp->type = supp->pair->type = plm::edge_supp_valley;
     Edge* flat = half_edge(*m, 0, 4);
@@ -141,7 +143,7 @@ TEST(StitchCoincident, StitchesEachVertexToTheFirstAtItsKey) {
 }
 
 TEST(StitchCoincident, LeavesNoSelectedStitchBehind) {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     Vert* twin = &m->vertlist.emplace_back(vert_at(*m, 1)->pos, vert_at(*m, 1)->pos);
     m->stitchlist.emplace_back(vert_at(*m, 0), vert_at(*m, 2));
     m->stitchlist.back().selected = 1;
@@ -151,13 +153,13 @@ TEST(StitchCoincident, LeavesNoSelectedStitchBehind) {
     ASSERT_EQ(m->stitchlist.size(), 1u);
     EXPECT_EQ(m->stitchlist.front().vert0, twin);
     m->apply_selection();
-    plm_test::expect_all_pointers_owned(*m);
+    plm::test::expect_all_pointers_owned(*m);
     Model copy(*m);
-    plm_test::expect_all_pointers_owned(copy);
+    plm::test::expect_all_pointers_owned(copy);
 }
 
 TEST(StitchBoundary, PinsEveryBoundaryVertexToAnAnchor) {
-    auto tri = plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 2}}, {{0, 1, 2}});
+    auto tri = plm::test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 2}}, {{0, 1, 2}});
     tri->stitch_boundary();
     ASSERT_EQ(tri->refvertlist.size(), 3u);
     ASSERT_EQ(tri->stitchlist.size(), 3u);
@@ -178,7 +180,7 @@ TEST(StitchBoundary, PinsEveryBoundaryVertexToAnAnchor) {
     for (Vert& w : tri->vertlist) EXPECT_FALSE(w.flag);
     expect_sound(*tri);
 
-    auto tet = plm_test::tetrahedron();
+    auto tet = plm::test::tetrahedron();
     tet->stitch_boundary();
     EXPECT_TRUE(tet->stitchlist.empty());
     EXPECT_TRUE(tet->refvertlist.empty());
@@ -286,7 +288,7 @@ TEST(FlipOrientation, OnceReversesTwiceRestores) {
 // ---- homogeneous transforms ----
 
 TEST(ApplyTransform, IdentityTranslationAndRotation) {
-    auto m = plm_test::miura_ori(2, 2, 0.7);
+    auto m = plm::test::miura_ori(2, 2, 0.7);
     std::vector<Vec3> pos;
     for (Vert& v : m->vertlist) pos.push_back(v.pos);
 
@@ -326,10 +328,10 @@ TEST(ApplyTransform, IdentityTranslationAndRotation) {
 }
 
 TEST(ApplyTransform, RefusesAMatrixThatIsNotFourByFour) {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     std::vector<Vec3> pos;
     for (Vert& v : m->vertlist) pos.push_back(v.pos);
-    plm_test::ExpectAssert expect("M.row == this->row");
+    plm::test::ExpectAssert expect("M.row == this->row");
     m->apply_transform(Matrix(3, 3));
     size_t k = 0;
     for (Vert& v : m->vertlist) EXPECT_EQ(v.pos, pos[k++]);
@@ -393,7 +395,7 @@ TEST(OrientTransform, DegenerateFrameGivesTheIdentity) {
     expect_matrix_near(o.get_transform(true), identity(), 0);
     testing::internal::GetCapturedStdout();
 
-    plm_test::ExpectAssert expect("verts.size() == 6");
+    plm::test::ExpectAssert expect("verts.size() == 6");
     o.verts = {v[0], v[1], v[2]};
     expect_matrix_near(o.get_transform(true), identity(), 0);
 }

@@ -13,31 +13,35 @@
 #include <string>
 #include <vector>
 
-#include "assert_recorder.h"
-#include "model_fixtures.h"
-#include "plimesh.h"
+#include "core/constants.h"
+#include "tests/support/assert_recorder.h"
+#include "tests/support/model_fixtures.h"
+#include "model/model.h"
+
+using namespace plm;
 
 using plm::Edge;
 using plm::Face;
 using plm::Model;
 using plm::Vert;
-using plm_test::half_edge;
-using plm_test::Vec3;
-using plm_test::vert_at;
+using plm::test::half_edge;
+using plm::test::Vec3;
+using plm::test::vert_at;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using plm::pi;
+
 
 // Consistent, owning every pointer, and copyable into a model that is too.
 void expect_sound(Model& m) {
     EXPECT_TRUE(m.check_consistency());
-    plm_test::expect_all_pointers_owned(m);
+    plm::test::expect_all_pointers_owned(m);
     Model copy(m);
     EXPECT_EQ(copy.vertlist.size(), m.vertlist.size());
     EXPECT_EQ(copy.edgelist.size(), m.edgelist.size());
     EXPECT_EQ(copy.facelist.size(), m.facelist.size());
-    plm_test::expect_all_pointers_owned(copy);
+    plm::test::expect_all_pointers_owned(copy);
 }
 
 // The selection lists name exactly the elements whose byte is set.
@@ -187,7 +191,7 @@ std::unique_ptr<Model> three_quads() {
 // add_face
 
 TEST(AddFace, RefusesEmptyOrNullLoopsWithoutChange) {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     const auto before = snapshot(*m);
     EXPECT_EQ(m->add_face({}, {}), nullptr);
     EXPECT_EQ(m->add_face({vert_at(*m, 0), nullptr, vert_at(*m, 2)}, {1, 1, 1}), nullptr);
@@ -227,7 +231,7 @@ TEST(AddFace, LinksLoopAndAppliesTypesOnlyWhenCountsMatch) {
 // flip_edge
 
 TEST(FlipEdge, DiagonalOfPlanarSquareTurnsAndTurnsBack) {
-    auto m = plm_test::flat_square_with_diagonal(plm::edge_flat);
+    auto m = plm::test::flat_square_with_diagonal(plm::edge_flat);
     Edge* e = half_edge(*m, 0, 2);
     vert_at(*m, 0)->pred = e;  // a route along the old diagonal
     vert_at(*m, 1)->pred = half_edge(*m, 1, 0);
@@ -262,14 +266,14 @@ TEST(FlipEdge, RefusesWithoutChange) {
         int tail, head;
     };
     const std::vector<Case> cases = {
-        {"boundary edge", [] { return plm_test::flat_square_with_diagonal(); }, 0, 1},
-        {"boundary half", [] { return plm_test::flat_square_with_diagonal(); }, 1, 0},
+        {"boundary edge", [] { return plm::test::flat_square_with_diagonal(); }, 0, 1},
+        {"boundary half", [] { return plm::test::flat_square_with_diagonal(); }, 1, 0},
         // Every other diagonal of a tetrahedron already exists.
-        {"other diagonal exists", [] { return plm_test::tetrahedron(); }, 0, 1},
+        {"other diagonal exists", [] { return plm::test::tetrahedron(); }, 0, 1},
         // The path counts as boundary, whichever half it lists.
         {"diagonal on the cut path",
          [] {
-             auto m = plm_test::flat_square_with_diagonal(plm::edge_flat);
+             auto m = plm::test::flat_square_with_diagonal(plm::edge_flat);
              m->cutpath = {half_edge(*m, 2, 0)};
              return m;
          },
@@ -289,8 +293,8 @@ TEST(FlipEdge, RefusesWithoutChange) {
 // Only the flipped diagonal loses its target: the creases around the quad
 // keep folding toward theirs.
 TEST(FlipEdge, OuterCreasesKeepTheirTargets) {
-    auto m = plm_test::miura_ori(3, 3, 0.3);
-    const int a = plm_test::miura_index(3, 1, 1), b = plm_test::miura_index(3, 2, 2);
+    auto m = plm::test::miura_ori(3, 3, 0.3);
+    const int a = plm::test::miura_index(3, 1, 1), b = plm::test::miura_index(3, 2, 2);
     Edge* diag = half_edge(*m, a, b);
     ASSERT_NE(diag, nullptr);
     ASSERT_EQ(diag->type, plm::edge_flat);
@@ -299,7 +303,7 @@ TEST(FlipEdge, OuterCreasesKeepTheirTargets) {
     ASSERT_FALSE(c->boundary);
     ASSERT_TRUE(c->type == plm::edge_mountain || c->type == plm::edge_valley);
     const double c_target = c->target_fold_angle;
-    ASSERT_EQ(std::fabs(c_target), kPi);
+    ASSERT_EQ(std::fabs(c_target), pi);
     std::map<const Edge*, double> targets;
     int creases = 0;
     for (const Edge& e : m->edgelist) {
@@ -336,7 +340,7 @@ TEST(FlipFoldedDiagonals, FlipsOnlyBeyondRightAngle) {
     };
     for (const Case& c : {Case{0.5, false}, Case{-1.5, false}, Case{2.0, true}, Case{-2.2, true}}) {
         SCOPED_TRACE(c.fold);
-        auto m = plm_test::folded_square(c.fold, plm::edge_flat);
+        auto m = plm::test::folded_square(c.fold, plm::edge_flat);
         ASSERT_NEAR(half_edge(*m, 0, 2)->fold_angle, c.fold, 1e-9);
         testing::internal::CaptureStdout();
         m->flip_folded_diagonals(half_edge(*m, 0, 2));
@@ -352,7 +356,7 @@ TEST(FlipFoldedDiagonals, FlipsOnlyBeyondRightAngle) {
 // angle in both directions. The spread must end, flipping each edge at most
 // once, and leave a sound mesh.
 TEST(FlipFoldedDiagonals, EndsOnCrumpledSheetFlippingEachEdgeOnce) {
-    auto m = plm_test::miura_ori(4, 4, 0.0);
+    auto m = plm::test::miura_ori(4, 4, 0.0);
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> jitter(-1.5, 1.5);
     for (Vert& v : m->vertlist) v.pos.z += jitter(rng);
@@ -362,7 +366,7 @@ TEST(FlipFoldedDiagonals, EndsOnCrumpledSheetFlippingEachEdgeOnce) {
     m->update_all();
     int beyond = 0;
     for (const Edge& e : m->edgelist)
-        if (e.type == plm::edge_flat && std::fabs(e.fold_angle) > kPi / 2) ++beyond;
+        if (e.type == plm::edge_flat && std::fabs(e.fold_angle) > pi / 2) ++beyond;
     ASSERT_GT(beyond, 4);
 
     testing::internal::CaptureStdout();
@@ -381,14 +385,14 @@ TEST(FlipFoldedDiagonals, EndsOnCrumpledSheetFlippingEachEdgeOnce) {
 // delete_face
 
 TEST(DeleteFace, OnlyTriangleTakesEverythingWithIt) {
-    auto m = plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    auto m = plm::test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
     m->stitchlist.emplace_back(vert_at(*m, 0), vert_at(*m, 1));
     m->equal_length_groups.emplace_back().edges = {half_edge(*m, 0, 1), half_edge(*m, 1, 2)};
     m->equal_length_groups.back().selected = 1;
     m->selected_groups = {&m->equal_length_groups.back()};
     m->selected_verts = {vert_at(*m, 2)};
     testing::internal::CaptureStdout();
-    m->delete_face(plm_test::face_at(*m, 0));
+    m->delete_face(plm::test::face_at(*m, 0));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(m->vertlist.empty());
     EXPECT_TRUE(m->edgelist.empty());
@@ -405,7 +409,7 @@ TEST(DeleteFace, OnlyTriangleTakesEverythingWithIt) {
 }
 
 TEST(DeleteFace, KeepsSharedEdgeAndPurgesEveryReferenceToTheRest) {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     Model& s = *m;
     Vert* v1 = vert_at(s, 1);  // opposite corner of facet (0, 1, 2)
     Vert* anchor = &s.refvertlist.emplace_back(Vec3(5, 5, 0), Vec3(5, 5, 0));
@@ -432,17 +436,17 @@ TEST(DeleteFace, KeepsSharedEdgeAndPurgesEveryReferenceToTheRest) {
     vert_at(s, 3)->rep = v1;
     s.tag_edges({e01, e23}, "edges");
     s.tag_verts({v1}, "verts");
-    s.tag_faces({plm_test::face_at(s, 0)}, "faces");
+    s.tag_faces({plm::test::face_at(s, 0)}, "faces");
     e12->selected = e23->selected = 1;
     s.selected_edges = {e12, e23};
     s.selected_verts = {v1};
-    s.selected_faces = {plm_test::face_at(s, 0)};
+    s.selected_faces = {plm::test::face_at(s, 0)};
     s.set_constraints();
     Vert* v0 = vert_at(s, 0);
     Edge* shared = half_edge(s, 0, 2);
 
     testing::internal::CaptureStdout();
-    s.delete_face(plm_test::face_at(s, 0));
+    s.delete_face(plm::test::face_at(s, 0));
     testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(s.facelist.size(), 1u);
@@ -477,7 +481,7 @@ TEST(DeleteFace, KeepsSharedEdgeAndPurgesEveryReferenceToTheRest) {
 // Deleting facet after facet of a folded Miura sheet passes through splits
 // into parts and pinched vertices down to nothing.
 TEST(DeleteFace, WholeSheetFacetByFacet) {
-    auto m = plm_test::miura_ori(3, 2, 0.4);
+    auto m = plm::test::miura_ori(3, 2, 0.4);
     m->equal_length_groups.emplace_back().edges = {half_edge(*m, 0, 1), half_edge(*m, 1, 2),
                                                    half_edge(*m, 2, 3)};
     m->stitchlist.emplace_back(vert_at(*m, 0), vert_at(*m, 11));
@@ -490,7 +494,7 @@ TEST(DeleteFace, WholeSheetFacetByFacet) {
         std::advance(it, pick(rng));
         m->delete_face(&*it);
         ASSERT_TRUE(m->check_consistency());
-        ASSERT_TRUE(plm_test::all_pointers_owned(*m));
+        ASSERT_TRUE(plm::test::all_pointers_owned(*m));
         for (const Vert& v : m->vertlist) EXPECT_FALSE(v.edge.empty());
         std::set<const Face*> faces;
         for (const Edge* r : m->roots) {
@@ -510,7 +514,7 @@ TEST(DeleteFace, WholeSheetFacetByFacet) {
 // cut_edge
 
 TEST(CutEdge, InteriorEndsOpenAClosedSlit) {
-    auto m = plm_test::miura_ori(3, 3, 0.3);
+    auto m = plm::test::miura_ori(3, 3, 0.3);
     const size_t verts = m->vertlist.size(), loops = m->perimloops.size(), entries = loop_entries(*m);
     Edge* e = half_edge(*m, 5, 6);
     Edge* e2 = e->pair;
@@ -534,7 +538,7 @@ TEST(CutEdge, InteriorEndsOpenAClosedSlit) {
 }
 
 TEST(CutEdge, FromTheBoundarySplitsTheBoundaryVertex) {
-    auto m = plm_test::miura_ori(3, 3, 0.3);
+    auto m = plm::test::miura_ori(3, 3, 0.3);
     const size_t verts = m->vertlist.size(), loops = m->perimloops.size(), entries = loop_entries(*m);
     Vert* b = vert_at(*m, 1);
     ASSERT_TRUE(b->boundary);
@@ -574,7 +578,7 @@ TEST(CutEdge, FromTheBoundarySplitsTheBoundaryVertex) {
 // A chord between two boundary vertices splits the sheet: both pieces get a
 // root, a layer parity and a layout.
 TEST(CutEdge, ChordSplitsThePart) {
-    auto m = plm_test::folded_square(1.0, plm::edge_valley);
+    auto m = plm::test::folded_square(1.0, plm::edge_valley);
     testing::internal::CaptureStdout();
     EXPECT_TRUE(m->cut_edge(half_edge(*m, 0, 2)));
     m->assign_layer_parity();
@@ -596,7 +600,7 @@ TEST(CutEdge, ChordSplitsThePart) {
 }
 
 TEST(CutEdge, BoundaryEdgeIsRefusedWithoutChange) {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     const auto before = snapshot(*m);
     EXPECT_FALSE(m->cut_edge(half_edge(*m, 0, 1)));
     EXPECT_FALSE(m->cut_edge(half_edge(*m, 1, 0)));
@@ -607,7 +611,7 @@ TEST(CutEdge, BoundaryEdgeIsRefusedWithoutChange) {
 // collapse_edge
 
 TEST(CollapseEdge, InteriorEdgeMergesAtTheMidpoint) {
-    auto m = plm_test::miura_ori(3, 3, 0.0);
+    auto m = plm::test::miura_ori(3, 3, 0.0);
     Model& s = *m;
     const int L = 5, K = 6;
     Edge* e = half_edge(s, L, K);
@@ -658,7 +662,7 @@ TEST(CollapseEdge, InteriorEdgeMergesAtTheMidpoint) {
 }
 
 TEST(CollapseEdge, BoundaryEndStaysPut) {
-    auto m = plm_test::miura_ori(3, 3, 0.0);
+    auto m = plm::test::miura_ori(3, 3, 0.0);
     Vert* k = vert_at(*m, 1);
     ASSERT_TRUE(k->boundary);
     ASSERT_FALSE(vert_at(*m, 5)->boundary);
@@ -673,7 +677,7 @@ TEST(CollapseEdge, BoundaryEndStaysPut) {
 }
 
 TEST(CollapseEdge, BoundaryEdgeLosesOneTriangle) {
-    auto m = plm_test::miura_ori(3, 3, 0.0);
+    auto m = plm::test::miura_ori(3, 3, 0.0);
     // 1 -> 2 runs along the boundary with the facet on its side.
     Edge* e = half_edge(*m, 1, 2);
     ASSERT_NE(e->face, nullptr);
@@ -706,22 +710,22 @@ TEST(CollapseEdge, RefusesWithoutChange) {
     };
     // An annulus around a triangular hole: collapsing a hole side would pinch
     // the hole to a two-edge loop.
-    const plm_test::Sheet annulus{{{0, 0, 0}, {4, 0, 0}, {2, 3.5, 0}, {1.5, 1, 0}, {2.5, 1, 0}, {2, 1.8, 0}},
+    const plm::test::Sheet annulus{{{0, 0, 0}, {4, 0, 0}, {2, 3.5, 0}, {1.5, 1, 0}, {2.5, 1, 0}, {2, 1.8, 0}},
                                   {{0, 1, 4}, {0, 4, 3}, {1, 2, 5}, {1, 5, 4}, {2, 0, 3}, {2, 3, 5}},
                                   {}};
     const std::vector<Case> cases = {
         // Both other sides of the triangle are boundary.
-        {"ear triangle", [] { return plm_test::flat_square_with_diagonal(); }, 0, 2},
-        {"ear triangle, other half", [] { return plm_test::flat_square_with_diagonal(); }, 2, 0},
-        {"lone triangle", [] { return plm_test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}); }, 0, 1},
-        {"side of a hole", [&] { return plm_test::build_model(annulus); }, 3, 4},
-        {"hole side, facet half", [&] { return plm_test::build_model(annulus); }, 4, 3},
+        {"ear triangle", [] { return plm::test::flat_square_with_diagonal(); }, 0, 2},
+        {"ear triangle, other half", [] { return plm::test::flat_square_with_diagonal(); }, 2, 0},
+        {"lone triangle", [] { return plm::test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}); }, 0, 1},
+        {"side of a hole", [&] { return plm::test::build_model(annulus); }, 3, 4},
+        {"hole side, facet half", [&] { return plm::test::build_model(annulus); }, 4, 3},
         // Facets on both sides, but polygons.
         {"side between two quads", [] { return three_quads(); }, 1, 4},
         // On the rim beside a triangle whose other rim side ends the sheet:
         // the boundary half, then the facet half.
-        {"rim at a corner, boundary half", [] { return plm_test::flat_square_with_diagonal(); }, 1, 0},
-        {"rim at a corner, facet half", [] { return plm_test::flat_square_with_diagonal(); }, 0, 1},
+        {"rim at a corner, boundary half", [] { return plm::test::flat_square_with_diagonal(); }, 1, 0},
+        {"rim at a corner, facet half", [] { return plm::test::flat_square_with_diagonal(); }, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -735,7 +739,7 @@ TEST(CollapseEdge, RefusesWithoutChange) {
 // Collapsing short edges one after another, as the mesh adaptation does, keeps
 // the sheet sound at every step.
 TEST(CollapseEdge, RepeatedCollapsesStaySound) {
-    auto m = plm_test::miura_ori(4, 3, 0.5);
+    auto m = plm::test::miura_ori(4, 3, 0.5);
     m->equal_angle_groups.emplace_back();
     for (Edge& e : m->edgelist)
         if (e.type == plm::edge_mountain) m->equal_angle_groups.back().edges.push_back(&e);
@@ -753,7 +757,7 @@ TEST(CollapseEdge, RepeatedCollapsesStaySound) {
         if (!any) break;
         ++done;
         ASSERT_TRUE(m->check_consistency());
-        ASSERT_TRUE(plm_test::all_pointers_owned(*m));
+        ASSERT_TRUE(plm::test::all_pointers_owned(*m));
     }
     testing::internal::GetCapturedStdout();
     EXPECT_GT(done, 5);
@@ -790,8 +794,8 @@ TEST(SplitFace, AddsFlatEdgeAndNewFacet) {
     m->update_all();
     expect_sound(*m);
 
-    plm_test::ExpectAssert same_face("e0->face == e1->face");
-    plm_test::ExpectAssert has_face("e1->face != nullptr");
+    plm::test::ExpectAssert same_face("e0->face == e1->face");
+    plm::test::ExpectAssert has_face("e1->face != nullptr");
     Edge* boundary = q->next->pair;
     ASSERT_EQ(boundary->face, nullptr);
     EXPECT_EQ(m->split_face(e0, boundary), nullptr);
@@ -879,7 +883,7 @@ TEST(TriangulateFace, StaysInsideTheOutline) {
                     m->build_perimeter_loops();
                     m->update_all();
                     EXPECT_TRUE(m->check_consistency());
-                    EXPECT_TRUE(plm_test::all_pointers_owned(*m));
+                    EXPECT_TRUE(plm::test::all_pointers_owned(*m));
                 }
             }
         }
@@ -887,7 +891,7 @@ TEST(TriangulateFace, StaysInsideTheOutline) {
 }
 
 TEST(TriangulateFace, TrianglesAndBoundaryLoopsAreLeftAlone) {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     const auto before = snapshot(*m);
     m->triangulate_face(m->facelist.front().edge);
     m->triangulate_face(half_edge(*m, 1, 0));  // facet-less
@@ -930,14 +934,14 @@ TEST(TriangulateAll, SameAsSearchingFromEveryFacet) {
         // One flat region, nothing folded: the search finds nothing to flip.
         {"flat sheet of flat edges", false,
          [&] {
-             auto m = plm_test::miura_ori(4, 4, 0.0);
+             auto m = plm::test::miura_ori(4, 4, 0.0);
              all_flat(*m);
              return m;
          }},
         // Crumpled: flips all over, regions searched again and again.
         {"crumpled sheet of flat edges", true,
          [&] {
-             auto m = plm_test::miura_ori(4, 4, 0.0);
+             auto m = plm::test::miura_ori(4, 4, 0.0);
              std::mt19937 rng(11);
              std::uniform_real_distribution<double> jitter(-1.5, 1.5);
              for (Vert& v : m->vertlist) v.pos.z += jitter(rng);
@@ -1000,10 +1004,10 @@ TEST(EveryEdit, OnEveryHalfEdgeOfTheStandardSheets) {
         std::function<bool(Model&, Edge*)> apply;
     };
     const std::vector<Sheet> sheets = {
-        {"flat square", [] { return plm_test::flat_square_with_diagonal(); }},
-        {"folded degree-4 vertex", [] { return plm_test::degree4_vertex(0.6); }},
-        {"folded Miura-ori", [] { return plm_test::miura_ori(2, 2, 0.5); }},
-        {"tetrahedron", [] { return plm_test::tetrahedron(); }},
+        {"flat square", [] { return plm::test::flat_square_with_diagonal(); }},
+        {"folded degree-4 vertex", [] { return plm::test::degree4_vertex(0.6); }},
+        {"folded Miura-ori", [] { return plm::test::miura_ori(2, 2, 0.5); }},
+        {"tetrahedron", [] { return plm::test::tetrahedron(); }},
     };
     const std::vector<Edit> edits = {
         {"cut", [](Model& m, Edge* e) { return m.cut_edge(e); }},
@@ -1073,7 +1077,7 @@ TEST(EveryEdit, OnEveryHalfEdgeOfTheStandardSheets) {
 // forget
 
 TEST(Forget, DropsEveryReferenceToARemovedVertex) {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     Model& s = *m;
     Vert* anchor = &s.refvertlist.emplace_back(Vec3(3, 3, 0), Vec3(3, 3, 0));
     Vert* keep = &s.refvertlist.emplace_back(Vec3(4, 3, 0), Vec3(4, 3, 0));
@@ -1109,12 +1113,12 @@ TEST(Forget, DropsEveryReferenceToARemovedVertex) {
 // A remover that leaves a mesh link to what it removes is told so, and the
 // link is cut rather than left dangling.
 TEST(Forget, ReportsAndCutsMeshLinksLeftBehind) {
-    auto m = plm_test::flat_square_with_diagonal();
+    auto m = plm::test::flat_square_with_diagonal();
     Vert* v = vert_at(*m, 1);
     std::vector<Edge*> incoming;
     for (Edge* o : v->edge) incoming.push_back(o->pair);
     {
-        plm_test::ExpectAssert expect("removed vertex still linked");
+        plm::test::ExpectAssert expect("removed vertex still linked");
         m->forget_vert(v);
     }
     for (Edge* h : incoming) EXPECT_EQ(h->vert, nullptr);

@@ -1,10 +1,12 @@
-#include "assert_recorder.h"
+#include "tests/support/assert_recorder.h"
 
 #include <gtest/gtest.h>
 
 #include <mutex>
 
-namespace plm_test {
+using namespace plm;
+
+namespace plm::test {
 
 namespace {
 std::mutex g_mutex;
@@ -58,4 +60,4 @@ ExpectAssert::~ExpectAssert() {
     if (hits_ == 0) ADD_FAILURE() << "expected a failed assertion matching \"" << text_ << "\"";
 }
 
-}  // namespace plm_test
+}  // namespace plm::test

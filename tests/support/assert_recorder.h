@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "plm_assert.h"
+#include "core/assert.h"
 
-namespace plm_test {
+namespace plm::test {
 
 // Installs the failing handler; called once from the test main.
 void install_assert_handler();
@@ -35,4 +35,4 @@ private:
     ExpectAssert* outer_ = nullptr;
 };
 
-}  // namespace plm_test
+}  // namespace plm::test

@@ -1,13 +1,15 @@
-#include "model_fd_check.h"
+#include "tests/support/model_fd_check.h"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 #include <sstream>
 
-#include "gradient.h"
+#include "model/solver/gradient.h"
 
-namespace plm_test {
+using namespace plm;
+
+namespace plm::test {
 
 RowEntries gradient_of(const plm::Constraint& row) {
     plm::GradientRow entries;
@@ -146,4 +148,4 @@ FdColumn fd_column(const plm::Model& model, const RowBuilder& build, size_t row,
     return out;
 }
 
-}  // namespace plm_test
+}  // namespace plm::test

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "constraint.h"
-#include "plimesh.h"
+#include "model/constraints/constraint.h"
+#include "model/model.h"
 
-namespace plm_test {
+namespace plm::test {
 
 // Column -> entry, repeated columns summed.
 using RowEntries = std::map<int64_t, double>;
@@ -85,4 +85,4 @@ void shift_unknown(plm::Model& model, int64_t column, double delta);
 // Columns of every unknown selected by `which` (model numbered).
 std::vector<int64_t> unknown_columns(const plm::Model& model, const FdUnknowns& which);
 
-}  // namespace plm_test
+}  // namespace plm::test

@@ -1,4 +1,4 @@
-#include "model_fixtures.h"
+#include "tests/support/model_fixtures.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace plm_test {
+using namespace plm;
+
+namespace plm::test {
 
 namespace {
 
@@ -388,4 +390,4 @@ private:
 
 ::testing::AssertionResult all_pointers_owned(const Model& model) { return OwnershipAudit(model).run(); }
 
-}  // namespace plm_test
+}  // namespace plm::test

@@ -26,9 +26,9 @@
 #include <utility>
 #include <vector>
 
-#include "plimesh.h"
+#include "model/model.h"
 
-namespace plm_test {
+namespace plm::test {
 
 using Vec3 = vector3dT<double>;
 using CreaseTypes = std::map<std::pair<int, int>, int>;  // {min index, max index} -> EdgeType
@@ -104,4 +104,4 @@ inline void expect_all_pointers_owned(const plm::Model& model) {
     EXPECT_TRUE(all_pointers_owned(model));
 }
 
-}  // namespace plm_test
+}  // namespace plm::test

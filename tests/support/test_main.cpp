@@ -2,11 +2,13 @@
 
 #include <clocale>
 
-#include "assert_recorder.h"
+#include "tests/support/assert_recorder.h"
+
+using namespace plm;
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
     ::testing::InitGoogleTest(&argc, argv);
-    plm_test::install_assert_handler();
+    plm::test::install_assert_handler();
     return RUN_ALL_TESTS();
 }

@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <vector>
 
+namespace plm {
+
 class Vector {
 public:
     std::vector<double> data;
@@ -94,8 +96,10 @@ std::size_t solve_cgls(Vector& x, const Matrix& A, const Vector& b, double tol, 
 // Worker threads of the BLAS and of the threaded loops.
 void set_math_threads(int n);
 
-namespace plm::detail {
+namespace detail {
 // Reports a Vector whose `row` disagrees with its storage; used before raw
 // pointers are handed to a kernel.
 bool sized(const Vector& v);
-}  // namespace plm::detail
+}  // namespace detail
+
+}  // namespace plm

@@ -1,6 +1,7 @@
 // Per-element operations, and the model as a container: construction, deep
 // copy with re-mapped pointers, and merge.
-#include "plimesh.h"
+#include "model/model.h"
+#include "core/messages.h"
 
 #include <cstdio>
 #include <unordered_map>
@@ -31,7 +32,7 @@ double Edge::get_area() const {
     do {
         const Edge* n = c->next;
         if (n == nullptr || ++steps > max_steps) {
-            std::printf("error : Edge::get_area()\n");
+            message("error : Edge::get_area()\n");
             return 0;
         }
         sum += 0.5 * (c->p2d.x * n->p2d.y - n->p2d.x * c->p2d.y);

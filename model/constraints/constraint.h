@@ -4,7 +4,7 @@
 #include <list>
 #include <vector>
 
-#include "component.h"
+#include "model/elements.h"
 
 namespace plm {
 

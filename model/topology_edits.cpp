@@ -5,14 +5,15 @@
 #include <deque>
 #include <unordered_set>
 
-#include "halfedge_walk.h"
-#include "plimesh.h"
-#include "plm_assert.h"
+#include "core/constants.h"
+#include "model/halfedge_walk.h"
+#include "model/model.h"
+#include "core/assert.h"
+#include "core/messages.h"
 
 namespace plm {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 
 using walk::erase_ptr;
 using walk::is_triangle;
@@ -52,7 +53,7 @@ Edge* take_fan(Vert* v, Edge* start, Step step, Last last, const char* mark, siz
         o->pair->vert = v;
         if (last(o)) return o;
         o = step(o);
-        std::printf("%s", mark);
+        message("%s", mark);
     }
     return nullptr;
 }
@@ -180,19 +181,19 @@ void Model::delete_face(Face* f) {
             d->prev->next = p->next;
             p->next->prev = d->prev;
         }
-        std::printf("dangling pointer modified\n");
+        message("dangling pointer modified\n");
         erase_ptr(d->vert->edge, p);
         erase_ptr(p->vert->edge, d);
-        std::printf("dangling edge removed from vert\n");
+        message("dangling edge removed from vert\n");
         for (Vert* v : {d->vert, p->vert}) {
             if (v->edge.empty() && gone_verts.insert(v).second) {
                 gone.verts.push_back(v);
-                std::printf("dangling vertex removed\n");
+                message("dangling vertex removed\n");
             }
         }
         gone.edges.push_back(d);
         gone.edges.push_back(p);
-        std::printf("dangling edges removed\n");
+        message("dangling edges removed\n");
     }
     remove_elements(gone);
 
@@ -211,11 +212,11 @@ void Model::delete_face(Face* f) {
     collect_selection();
     update_all();
     set_constraints();
-    std::printf("F:%zu ", facelist.size());
-    std::printf("E:%zu ", edgelist.size());
-    std::printf("V:%zu ", vertlist.size());
-    std::printf("Constraint:%zu ", constraintlist.size());
-    std::printf("\n");
+    message("F:%zu ", facelist.size());
+    message("E:%zu ", edgelist.size());
+    message("V:%zu ", vertlist.size());
+    message("Constraint:%zu ", constraintlist.size());
+    message("\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -420,8 +421,8 @@ bool Model::collapse_edge(Edge* e) {
     Edge* pn = p->next;
     Edge* pp = p->prev;
     auto print_counts = [&] {
-        std::printf("v0:%zu v1:%zu\n", K->edge.size(), L->edge.size());
-        std::printf("n0:%zu n1:%zu\n", en->vert->edge.size(), pn->vert->edge.size());
+        message("v0:%zu v1:%zu\n", K->edge.size(), L->edge.size());
+        message("n0:%zu n1:%zu\n", en->vert->edge.size(), pn->vert->edge.size());
     };
     print_counts();
 
@@ -470,10 +471,10 @@ bool Model::collapse_edge(Edge* e) {
         K->alt_sum_target += L->alt_sum_target;
     } else if (s || r) {
         const Face* F = s ? s : r;
-        K->defect_target += L->defect_target - kPi * F->parity_supp;
-        K->alt_sum_target += L->alt_sum_target - kPi * F->parity_mv;
+        K->defect_target += L->defect_target - pi * F->parity_supp;
+        K->alt_sum_target += L->alt_sum_target - pi * F->parity_mv;
     }
-    K->target_fold_sum += L->target_fold_sum - 2 * kPi;
+    K->target_fold_sum += L->target_fold_sum - 2 * pi;
 
     K->pos = d * K->pos + (1 - d) * L->pos;
     K->target_pos = d * K->target_pos + (1 - d) * L->target_pos;
@@ -609,11 +610,11 @@ bool flip_folded_from(Model& m, Edge* start, std::unordered_set<const Face*>* re
         queued.erase(o);
         if (o->type == edge_flat) {
             const bool untried = !tried.count(o) && !(o->pair && tried.count(o->pair));
-            if (std::fabs(o->fold_angle) > kPi / 2 && untried) {
+            if (std::fabs(o->fold_angle) > pi / 2 && untried) {
                 tried.insert(o);
                 if (m.flip_edge(o)) {
                     flipped = true;
-                    std::printf("flip:e%d\t", o->id);
+                    message("flip:e%d\t", o->id);
                 }
             } else {
                 visited.insert(o);
@@ -642,7 +643,7 @@ namespace {
 bool settled_facet(const Face& f, const std::unordered_set<const Face*>& region, size_t limit) {
     for (const Edge* h : loop_of(f.edge, limit)) {
         if (h->type != edge_flat) continue;
-        if (std::fabs(h->fold_angle) > kPi / 2) return false;
+        if (std::fabs(h->fold_angle) > pi / 2) return false;
         if (!h->pair || !h->pair->face || !region.count(h->pair->face)) return false;
     }
     return true;

@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <new>
 
-#include "blas_shim.h"
-#include "gradient.h"
-#include "plimesh.h"
-#include "solver.h"
+#include "linalg/blas.h"
+#include "model/solver/gradient.h"
+#include "model/model.h"
+#include "model/solver/solver.h"
+#include "core/messages.h"
 
-using plm::Edge;
-using plm::Vert;
+namespace plm {
+
 
 namespace {
 
@@ -39,7 +40,7 @@ bool is_primary(const Edge& e) { return e.primary_sign() > 0; }
 
 const char* const kSizeText = "X.size() == model->constraintlist.begin()->super.size() + model->n_var";
 
-bool unknowns_sized(const plm::Model& m, const Vector& X) {
+bool unknowns_sized(const Model& m, const Vector& X) {
     const size_t super_size = m.constraintlist.empty() ? 0 : m.constraintlist.front().super.size();
     return PLM_ASSERT_MSG(X.row == super_size + m.n_var, kSizeText);
 }
@@ -47,7 +48,7 @@ bool unknowns_sized(const plm::Model& m, const Vector& X) {
 }  // namespace
 
 void Solver::assemble() {
-    plm::Model& m = *model;
+    Model& m = *model;
     // set_constraints ends by renumbering: every id below is current.
     m.set_constraints();
     const uint64_t rows = m.n_con;
@@ -78,13 +79,13 @@ void Solver::assemble() {
         // Row by row into the emptied Jacobian, entries summed in the order
         // written: the same matrix as the rows added into a temporary one.
         const auto& equality = m.constraintlist.front().equality;
-        plm::GradientRow& row = scratch_.row;
-        for (const plm::Constraint& c : equality) {
+        GradientRow& row = scratch_.row;
+        for (const Constraint& c : equality) {
             if (!PLM_ASSERT_MSG(c.id >= 0 && uint64_t(c.id) < rows,
                                 "(Trans?A.get_col():A.get_row()) > size_t(con->get_id())"))
                 continue;
             row.clear();
-            plm::add_gradient(row, c);
+            add_gradient(row, c);
             for (const auto& [col, value] : row) jacobian.add(c.id, col, value);
         }
         fill_residual(equality);
@@ -92,7 +93,7 @@ void Solver::assemble() {
 }
 
 void Solver::update_residual() {
-    plm::Model& m = *model;
+    Model& m = *model;
     m.assign_ids();
     if (m.constraintlist.empty()) {
         unknowns_sized(m, X);
@@ -103,12 +104,12 @@ void Solver::update_residual() {
     fill_residual(m.constraintlist.front().equality);
 }
 
-void Solver::fill_residual(const std::list<plm::Constraint>& rows) {
+void Solver::fill_residual(const std::list<Constraint>& rows) {
     unknowns_sized(*model, X);
     residual.resize(rows.size());
     if (residual.row > 0 && motion.row > 0) {
         size_t k = 0;
-        for (const plm::Constraint& c : rows) residual[k++] = c.value;
+        for (const Constraint& c : rows) residual[k++] = c.value;
     }
     residual_norm2 = residual.row > 0 ? residual.dot(residual) : 0.0;
 }
@@ -116,7 +117,7 @@ void Solver::fill_residual(const std::list<plm::Constraint>& rows) {
 void Solver::build_motion() {
     add_spring_motion();
     add_actuation_motion();
-    plm::Model& m = *model;
+    Model& m = *model;
     for (Vert& v : m.vertlist) {
         if (v.id_var < 0) continue;
         for (int i = 0; i < 3; ++i) motion[v.id_var + i] += v.force(i);
@@ -126,7 +127,7 @@ void Solver::build_motion() {
 }
 
 void Solver::add_spring_motion() {
-    plm::Model& m = *model;
+    Model& m = *model;
     spring_sum.resize(m.n_var, 3);
     bool any = false;
     for (Edge& e : m.edgelist) {
@@ -149,7 +150,7 @@ void Solver::add_spring_motion() {
 }
 
 void Solver::add_actuation_motion() {
-    plm::Model& m = *model;
+    Model& m = *model;
     PLM_ASSERT_MSG(2 * m.get_n_edge_all() == m.edgelist.size(),
                    "2*this->get_n_edge_all() == this->edgelist.size()");
     PLM_ASSERT_MSG(m.get_n_edge_half() == m.edgelist.size(),
@@ -180,7 +181,7 @@ void Solver::add_actuation_motion() {
     const double H = 4.0 / (hm < 1e-4 ? 1e-4 : hm);
     SparseMatrix& M = scratch_.actuation;
     M.reset(n_rows, m.n_var);
-    plm::GradientRow& row = scratch_.row;
+    GradientRow& row = scratch_.row;
     uint64_t fold_row = 0, length_row = n_fold;
     for (Edge& e : m.edgelist) {
         if (!is_primary(e)) continue;
@@ -188,7 +189,7 @@ void Solver::add_actuation_motion() {
             if (fold_row < n_fold) {
                 b[fold_row] = e.fold_increment;
                 // Flat edges are actuated softly: they should follow, not lead.
-                const double K = e.type == plm::edge_flat ? 0.2 : 1.0;
+                const double K = e.type == edge_flat ? 0.2 : 1.0;
                 if (PLM_ASSERT_MSG(e.face != nullptr, "edge->face != nullptr")) {
                     row.clear();
                     plm::add_fold_gradient(row, &e, K);
@@ -212,7 +213,7 @@ void Solver::add_actuation_motion() {
 }
 
 double Solver::step_limit_factor(const Vector& d) const {
-    const plm::Model& m = *model;
+    const Model& m = *model;
     double vmin = 0;
     for (const Edge& e : m.edgelist) {
         if (e.id_var < 0 || !e.vert || !e.pair || !e.pair->vert) continue;
@@ -226,7 +227,7 @@ double Solver::step_limit_factor(const Vector& d) const {
 }
 
 void Solver::store_unknowns() {
-    plm::Model& m = *model;
+    Model& m = *model;
     for (Vert& v : m.vertlist) {
         if (v.id_var < 0) continue;
         v.pos = vector3dT<double>(X[v.id_var], X[v.id_var + 1], X[v.id_var + 2]);
@@ -245,7 +246,7 @@ void Solver::store_unknowns() {
 }
 
 bool Solver::write_back() {
-    plm::Model& m = *model;
+    Model& m = *model;
     if (!unknowns_sized(m, X)) return false;
     store_unknowns();
     m.update_all();
@@ -254,7 +255,7 @@ bool Solver::write_back() {
 }
 
 void Solver::evaluate_residual() {
-    plm::Model& m = *model;
+    Model& m = *model;
     if (!unknowns_sized(m, X)) return;
     store_unknowns();
     m.update_all();
@@ -270,7 +271,7 @@ void Solver::evaluate_residual() {
     fill_residual(m.constraintlist.back().equality);
 }
 
-int plm::line_search(Vector& X, const Vector& d, double m, const std::function<ProbeValue()>& probe) {
+int line_search(Vector& X, const Vector& d, double m, const std::function<ProbeValue()>& probe) {
     // Just above one half, so that a small step from a consistent state ends at
     // X0 + (1 - t) d rather than exactly half way.
     double t = 0.5 / 65535.0 + 0.5;
@@ -312,7 +313,7 @@ bool Solver::step() {
     try {
         assemble();
     } catch (const std::bad_alloc& e) {
-        std::printf("bad alock\n%s\n", e.what());
+        message("bad alock\n%s\n", e.what());
         return false;
     }
     // The ids are those of the assembly's rebuild.
@@ -323,7 +324,7 @@ bool Solver::step() {
     // A non-finite motion or residual has no sound projection; moving by it
     // would spread NaN into every position.
     if (!all_finite(motion) || !std::isfinite(m)) {
-        std::printf("step refused: motion or residual not finite\n");
+        message("step refused: motion or residual not finite\n");
         return false;
     }
 
@@ -350,7 +351,7 @@ bool Solver::step() {
         solve_cgls_sparse(d, jacobian, b, tol, size_t(std::max(max_iteration, 0)));
     last_step_times.least_squares = seconds_since(t_solve);
     if (!all_finite(d)) {
-        std::printf("step refused: correction not finite\n");
+        message("step refused: correction not finite\n");
         return false;
     }
 
@@ -359,7 +360,7 @@ bool Solver::step() {
         if (s < 1) {
             cblas_dscal(blasint(d.row), s, d.data.data(), 1);
             cblas_dscal(blasint(motion.row), s, motion.data.data(), 1);
-            std::printf("step size limited.\n");
+            message("step size limited.\n");
         }
     }
 
@@ -379,9 +380,9 @@ bool Solver::step() {
 
     {
         const Clock::time_point t_search = Clock::now();
-        last_step_times.probes = plm::line_search(X, d, checked_norm2(residual), [this] {
+        last_step_times.probes = line_search(X, d, checked_norm2(residual), [this] {
             evaluate_residual();
-            return plm::ProbeValue{checked_norm2(residual), residual.row};
+            return ProbeValue{checked_norm2(residual), residual.row};
         });
         last_step_times.line_search = seconds_since(t_search);
     }
@@ -392,3 +393,5 @@ bool Solver::step() {
     last_step_times.total = seconds_since(t_start);
     return true;
 }
+
+}  // namespace plm

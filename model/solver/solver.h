@@ -4,14 +4,14 @@
 #include <cstddef>
 #include <functional>
 
-#include "constraint.h"
-#include "gradient.h"
-#include "linalg.h"
-#include "linalg_sparse.h"
+#include "model/constraints/constraint.h"
+#include "model/solver/gradient.h"
+#include "linalg/dense.h"
+#include "linalg/sparse_matrix.h"
 
 namespace plm {
+
 class Model;
-}
 
 class Solver {
 public:
@@ -26,7 +26,7 @@ public:
         int probes = 0;
     };
 
-    plm::Model* model = nullptr;  // owning model (back pointer)
+    Model* model = nullptr;  // owning model (back pointer)
     int max_iteration = 1000;     // bound on the least-squares iterations
     double precision = 1e-22;     // floor of the least-squares tolerance
     bool limit_step = false;      // step limiter on
@@ -44,7 +44,7 @@ public:
     // Frees the vectors and scratch and clears the Jacobian.
     void reset();
     // Renumbers `m` and points the solver at it.
-    void set_model(plm::Model* m);
+    void set_model(Model* m);
     void raise_iteration_cap() { max_iteration = 10000; }
 
     // One projection step: assemble, least-squares correction, optional step
@@ -71,13 +71,13 @@ private:
     // Storage reused from step to step, so that large models do not allocate
     // it anew; a copy of the model starts without it.
     struct Scratch {
-        plm::GradientRow row;
+        GradientRow row;
         SparseMatrix actuation;
         Scratch() = default;
         Scratch(const Scratch&) {}
         Scratch& operator=(const Scratch&) { return *this; }
         void clear() {
-            row = plm::GradientRow();
+            row = GradientRow();
             actuation = SparseMatrix();
         }
     };
@@ -87,15 +87,13 @@ private:
     void store_unknowns();
     // residual from `rows` (ids in list order), as update_residual does once
     // the ids are current.
-    void fill_residual(const std::list<plm::Constraint>& rows);
+    void fill_residual(const std::list<Constraint>& rows);
     // The residual that write_back and update_residual give at X, without the
     // parts of the rebuild that only the topology decides.
     void evaluate_residual();
 
     Scratch scratch_;
 };
-
-namespace plm {
 
 // What a line-search probe reports: the squared residual at the probed point
 // (a non-finite sum reads as +infinity) and the number of residual rows there.

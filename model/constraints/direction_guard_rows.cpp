@@ -5,14 +5,15 @@
 #include <cstdio>
 #include <vector>
 
-#include "plimesh.h"
-#include "plm_assert.h"
+#include "core/constants.h"
+#include "model/model.h"
+#include "core/assert.h"
+#include "core/messages.h"
 
 namespace plm {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 
 // Unsigned angle between two directions.
 double angle_between(const vector3dT<double>& x, const vector3dT<double>& y) {
@@ -96,7 +97,7 @@ void Model::add_direction_guard_constraints(ConstraintSet& set) {
             for (Edge* p = around(s); p != nullptr && p != s && others.size() < degree; p = around(p))
                 others.push_back(p);
             if (others.size() >= 2 && has_passed_through(s, others, sign)) {
-                std::fputs(".", stdout);
+                message(".");
                 set.equality.push_back(guard_row(s, others, double(degree - 1)));
             }
             s = around(s);

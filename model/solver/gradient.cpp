@@ -1,11 +1,11 @@
 // Gradient rows: each term kind of a condition turned into Jacobian entries.
-#include "gradient.h"
+#include "model/solver/gradient.h"
 
 #include <cmath>
 
-#include "linalg_sparse.h"
-#include "plimesh.h"
-#include "plm_assert.h"
+#include "linalg/sparse_matrix.h"
+#include "model/model.h"
+#include "core/assert.h"
 
 namespace plm {
 namespace {

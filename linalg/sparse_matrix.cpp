@@ -1,10 +1,12 @@
-#include "linalg_sparse.h"
+#include "linalg/sparse_matrix.h"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-#include "plm_assert.h"
+#include "core/assert.h"
+
+namespace plm {
 
 namespace {
 
@@ -308,3 +310,5 @@ void multiply_transposed(Vector& y, SparseMatrix& M, const Vector& V, double alp
     M.pack();
     csr_multiply(M.csr_transposed(), V.data.data(), alpha, beta, y.data.data());
 }
+
+}  // namespace plm

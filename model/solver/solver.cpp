@@ -1,7 +1,9 @@
 // The projection solver's lifetime operations; the step comes with its own file.
-#include "solver.h"
+#include "model/solver/solver.h"
 
-#include "plimesh.h"
+#include "model/model.h"
+
+namespace plm {
 
 void Solver::reset() {
     // Fresh objects, so the storage is freed and not only zeroed.
@@ -13,8 +15,10 @@ void Solver::reset() {
     scratch_.clear();
 }
 
-void Solver::set_model(plm::Model* m) {
+void Solver::set_model(Model* m) {
     if (!PLM_ASSERT(m != nullptr)) return;
     m->assign_ids();
     model = m;
 }
+
+}  // namespace plm

@@ -5,14 +5,15 @@
 #include <cstdio>
 #include <numbers>
 
-#include "plimesh.h"
-#include "plm_assert.h"
+#include "core/constants.h"
+#include "model/model.h"
+#include "core/assert.h"
+#include "core/messages.h"
 
 namespace plm {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
 
 // Walks over corrupted links must end; no sane boundary loop or fan is this long.
 constexpr int max_walk = 1 << 20;
@@ -60,7 +61,7 @@ void Edge::update() {
         double g = u.dot(v);
         double h = u.cross(v).abs();
         if (m == 0) {
-            std::printf("degenerate vert\n");
+            message("degenerate vert\n");
         } else {
             g /= m;
             h /= m;

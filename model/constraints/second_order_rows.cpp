@@ -2,9 +2,9 @@
 // edge force vectors, taken in rotation order, sum to zero.
 #include <vector>
 
-#include "plimesh.h"
-#include "plm_assert.h"
-#include "row_scale.h"
+#include "model/model.h"
+#include "core/assert.h"
+#include "model/constraints/row_scale.h"
 
 namespace plm {
 

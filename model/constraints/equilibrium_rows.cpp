@@ -4,9 +4,9 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "plimesh.h"
-#include "plm_assert.h"
-#include "row_scale.h"
+#include "model/model.h"
+#include "core/assert.h"
+#include "model/constraints/row_scale.h"
 
 namespace plm {
 

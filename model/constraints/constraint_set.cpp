@@ -4,9 +4,9 @@
 // row builders.
 #include <cmath>
 
-#include "plimesh.h"
-#include "plm_assert.h"
-#include "row_scale.h"
+#include "model/model.h"
+#include "core/assert.h"
+#include "model/constraints/row_scale.h"
 
 namespace plm {
 

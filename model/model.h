@@ -22,12 +22,13 @@
 #include <utility>
 #include <vector>
 
-#include "component.h"
-#include "constraint.h"
-#include "solver.h"
-#include "uv_parameterizer.h"
-#include "vector2d.h"
-#include "vector3d.h"
+#include "core/constants.h"
+#include "model/elements.h"
+#include "model/constraints/constraint.h"
+#include "model/solver/solver.h"
+#include "model/uv_parameterizer.h"
+#include "linalg/vector2d.h"
+#include "linalg/vector3d.h"
 
 namespace plm {
 
@@ -70,7 +71,7 @@ public:
     double defect_target = 0;
     double alt_sum = 0;                      // sum(parity_mv * corner angle)
     double alt_sum_target = 0;
-    double fold_sum = 2 * 3.141592653589793;
+    double fold_sum = two_pi;
     double target_fold_sum = 0;
     double target_fold_sum_supp = 0;
     bool boundary = false;

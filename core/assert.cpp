@@ -1,7 +1,8 @@
-#include "plm_assert.h"
+#include "core/assert.h"
 
-#include <cstdio>
 #include <mutex>
+
+#include "core/messages.h"
 
 namespace plm {
 
@@ -43,8 +44,7 @@ void assert_failed(const char* expr, const char* file, int line) {
         h(f);
         return;
     }
-    std::printf("Assertion failed: %s, file %s, line %d\n", f.expr.c_str(), f.source.c_str(), f.line);
-    std::fflush(stdout);
+    message("Assertion failed: %s, file %s, line %d\n", f.expr.c_str(), f.source.c_str(), f.line);
 }
 
 }  // namespace plm

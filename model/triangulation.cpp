@@ -10,14 +10,14 @@
 #include <cmath>
 #include <vector>
 
-#include "halfedge_walk.h"
-#include "plimesh.h"
+#include "core/constants.h"
+#include "model/halfedge_walk.h"
+#include "model/model.h"
 
 namespace plm {
 namespace {
 
 using vec = vector3dT<double>;
-constexpr double kPi = 3.141592653589793;
 
 vec head(const Edge* e) { return e->vert->pos; }
 vec tail(const Edge* e) { return e->prev->vert->pos; }
@@ -129,7 +129,7 @@ struct Cut {
 Edge* best_apex(const Outline& o, Edge* q, double& best) {
     Edge* r = q->prev;
     Edge* s = q->next;
-    best = -kPi;
+    best = -pi;
     for (Edge* p = q->next; p != r; p = p->next) {
         if (!o.cone_ok(r, p) || !o.cone_ok(q, p)) continue;
         const vec P = head(p);

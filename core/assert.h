@@ -7,7 +7,7 @@
 //
 //     if (!PLM_ASSERT(i < row)) return scratch;
 //
-// The default handler prints one line to standard output. The GUI installs a
+// The default handler prints one line to the console (core/messages.h). The GUI installs a
 // handler that shows a box the user can continue from; tests install one that
 // records every failure.
 #pragma once

@@ -9,13 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "constraint.h"
-
-class SparseMatrix;
+#include "model/constraints/constraint.h"
 
 namespace plm {
 
 class Edge;
+class SparseMatrix;
 
 // One row as (column, value) pairs in the order written; a column may repeat
 // and its entries then add up.

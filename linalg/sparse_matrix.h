@@ -19,9 +19,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "csr_matrix.h"
-#include "key_map.h"
-#include "linalg.h"
+#include "linalg/csr_matrix.h"
+#include "linalg/key_map.h"
+#include "linalg/dense.h"
+
+namespace plm {
 
 class SparseMatrix {
 public:
@@ -108,3 +110,5 @@ void multiply_transposed(Vector& y, SparseMatrix& M, const Vector& V, double alp
 
 // solve_cgls (linalg.h) for a sparse A; one pack serves the whole solve.
 std::size_t solve_cgls_sparse(Vector& x, SparseMatrix& A, const Vector& b, double tol, std::size_t kmax);
+
+}  // namespace plm

@@ -3,9 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "plimesh.h"
-#include "plm_assert.h"
-#include "row_scale.h"
+#include "model/model.h"
+#include "core/assert.h"
+#include "model/constraints/row_scale.h"
+#include "core/messages.h"
 
 namespace plm {
 
@@ -39,7 +40,7 @@ void Model::add_length_constraints(ConstraintSet& set, bool lock_lengths, bool t
         row.value = (L - L0) * (L0 + L) / (L0 * L0);
     }
     if (skipped > 0)
-        std::printf("length rows skipped: %d edge(s) without a positive rest length\n", skipped);
+        message("length rows skipped: %d edge(s) without a positive rest length\n", skipped);
 }
 
 void Model::add_isometry_2d_constraints(ConstraintSet& set) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "vector3d.h"
+#include "linalg/vector3d.h"
 
 namespace plm {
 

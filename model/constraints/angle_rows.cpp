@@ -6,15 +6,16 @@
 #include <cstdlib>
 #include <vector>
 
-#include "plimesh.h"
-#include "plm_assert.h"
-#include "row_scale.h"
+#include "core/constants.h"
+#include "model/model.h"
+#include "core/assert.h"
+#include "model/constraints/row_scale.h"
+#include "core/messages.h"
 
 namespace plm {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 
 using Options = std::array<bool, ConstraintOptions::count>;
 
@@ -323,7 +324,7 @@ void Model::add_angle_constraints(ConstraintSet& set, const Options& options) {
         set.equality.push_back(std::move(row));
         guarded = true;
     }
-    if (guarded) std::fputs("\n", stdout);
+    if (guarded) message("\n");
 
     // 2. Developability: the corners at a vertex sum to 2 pi (counted with the
     //    supplementary parities) up to the vertex's target.

@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "plimesh.h"
+#include "model/model.h"
 
 namespace plm {
 

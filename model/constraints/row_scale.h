@@ -1,7 +1,7 @@
 // Length scale shared by the condition rows.
 #pragma once
 
-#include "plimesh.h"
+#include "model/model.h"
 
 namespace plm {
 

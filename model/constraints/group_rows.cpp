@@ -2,8 +2,8 @@
 // stitches that hold two vertices together.
 #include <iterator>
 
-#include "plimesh.h"
-#include "row_scale.h"
+#include "model/model.h"
+#include "model/constraints/row_scale.h"
 
 namespace plm {
 

@@ -1,13 +1,16 @@
-#include "linalg.h"
+#include "linalg/dense.h"
 
 #include <omp.h>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "blas_shim.h"
-#include "plm_assert.h"
-#include "vector_ops.h"
+#include "linalg/blas.h"
+#include "core/assert.h"
+#include "linalg/vector_ops.h"
+#include "core/messages.h"
+
+namespace plm {
 
 namespace {
 
@@ -42,8 +45,7 @@ void scale(std::size_t n, double beta, double* y) {
 
 int64_t report_lapack(const char* what, int64_t info) {
     if (info != 0) {
-        std::printf("%s failed: LAPACK info %lld\n", what, static_cast<long long>(info));
-        std::fflush(stdout);
+        message("%s failed: LAPACK info %lld\n", what, static_cast<long long>(info));
     }
     return info;
 }
@@ -279,3 +281,5 @@ void set_math_threads(int n) {
     openblas_set_num_threads(n);
     omp_set_num_threads(n);
 }
+
+}  // namespace plm
