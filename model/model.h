@@ -79,6 +79,13 @@ public:
     bool fix_stitch = false;
     double prev_step_residual = 0, step_residual = 0;
     bool shape_terms_on_prev = false, shape_terms_on = false;
+    // Moved by the change path (model/change.h): a view redraws when they
+    // differ from what it drew, and the solver reuses its numbering and row
+    // pattern while the topology revision stays the same.
+    struct Revision {
+        uint64_t topology = 0;
+        uint64_t geometry = 0;
+    } revision;
 
     // ---- container, copy and merge ----
     Model();
