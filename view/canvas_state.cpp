@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "core/constants.h"
+#include "model/geometry.h"
 
 namespace plm {
 
@@ -63,7 +64,7 @@ void CanvasState::center_view(Model* model, double blend) {
     if (blend == 0) return;
     push_view();
     if (!model) return;
-    model->update_bounding_boxes();
+    update_bounding_boxes(*model);
     const BoundingBox& box = mode_box(*model, mode);
     vector3dT<double> c = (box.min + box.max) * 0.5;
     // A box with a NaN corner would poison the camera for good.

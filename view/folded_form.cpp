@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "model/geometry.h"
 #include "view/edge_group_glyph.h"
 #include "view/folded_corners.h"
 #include "view/folded_styles.h"
@@ -84,7 +85,7 @@ void draw_tubes(const Model& model) {
     glEnable(GL_LIGHT1);
     glEnable(GL_LIGHT2);
 
-    const double mean_length = model.get_harmonic_mean_length();
+    const double mean_length = get_harmonic_mean_length(model);
     const CylinderMesh& mesh = unit_cylinder();
     const int ring = 2 * CylinderMesh::segments;
     const int fan = CylinderMesh::segments + 1;
@@ -189,7 +190,7 @@ void draw_repeat_frames(const Model& model) {
 }
 
 void draw_force_vectors(const Model& model) {
-    const double mean_length = model.get_harmonic_mean_length();
+    const double mean_length = get_harmonic_mean_length(model);
     color({1, 0, 0});
     glLineWidth(2);
     glBegin(GL_LINES);

@@ -15,7 +15,12 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "files/fold_io.h"
+#include "model/constraints/constraint_set.h"
+#include "model/forces.h"
+#include "model/geometry.h"
 #include "model/model.h"
+#include "model/parts.h"
 #include "view/gl_canvas.h"
 #include "view/gl_texture.h"
 
@@ -43,15 +48,15 @@ public:
 
 void fold(plm::Model& m, int steps) {
     m.option[plm::ConstraintOptions::lock_lengths] = true;
-    m.set_constraints();
+    set_constraints(m);
     for (int k = 0; k < steps; ++k) {
-        m.actuate_main_creases(1.0);
+        actuate_main_creases(m, 1.0);
         if (!m.solver.step()) plm::message("solve step %d failed\n", k);
-        m.clear_forces();
-        m.update_all();
+        clear_forces(m);
+        update_all(m);
     }
-    m.update_2d();
-    m.update_all();
+    update_2d(m);
+    update_all(m);
 }
 
 }  // namespace
@@ -69,7 +74,7 @@ int main(int argc, char** argv) {
     const double azimuth = argc > 5 ? std::atof(argv[5]) : 0;
 
     Host host;
-    if (!host.model.load_fold(argv[1])) {
+    if (!load_fold(host.model, argv[1])) {
         plm::message("cannot load %s\n", argv[1]);
         return 1;
     }

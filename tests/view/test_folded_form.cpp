@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/constants.h"
+#include "model/geometry.h"
+#include "model/numbering.h"
 #include "tests/support/model_fixtures.h"
 #include "tests/view/gl_test_harness.h"
 #include "view/folded_corners.h"
@@ -73,7 +75,7 @@ std::array<int, 3> closest_nearby(const std::array<int, 2>& at, const Rgb& want)
 TEST(FoldedImage, FlatTriangleIsShadedAndTheRestIsBackground) {
     TestHost host;
     host.model = plm::test::build_model({{-0.5, -0.4, 0}, {0.5, -0.4, 0}, {0, 0.5, 0}}, {{0, 1, 2}});
-    host.model->update_bounding_boxes();
+    update_bounding_boxes(*host.model);
     pliGLCanvas& canvas = fresh_canvas(host);
     canvas.draw_frame();
     const Face& f = host.model->facelist.front();
@@ -94,7 +96,7 @@ TEST(FoldedImage, FacetTurnedToTheLightIsLighter) {
     const double r = 0.5;
     host.model = plm::test::build_model(
         {u * r, (u * -0.5 + w * 0.866) * r, (u * -0.5 - w * 0.866) * r}, {{0, 1, 2}});
-    host.model->update_bounding_boxes();
+    update_bounding_boxes(*host.model);
     const Face& f = host.model->facelist.front();
     ASSERT_NEAR((f.normal - n).abs(), 0, 1e-12);
     canvas.draw_frame();
@@ -104,7 +106,7 @@ TEST(FoldedImage, FacetTurnedToTheLightIsLighter) {
 
     TestHost flat_host;
     flat_host.model = plm::test::build_model({{-0.5, -0.4, 0}, {0.5, -0.4, 0}, {0, 0.5, 0}}, {{0, 1, 2}});
-    flat_host.model->update_bounding_boxes();
+    update_bounding_boxes(*flat_host.model);
     pliGLCanvas& flat = fresh_canvas(flat_host);
     flat.draw_frame();
     const Face& g = flat_host.model->facelist.front();
@@ -120,7 +122,7 @@ std::unique_ptr<Model> centred_square(int diagonal_type) {
 TEST(FoldedImage, CreasesShowTheirColours) {
     TestHost host;
     host.model = centred_square(edge_valley);
-    host.model->update_bounding_boxes();
+    update_bounding_boxes(*host.model);
     pliGLCanvas& canvas = fresh_canvas(host);
     canvas.draw_frame();
     const auto diag = window_point(canvas, {0, 0, 0});
@@ -141,7 +143,7 @@ TEST(FoldedImage, NearerFacetWinsWhateverTheOrder) {
         TestHost host;
         host.model = plm::test::build_model(pos, near_first ? std::vector<std::vector<int>>{{0, 1, 2}, {3, 4, 5}}
                                                             : std::vector<std::vector<int>>{{3, 4, 5}, {0, 1, 2}});
-        host.model->update_bounding_boxes();
+        update_bounding_boxes(*host.model);
         host.switches.draw_edges = false;
         for (Face& f : host.model->facelist)
             if (f.edge->vert->pos.z == 0) f.selected = 1;
@@ -181,7 +183,7 @@ std::vector<Rgb> feedback_lines(const std::vector<float>& buffer, int size, int*
 TEST(FoldedPrimitives, WithoutFacetsEachCreaseHasAWhiteStripUnderIt) {
     TestHost host;
     host.model = plm::test::build_model({{-0.5, -0.4, 0}, {0.5, -0.4, 0}, {0, 0.5, 0}}, {{0, 1, 2}});
-    host.model->update_bounding_boxes();
+    update_bounding_boxes(*host.model);
     host.switches.draw_facets = false;
     pliGLCanvas& canvas = fresh_canvas(host);
     std::vector<float> buffer(4096);
@@ -233,7 +235,7 @@ int count_hits(const std::vector<Hit>& hits, std::vector<GLuint> names) {
 TEST(FoldedPicking, NamesOfFacetsEdgesVerticesAndTheCutPath) {
     TestHost host;
     host.model = centred_square(edge_flat);
-    host.model->update_bounding_boxes();
+    update_bounding_boxes(*host.model);
     host.switches.show_flat_edges = false;
     Edge* diag = half_edge(*host.model, 0, 2);
     host.model->cutpath = {diag, diag->pair};
@@ -262,13 +264,13 @@ TEST(FoldedForm, OverlaysAndTubesDrawWithoutErrors) {
     TestHost host;
     host.model = plm::test::miura_ori(2, 2, 0.6);
     Model& m = *host.model;
-    m.update_bounding_boxes();
+    update_bounding_boxes(m);
     m.stitchlist.emplace_back(plm::test::vert_at(m, 0), plm::test::vert_at(m, 8));
     Model::Edgegroup& g = m.equal_length_groups.emplace_back();
     g.edges = {half_edge(m, 0, 1), half_edge(m, 1, 2)};
     // A zero-length crease must not stop the tubes.
     half_edge(m, 3, 4)->vert->pos = half_edge(m, 3, 4)->pair->vert->pos;
-    m.assign_ids();
+    assign_ids(m);
     host.conditions[ConstraintOptions::bending] = true;
     for (bool tubes : {false, true}) {
         host.switches.draw_tensegrity = tubes;

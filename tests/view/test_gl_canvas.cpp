@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "model/geometry.h"
 #include "tests/support/model_fixtures.h"
 #include "tests/view/gl_test_harness.h"
 #include "view/gl_texture.h"
@@ -48,7 +49,7 @@ TEST(GlCanvas, HasADepthBufferAndTwoBuffers) {
 TEST(GlCanvas, GlMatricesEqualThePlainNumbers) {
     TestHost host;
     host.model = plm::test::miura_ori(3, 2, 0.7);
-    host.model->update_bounding_boxes();
+    update_bounding_boxes(*host.model);
     struct Case {
         DiagramMode mode;
         double zoom, azimuth, tilt;
