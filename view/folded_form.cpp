@@ -321,12 +321,13 @@ void draw_edge_groups(pliGLCanvas& canvas, const std::list<Model::Edgegroup>& gr
             }
             glEnd();
         };
+        // Named before the white strip, so a hit on it reports this group.
+        load_id(group.id);
         if (!facets) {
             color({1, 1, 1});
             glLineWidth(3);
             spokes();
         }
-        load_id(group.id);
         color(group.selected ? Rgb{1, 0.5, 1} : Rgb{0, 0.7, 0});
         glLineWidth(1);
         spokes();

@@ -26,6 +26,15 @@ public:
 
 wxIMPLEMENT_APP_NO_MAIN(TestApp);
 
+// The leak checker of the sanitizer build: the font, bus, GLib and GL driver
+// libraries keep allocations for the life of the process by design.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:swrast_dri.so\n";
+}
+
 namespace plm::test {
 
 namespace {

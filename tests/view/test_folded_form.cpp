@@ -252,6 +252,24 @@ TEST(FoldedPicking, NamesOfFacetsEdgesVerticesAndTheCutPath) {
     EXPECT_EQ(edge_hits, 5);  // four sides and the diagonal, one half each
 }
 
+TEST(FoldedPicking, EdgeGroupStripIsNamedByItsGroup) {
+    TestHost host;
+    host.model = centred_square(edge_valley);
+    update_bounding_boxes(*host.model);
+    Model::Edgegroup& g = host.model->equal_angle_groups.emplace_back();
+    g.edges = {half_edge(*host.model, 0, 1), half_edge(*host.model, 2, 3)};
+    assign_ids(*host.model);
+    host.switches.draw_facets = false;  // the glyph gets a white strip
+    pliGLCanvas& canvas = fresh_canvas(host);
+    int overlay_hits = 0;
+    for (const Hit& h : select_all(canvas)) {
+        if (h.names[0] != 4) continue;
+        ++overlay_hits;
+        EXPECT_EQ(h.names[1], static_cast<GLuint>(g.id));
+    }
+    EXPECT_EQ(overlay_hits, 1);
+}
+
 TEST(FoldedForm, WithoutModelOnlyTheStateIsSet) {
     TestHost host;
     pliGLCanvas& canvas = fresh_canvas(host);
