@@ -8,6 +8,7 @@
 
 #include "core/assert.h"
 #include "model/boundary.h"
+#include "model/change.h"
 #include "model/consistency.h"
 #include "model/constraints/angle_rows.h"
 #include "model/constraints/direction_guard_rows.h"
@@ -66,6 +67,7 @@ void add_thin_corner_row(ConstraintSet& set, Edge& e, double excess) {
 }  // namespace
 
 bool set_constraints(Model& m) {
+    conditions_changed(m);
     m.constraintlist.clear();
     PLM_ASSERT(m.constraintlist.empty());
     m.constraintlist.emplace_back();
