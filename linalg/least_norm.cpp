@@ -92,7 +92,7 @@ double LeastNormSolver::normal_values(const CsrMatrix& J) {
     return largest;
 }
 
-bool LeastNormSolver::solve(Vector& x, SparseMatrix& J, const Vector& b) {
+bool LeastNormSolver::solve(Vector& x, SparseMatrix& J, const Vector& b, double tol) {
     report_ = Report();
     bool ok = PLM_ASSERT_MSG(x.row == J.get_col(), "x.row == A.col");
     ok = PLM_ASSERT_MSG(b.row == J.get_row(), "b.row == A.row") && ok;
@@ -102,7 +102,14 @@ bool LeastNormSolver::solve(Vector& x, SparseMatrix& J, const Vector& b) {
     const CsrMatrix& A = J.csr();
     if (!finite(x.data) || !finite(b.data) || !finite(A.val)) return false;
 
+    // The residual of the start first: a start within tol needs no factor.
     Clock::time_point t0 = Clock::now();
+    rhs_.assign(b.data.begin(), b.data.end());
+    report_.residual2_before = csr_multiply(A, x.data.data(), -1.0, 1.0, rhs_.data());
+    if (tol > report_.residual2_before) return true;
+    report_.solve = seconds_since(t0);
+
+    t0 = Clock::now();
     if (!same_pattern(A)) {
         forget();
         analyse(A, J.csr_transposed());
@@ -123,12 +130,11 @@ bool LeastNormSolver::solve(Vector& x, SparseMatrix& J, const Vector& b) {
     if (!factored) return false;
 
     t0 = Clock::now();
-    rhs_.assign(b.data.begin(), b.data.end());
-    report_.residual2_before = csr_multiply(A, x.data.data(), -1.0, 1.0, rhs_.data());
     cholesky_.solve(rhs_.data());
     if (!finite(rhs_)) return false;
     csr_multiply(J.csr_transposed(), rhs_.data(), 1.0, 1.0, x.data.data());
-    report_.solve = seconds_since(t0);
+    report_.solve += seconds_since(t0);
+    report_.solved = true;
     return true;
 }
 

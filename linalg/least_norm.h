@@ -32,6 +32,7 @@ public:
 
     // What the last call did, with its split in seconds.
     struct Report {
+        bool solved = false;    // a correction was made (not skipped by tol)
         bool analysed = false;  // this call ran a new symbolic analysis
         double product = 0;     // J J^T values (and pattern on a new analysis)
         double analysis = 0;
@@ -41,10 +42,12 @@ public:
         std::size_t replaced_pivots = 0;
     };
 
-    // The correction above, in place. Returns false and leaves x untouched on
-    // a shape mismatch, a non-finite entry in x, b or J, or a failed
-    // factorisation. A J without rows leaves x as it is (and returns true).
-    bool solve(Vector& x, SparseMatrix& J, const Vector& b);
+    // The correction above, in place. As with CGLS, a start whose squared
+    // residual |b - J x|^2 is already below tol is left as it is. Returns
+    // false and leaves x untouched on a shape mismatch, a non-finite entry in
+    // x, b or J, or a failed factorisation. A J without rows leaves x as it
+    // is (and returns true).
+    bool solve(Vector& x, SparseMatrix& J, const Vector& b, double tol = 0.0);
 
     // Drops the analysis and the factor; the next call analyses afresh.
     void forget();

@@ -548,7 +548,10 @@ bool SparseCholesky::factorise(const double* values, double shift, double pivot_
     const int threads = ns > 1 && stats_.flops >= kParallelFlops ? omp_get_max_threads() : 1;
     task_root_.assign(std::size_t(ns), 0);
     root_update_.resize(std::size_t(ns));
-    std::vector<int32_t> roots, top;
+    std::vector<int32_t>& roots = roots_;
+    std::vector<int32_t>& top = top_;
+    roots.clear();
+    top.clear();
     if (threads > 1) {
         const double grain = stats_.flops / (4.0 * threads);
         std::vector<char> above(std::size_t(ns), 0);
@@ -605,48 +608,110 @@ bool SparseCholesky::factorise(const double* values, double shift, double pivot_
     return ok;
 }
 
+void SparseCholesky::forward(int32_t s, double* w, double* t) const {
+    const Supernode& S = super_[s];
+    const double* L = factor_.data() + S.factor_begin;
+    const std::size_t ld = std::size_t(S.rows);
+    const int mu = S.rows - S.width;
+    double* X = w + S.first;
+    std::fill(t, t + mu, 0.0);
+    for (int j = 0; j < S.width; ++j) {
+        const double* lj = L + j * ld;
+        const double xj = X[j] / lj[j];
+        X[j] = xj;
+        for (int i = j + 1; i < S.width; ++i) X[i] -= lj[i] * xj;
+        const double* lb = lj + S.width;
+        for (int i = 0; i < mu; ++i) t[i] += lb[i] * xj;
+    }
+}
+
+void SparseCholesky::backward(int32_t s, double* w, double* t) const {
+    const Supernode& S = super_[s];
+    const double* L = factor_.data() + S.factor_begin;
+    const std::size_t ld = std::size_t(S.rows);
+    const int mu = S.rows - S.width;
+    const int32_t* rows = row_list_.data() + S.row_begin + S.width;
+    double* X = w + S.first;
+    for (int i = 0; i < mu; ++i) t[i] = w[rows[i]];
+    for (int j = S.width - 1; j >= 0; --j) {
+        const double* lj = L + j * ld;
+        const double* lb = lj + S.width;
+        double sum = 0.0;
+        for (int i = 0; i < mu; ++i) sum += lb[i] * t[i];
+        sum = X[j] - sum;
+        for (int i = j + 1; i < S.width; ++i) sum -= lj[i] * X[i];
+        X[j] = sum / lj[j];
+    }
+}
+
 void SparseCholesky::solve(double* x) const {
     if (!factorised_) return;
     std::vector<double>& w = work_;
-    std::vector<double>& t = below_;
     w.resize(n_);
-    t.resize(stats_.largest_front);
     for (std::size_t k = 0; k < n_; ++k) w[k] = x[perm_[k]];
-    // Forward: the columns' own triangle, then their product with the rows
-    // below gathered into t and subtracted once.
-    for (const Supernode& S : super_) {
-        const double* L = factor_.data() + S.factor_begin;
-        const std::size_t ld = std::size_t(S.rows);
-        const int mu = S.rows - S.width;
-        const int32_t* rows = row_list_.data() + S.row_begin + S.width;
-        double* X = w.data() + S.first;
-        std::fill(t.begin(), t.begin() + mu, 0.0);
-        for (int j = 0; j < S.width; ++j) {
-            const double* lj = L + j * ld;
-            const double xj = X[j] / lj[j];
-            X[j] = xj;
-            for (int i = j + 1; i < S.width; ++i) X[i] -= lj[i] * xj;
-            const double* lb = lj + S.width;
-            for (int i = 0; i < mu; ++i) t[i] += lb[i] * xj;
+    const std::size_t largest = stats_.largest_front;
+
+    // Forward, L z = x. Each subtree of the factorisation's tasks runs on its
+    // own; what its fronts subtract from rows above it is summed per task and
+    // applied afterwards in task order, then the top runs in order.
+    const long long count = static_cast<long long>(roots_.size());
+    if (count > 0) {
+        root_sum_.resize(roots_.size());
+#pragma omp parallel num_threads(int(std::min<long long>(count, omp_get_max_threads())))
+        {
+            std::vector<double> t(largest);
+            std::vector<int32_t> pos(n_, -1);
+#pragma omp for schedule(dynamic, 1)
+            for (long long r = 0; r < count; ++r) {
+                const int32_t root = roots_[r];
+                const Supernode& R = super_[root];
+                const int32_t end = R.first + R.width;  // columns of the subtree end here
+                const int32_t* above = row_list_.data() + R.row_begin + R.width;
+                const int ma = R.rows - R.width;
+                for (int i = 0; i < ma; ++i) pos[above[i]] = i;
+                std::vector<double>& sum = root_sum_[r];
+                sum.assign(std::size_t(ma), 0.0);
+                for (int32_t s = subtree_first_[root]; s <= root; ++s) {
+                    forward(s, w.data(), t.data());
+                    const Supernode& S = super_[s];
+                    const int32_t* rows = row_list_.data() + S.row_begin + S.width;
+                    for (int i = 0; i < S.rows - S.width; ++i) {
+                        if (rows[i] < end)
+                            w[rows[i]] -= t[i];
+                        else
+                            sum[pos[rows[i]]] += t[i];
+                    }
+                }
+                for (int i = 0; i < ma; ++i) pos[above[i]] = -1;
+            }
         }
-        for (int i = 0; i < mu; ++i) w[rows[i]] -= t[i];
+        for (std::size_t r = 0; r < roots_.size(); ++r) {
+            const Supernode& R = super_[roots_[r]];
+            const int32_t* above = row_list_.data() + R.row_begin + R.width;
+            for (std::size_t i = 0; i < root_sum_[r].size(); ++i) w[above[i]] -= root_sum_[r][i];
+        }
     }
-    for (std::size_t s = super_.size(); s-- > 0;) {
+    std::vector<double>& t = below_;
+    t.resize(largest);
+    for (int32_t s : top_) {
+        forward(s, w.data(), t.data());
         const Supernode& S = super_[s];
-        const double* L = factor_.data() + S.factor_begin;
-        const std::size_t ld = std::size_t(S.rows);
-        const int mu = S.rows - S.width;
         const int32_t* rows = row_list_.data() + S.row_begin + S.width;
-        double* X = w.data() + S.first;
-        for (int i = 0; i < mu; ++i) t[i] = w[rows[i]];
-        for (int j = S.width - 1; j >= 0; --j) {
-            const double* lj = L + j * ld;
-            const double* lb = lj + S.width;
-            double sum = 0.0;
-            for (int i = 0; i < mu; ++i) sum += lb[i] * t[i];
-            sum = X[j] - sum;
-            for (int i = j + 1; i < S.width; ++i) sum -= lj[i] * X[i];
-            X[j] = sum / lj[j];
+        for (int i = 0; i < S.rows - S.width; ++i) w[rows[i]] -= t[i];
+    }
+
+    // Backward, L^T y = z: the top in reverse, then the subtrees, which only
+    // read the rows above them.
+    for (std::size_t k = top_.size(); k-- > 0;) backward(top_[k], w.data(), t.data());
+    if (count > 0) {
+#pragma omp parallel num_threads(int(std::min<long long>(count, omp_get_max_threads())))
+        {
+            std::vector<double> tt(largest);
+#pragma omp for schedule(dynamic, 1)
+            for (long long r = 0; r < count; ++r) {
+                const int32_t root = roots_[r];
+                for (int32_t s = root; s >= subtree_first_[root]; --s) backward(s, w.data(), tt.data());
+            }
         }
     }
     for (std::size_t k = 0; k < n_; ++k) x[perm_[k]] = w[k];

@@ -83,7 +83,14 @@ private:
     std::vector<int32_t> child_begin_, child_list_;  // children of every supernode, in order
     std::vector<double> subtree_flops_;  // of every supernode's subtree
     std::vector<int32_t> subtree_first_;  // first supernode of every subtree
+    // The triangular solves of one supernode; t receives (forward) or holds
+    // (backward) the entries of the rows below its columns.
+    void forward(int32_t s, double* w, double* t) const;
+    void backward(int32_t s, double* w, double* t) const;
+
     std::vector<char> task_root_;        // of the current factorisation
+    std::vector<int32_t> roots_, top_;   // its tasks' subtrees and the supernodes above them, in order
+    mutable std::vector<std::vector<double>> root_sum_;  // forward solve: a task's sums for the rows above it
     std::vector<std::vector<double>> root_update_;  // a task root's update for its parent
     std::vector<Workspace> workspaces_;
     std::vector<double> factor_;
