@@ -71,11 +71,15 @@ double LeastNormSolver::normal_values(const CsrMatrix& J) {
     const long long n = static_cast<long long>(rows_);
     const int threads = plm::ops::team_size(normal_idx_.size() * 8, std::size_t(1) << 16);
     double largest = 0.0;
+    spread_.resize(std::size_t(threads));
+    // Every use puts back the zeros it overwrote, so a kept vector is clean.
+    for (std::vector<double>& d : spread_)
+        if (d.size() != cols_) d.assign(cols_, 0.0);
 #pragma omp parallel num_threads(threads) if (threads > 1) reduction(max : largest)
     {
         // Row i of J spread over the unknowns; each entry of column i is then
         // a short dot product with another row.
-        std::vector<double> dense(cols_, 0.0);
+        std::vector<double>& dense = spread_[std::size_t(omp_get_thread_num())];
 #pragma omp for schedule(dynamic, 256)
         for (long long i = 0; i < n; ++i) {
             for (int64_t p = J.row_ptr[i]; p < J.row_ptr[i + 1]; ++p) dense[J.col_idx[p]] = J.val[p];

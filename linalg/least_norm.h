@@ -75,6 +75,7 @@ private:
     std::vector<int32_t> normal_idx_;
     std::vector<double> normal_val_;
     std::vector<double> rhs_;
+    std::vector<std::vector<double>> spread_;  // a row of J over the unknowns, per thread
 
     SparseCholesky cholesky_;
     Report report_;

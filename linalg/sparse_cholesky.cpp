@@ -137,6 +137,21 @@ void update_trailing(const double* P, double* C, int ld, int rows, int kb, int t
     }
 }
 
+// Four running sums, so that the additions overlap (the loop cannot be
+// reordered by the compiler).
+inline double dot(const double* a, const double* b, int n) {
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        s0 += a[i] * b[i];
+        s1 += a[i + 1] * b[i + 1];
+        s2 += a[i + 2] * b[i + 2];
+        s3 += a[i + 3] * b[i + 3];
+    }
+    for (; i < n; ++i) s0 += a[i] * b[i];
+    return (s0 + s1) + (s2 + s3);
+}
+
 }  // namespace
 
 void SparseCholesky::clear() {
@@ -635,11 +650,7 @@ void SparseCholesky::backward(int32_t s, double* w, double* t) const {
     for (int i = 0; i < mu; ++i) t[i] = w[rows[i]];
     for (int j = S.width - 1; j >= 0; --j) {
         const double* lj = L + j * ld;
-        const double* lb = lj + S.width;
-        double sum = 0.0;
-        for (int i = 0; i < mu; ++i) sum += lb[i] * t[i];
-        sum = X[j] - sum;
-        for (int i = j + 1; i < S.width; ++i) sum -= lj[i] * X[i];
+        const double sum = X[j] - dot(lj + S.width, t, mu) - dot(lj + j + 1, X + j + 1, S.width - j - 1);
         X[j] = sum / lj[j];
     }
 }

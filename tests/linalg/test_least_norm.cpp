@@ -349,3 +349,27 @@ TEST(LeastNorm, ShapeErrorsAndEmptySystems) {
     EXPECT_TRUE(solver.solve(x, zero, Vector(2)));
     EXPECT_EQ(x.data, (std::vector<double>{1, 2, 3, 4}));
 }
+
+TEST(LeastNorm, StartWithinTheToleranceIsLeftAsCglsLeavesIt) {
+    // b - J x0 = (0, 2): squared residual 4. As with CGLS, a tol above it
+    // keeps the start and a tol equal to it still corrects.
+    SparseMatrix J(2, 3);
+    J.add(0, 0, 1.0);
+    J.add(1, 1, 1.0);
+    J.add(1, 2, 1.0);
+    const Vector b(2, {1, 2}), x0(3, {1, 0, 0});
+    struct Case {
+        double tol;
+        std::vector<double> expected;
+        bool solved;
+    };
+    const Case cases[] = {{4.5, {1, 0, 0}, false}, {4.0, {1, 1, 1}, true}, {0.0, {1, 1, 1}, true}};
+    for (const Case& c : cases) {
+        LeastNormSolver solver;
+        Vector x = x0;
+        ASSERT_TRUE(solver.solve(x, J, b, c.tol));
+        EXPECT_EQ(solver.report().solved, c.solved) << c.tol;
+        EXPECT_DOUBLE_EQ(solver.report().residual2_before, 4.0);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(x(i), c.expected[i], 1e-12) << c.tol << " at " << i;
+    }
+}
