@@ -19,7 +19,9 @@
 
 #include "bench/miura_sheet.h"
 #include "linalg/least_norm.h"
+#include "linalg/cgls.h"
 #include "linalg/sparse_matrix.h"
+#include "model/forces.h"
 #include "model/model.h"
 
 using namespace plm;
@@ -49,11 +51,11 @@ Problem& problem(int side) {
     p = std::make_unique<Problem>();
     auto model = plm::bench::miura(side, side, 0.3);
     for (int k = 0; k < 2; ++k) {
-        model->actuate_main_creases(1.0);
+        actuate_main_creases(*model, 1.0);
         model->solver.step();
-        model->clear_forces();
+        clear_forces(*model);
     }
-    model->actuate_main_creases(1.0);
+    actuate_main_creases(*model, 1.0);
     Solver& S = model->solver;
     S.assemble();
     p->vertices = model->vertlist.size();

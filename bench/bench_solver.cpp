@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/miura_sheet.h"
+#include "model/forces.h"
 #include "model/model.h"
 
 using namespace plm;
@@ -55,13 +56,13 @@ void BM_SolverStep(benchmark::State& state) {
     Row row;
     row.vertices = static_cast<int64_t>(model->vertlist.size());
     for (auto _ : state) {
-        model->actuate_main_creases(1.0);
+        actuate_main_creases(*model, 1.0);
         const auto t0 = std::chrono::steady_clock::now();
         const bool ok = model->solver.step();
         const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.SetIterationTime(dt);
         if (!ok) state.SkipWithError("step failed");
-        model->clear_forces();
+        clear_forces(*model);
         const Solver::StepTimes& t = model->solver.last_step_times;
         row.assemble += t.assemble;
         row.least_squares += t.least_squares;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/assert.h"
+#include "linalg/cgls.h"
 #include "linalg/sparse_matrix.h"
 #include "linalg/vector_ops.h"
 

@@ -108,12 +108,4 @@ void multiply(Vector& y, SparseMatrix& M, const Vector& V, double alpha = 1.0, d
 // y := alpha*transpose(M)*V + beta*y; packs M.
 void multiply_transposed(Vector& y, SparseMatrix& M, const Vector& V, double alpha = 1.0, double beta = 0.0);
 
-// solve_cgls (linalg.h) for a sparse A; one pack serves the whole solve, and
-// one OpenMP team the whole solve.
-std::size_t solve_cgls_sparse(Vector& x, SparseMatrix& A, const Vector& b, double tol, std::size_t kmax);
-// The same solve with a parallel region per product and vector loop; the
-// team solve must match it bit for bit. For tests and benchmarks.
-std::size_t solve_cgls_sparse_per_product(Vector& x, SparseMatrix& A, const Vector& b, double tol,
-                                          std::size_t kmax);
-
 }  // namespace plm

@@ -10,6 +10,7 @@
 #include "linalg/dense.h"
 #include "linalg/sparse_matrix.h"
 #include "tests/linalg/linalg_test_util.h"
+#include "linalg/cgls.h"
 
 using namespace plm;
 
@@ -271,7 +272,9 @@ TEST(Cgls, TeamSolveMatchesPerProductSolveBitForBit) {
             ThreadCount one(1);
             k_ref = solve_cgls_sparse_per_product(reference, A, b, tol, c.kmax);
         }
-        if (c.tol > 0 && c.tol < 1) EXPECT_LT(k_ref, c.kmax) << c.name << ": the tolerance must end it";
+        if (c.tol > 0 && c.tol < 1) {
+            EXPECT_LT(k_ref, c.kmax) << c.name << ": the tolerance must end it";
+        }
         for (int threads : {1, 3, 4, 8}) {
             ThreadCount count(threads);
             Vector x = x0;
