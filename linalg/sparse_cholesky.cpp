@@ -163,6 +163,10 @@ bool SparseCholesky::analyse(std::size_t n, const std::vector<int64_t>& col_ptr,
     clear();
     if (col_ptr.size() != n + 1 || col_ptr[0] != 0 || std::size_t(col_ptr[n]) != row_idx.size()) return false;
     if (n >= std::size_t(INT32_MAX)) return false;
+    if (n == 0) {  // nothing to order; factorise and solve have nothing to do
+        analysed_ = true;
+        return true;
+    }
     for (std::size_t c = 0; c < n; ++c) {
         if (col_ptr[c + 1] < col_ptr[c]) return false;
         for (int64_t p = col_ptr[c]; p < col_ptr[c + 1]; ++p)

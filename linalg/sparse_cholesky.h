@@ -6,8 +6,10 @@
 //
 // The dense work of large fronts goes to the BLAS (linalg/blas.h); small
 // fronts run plain loops, since most fronts of a mesh-shaped matrix are tiny.
-// Independent subtrees of the assembly tree are factorised in parallel by
-// OpenMP tasks; the result does not depend on the thread count.
+// Independent subtrees of the assembly tree are factorised and solved in
+// parallel, and the largest fronts split their updates over the OpenMP
+// threads, with the BLAS kept on one thread; results for different thread
+// counts agree to rounding.
 #pragma once
 
 #include <cstddef>

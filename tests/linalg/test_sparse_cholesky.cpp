@@ -215,6 +215,10 @@ TEST(SparseCholesky, RefusesMalformedPatternsAndNonFiniteValues) {
         EXPECT_FALSE(chol.factorise(std::vector<double>(c.idx.size(), 1.0).data(), 0.0, 1.0)) << c.name;
     }
 
+    SparseCholesky empty;
+    EXPECT_TRUE(empty.analyse(0, {0}, {}));
+    EXPECT_TRUE(empty.factorise(nullptr, 0.0, 1.0));
+
     const Lower A = grid(4, 4, 1.0, 41);
     SparseCholesky chol;
     ASSERT_TRUE(chol.analyse(A.n, A.ptr, A.idx));
