@@ -6,7 +6,11 @@
 // (for consistent rows), by a sparse Cholesky factorisation of J J^T. The
 // tiny eps = kRegularisation * max diag(J J^T) keeps rank-deficient row sets
 // (redundant conditions) factorisable; it moves the result by a relative
-// amount of about eps over the smallest non-zero eigenvalue of J J^T.
+// amount of about eps over the smallest non-zero eigenvalue of J J^T. With
+// inconsistent rows (more independent conditions than unknowns) the result
+// is the eps-regularised least-squares point, which rounding in the nearly
+// singular J J^T may move by up to about 1e-3 relative; the squared
+// residual it reaches agrees with the least-squares one to about 1e-6.
 //
 // The symbolic analysis depends only on J's packed pattern (shape and the
 // positions of its non-zeros). It is kept between calls and reused as long as
