@@ -45,7 +45,8 @@ double csr_multiply_chunk(const CsrMatrix& A, const double* x, double alpha, dou
 std::size_t csr_first_chunk(const CsrMatrix& A, std::size_t chunks, std::size_t t, std::size_t T);
 
 // y := alpha*A*x + beta*y for the A.rows elements of y and A.cols of x;
-// returns the new y.y: the chunks' parts added in chunk order. beta == 0 overwrites y. x and y must not overlap.
+// returns the new y.y, the chunks' parts added in chunk order. beta == 0
+// overwrites y. x and y must not overlap.
 // The result does not depend on the number of threads.
 double csr_multiply(const CsrMatrix& A, const double* x, double alpha, double beta, double* y);
 
