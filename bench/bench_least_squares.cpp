@@ -18,8 +18,8 @@
 #include <memory>
 
 #include "bench/miura_sheet.h"
-#include "linalg/least_norm.h"
 #include "linalg/cgls.h"
+#include "linalg/least_norm.h"
 #include "linalg/sparse_matrix.h"
 #include "model/forces.h"
 #include "model/model.h"

@@ -1,11 +1,10 @@
 #include "linalg/least_norm.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <omp.h>
 
 #include "core/assert.h"
 #include "linalg/vector_ops.h"

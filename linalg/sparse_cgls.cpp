@@ -6,14 +6,14 @@
 // each thread on its own), so the result is bit for bit that solve's, for any
 // number of threads.
 
-#include <omp.h>
+#include "linalg/cgls.h"
 
 #include <algorithm>
 #include <cmath>
+#include <omp.h>
 #include <vector>
 
 #include "core/assert.h"
-#include "linalg/cgls.h"
 #include "linalg/sparse_matrix.h"
 #include "linalg/vector_ops.h"
 

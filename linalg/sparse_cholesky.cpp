@@ -1,12 +1,11 @@
 #include "linalg/sparse_cholesky.h"
 
-#include <omp.h>
-
 #include <Eigen/OrderingMethods>
 #include <Eigen/SparseCore>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <omp.h>
 
 #include "linalg/blas.h"
 

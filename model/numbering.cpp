@@ -1,5 +1,7 @@
 // Numbering of the elements and of the solver unknowns, and the targets that
 // follow from crease types, layer parities and the current fold.
+#include "model/numbering.h"
+
 #include <cmath>
 #include <numbers>
 #include <unordered_map>
@@ -8,7 +10,6 @@
 #include "core/assert.h"
 #include "core/constants.h"
 #include "model/model.h"
-#include "model/numbering.h"
 #include "model/parts.h"
 
 namespace plm {

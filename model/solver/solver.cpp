@@ -4,11 +4,11 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <new>
 
 #include "core/messages.h"
 #include "linalg/blas.h"
+#include "linalg/cgls.h"
 #include "model/change.h"
 #include "model/consistency.h"
 #include "model/constraints/constraint_set.h"
@@ -17,7 +17,6 @@
 #include "model/numbering.h"
 #include "model/solver/gradient.h"
 #include "model/solver/line_search.h"
-#include "linalg/cgls.h"
 
 namespace plm {
 

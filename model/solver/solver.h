@@ -3,10 +3,10 @@
 
 #include <cstddef>
 
-#include "model/constraints/constraint.h"
-#include "model/solver/gradient.h"
 #include "linalg/dense.h"
 #include "linalg/sparse_matrix.h"
+#include "model/constraints/constraint.h"
+#include "model/solver/gradient.h"
 
 namespace plm {
 

@@ -7,9 +7,9 @@
 #include <limits>
 #include <vector>
 
+#include "linalg/cgls.h"
 #include "linalg/dense.h"
 #include "linalg/least_norm.h"
-#include "linalg/cgls.h"
 #include "linalg/sparse_matrix.h"
 #include "tests/linalg/linalg_test_util.h"
 #include "tests/support/assert_recorder.h"
