@@ -227,9 +227,15 @@ void set_stop_offset(tinyxml2::XMLElement* stop, int n) { stop->SetAttribute("of
 
 std::string svg_document(const Model& model, const SvgCamera& camera, const SvgStyle& style) {
     std::list<const Face*> order;
-    for (const Face& f : model.facelist) order.push_back(&f);
-    std::unordered_map<const Face*, FacetPicture> pictures;
-    for (const Face* f : order) pictures.emplace(f, picture_of(*f, camera));
+    std::vector<FacetPicture> pictures;
+    std::unordered_map<const Face*, std::size_t> picture_index;
+    pictures.reserve(model.facelist.size());
+    picture_index.reserve(model.facelist.size());
+    for (const Face& f : model.facelist) {
+        order.push_back(&f);
+        picture_index.emplace(&f, pictures.size());
+        pictures.push_back(picture_of(f, camera));
+    }
     order_facets(order, camera.projection, camera.modelview);
 
     tinyxml2::XMLDocument doc;
@@ -246,13 +252,14 @@ std::string svg_document(const Model& model, const SvgCamera& camera, const SvgS
 
     std::size_t left_out = 0;
     for (const Face* f : order) {
-        const FacetPicture& pic = pictures.at(f);
+        const FacetPicture& pic = pictures[picture_index.at(f)];
         if (pic.drawable) add_gradient(defs, pic, style);
         else ++left_out;
     }
     std::unordered_set<const Edge*> drawn;
+    drawn.reserve(model.edgelist.size());
     for (const Face* f : order) {
-        const FacetPicture& pic = pictures.at(f);
+        const FacetPicture& pic = pictures[picture_index.at(f)];
         if (pic.drawable) {
             add_facet(svg, pic, style, drawn);
         } else {

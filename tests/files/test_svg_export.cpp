@@ -5,7 +5,6 @@
 
 #include <tinyxml2.h>
 
-#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "model/halfedge_walk.h"
 #include "tests/support/message_capture.h"
 #include "tests/support/model_fixtures.h"
+#include "tests/support/svg_checks.h"
 
 using namespace plm;
 using plm::test::Vec3;
@@ -45,71 +45,6 @@ std::unique_ptr<Model> quiet_model(const std::vector<Vec3>& pos, const std::vect
                                    const test::CreaseTypes& types = {}) {
     test::MessageCapture console;
     return test::build_model(pos, faces, types);
-}
-
-double number(const char* text) {
-    double v = std::nan("");
-    const char* end = text + std::strlen(text);
-    const auto r = std::from_chars(text, end, v);
-    EXPECT_TRUE(r.ec == std::errc() && r.ptr == end) << "not a number: \"" << text << "\"";
-    return v;
-}
-
-// The elements of one name, in document order.
-std::vector<const tinyxml2::XMLElement*> elements(const tinyxml2::XMLElement* root, const char* name) {
-    std::vector<const tinyxml2::XMLElement*> out;
-    std::vector<const tinyxml2::XMLElement*> stack{root};
-    while (!stack.empty()) {
-        const tinyxml2::XMLElement* e = stack.back();
-        stack.pop_back();
-        if (std::string(e->Name()) == name) out.push_back(e);
-        std::vector<const tinyxml2::XMLElement*> children;
-        for (auto* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) children.push_back(c);
-        stack.insert(stack.end(), children.rbegin(), children.rend());
-    }
-    return out;
-}
-
-struct Parsed {
-    tinyxml2::XMLDocument doc;
-    const tinyxml2::XMLElement* svg = nullptr;
-    explicit Parsed(const std::string& text) {
-        EXPECT_EQ(doc.Parse(text.c_str()), tinyxml2::XML_SUCCESS);
-        svg = doc.FirstChildElement("svg");
-        EXPECT_NE(svg, nullptr);
-    }
-    std::vector<const tinyxml2::XMLElement*> all(const char* name) const { return elements(svg, name); }
-};
-
-// Every numeric attribute of the document reads whole as a finite number.
-void expect_numbers_finite(const std::string& text) {
-    for (const char* word : {"nan", "inf", "NAN", "INF"}) EXPECT_EQ(text.find(word), std::string::npos) << word;
-    Parsed p(text);
-    if (!p.svg) return;
-    std::vector<const tinyxml2::XMLElement*> stack{p.svg};
-    int checked = 0;
-    while (!stack.empty()) {
-        const tinyxml2::XMLElement* e = stack.back();
-        stack.pop_back();
-        for (auto* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) stack.push_back(c);
-        for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
-            const std::string name = a->Name();
-            if (name == "points") {
-                std::string pts = a->Value();
-                for (char& ch : pts)
-                    if (ch == ',') ch = ' ';
-                std::istringstream words(pts);
-                std::string w;
-                while (words >> w) EXPECT_TRUE(std::isfinite(number(w.c_str())));
-                ++checked;
-            } else if (name == "width" || name == "height" || name == "x1" || name == "y1" || name == "x2" ||
-                       name == "y2" || name == "stroke-width") {
-                EXPECT_TRUE(std::isfinite(number(a->Value()))) << name;
-                ++checked;
-            }
-        }
-    }
-    EXPECT_GT(checked, 0);
 }
 
 TEST(SvgDocument, ModelWithoutFacetsIsTheHeadAlone) {
@@ -145,15 +80,15 @@ TEST(SvgDocument, OneTriangleWithIdentityMatrices) {
                                  return v == test::vert_at(*m, 0) ? 0.6 : v == test::vert_at(*m, 1) ? 0.8 : 0.7;
                              },
                              true};
-        Parsed p(document(*m, identity_camera(200, 100), style));
+        test::ParsedSvg p(document(*m, identity_camera(200, 100), style));
         auto screen = [](const Vec3& v) { return vector2dT{(v.x + 1) * 100, (1 - v.y) * 50}; };
 
         const auto gradients = p.all("linearGradient");
         ASSERT_EQ(gradients.size(), 1u);
         EXPECT_STREQ(gradients[0]->Attribute("id"), c.id);
         EXPECT_STREQ(gradients[0]->Attribute("gradientUnits"), "userSpaceOnUse");
-        EXPECT_DOUBLE_EQ(number(gradients[0]->Attribute("x1")), screen(pos[0]).x);
-        EXPECT_DOUBLE_EQ(number(gradients[0]->Attribute("y1")), screen(pos[0]).y);
+        EXPECT_DOUBLE_EQ(test::svg_number(gradients[0]->Attribute("x1")), screen(pos[0]).x);
+        EXPECT_DOUBLE_EQ(test::svg_number(gradients[0]->Attribute("y1")), screen(pos[0]).y);
         const auto stops = p.all("stop");
         ASSERT_EQ(stops.size(), 2u);
         EXPECT_STREQ(stops[0]->Attribute("offset"), "0");
@@ -179,10 +114,10 @@ TEST(SvgDocument, OneTriangleWithIdentityMatrices) {
         const auto loop = walk::loop_of(f.edge, 8);
         for (std::size_t i = 0; i < 3; ++i) {
             const vector2dT head = screen(loop[i]->vert->pos), tail = screen(loop[(i + 2) % 3]->vert->pos);
-            EXPECT_DOUBLE_EQ(number(lines[i]->Attribute("x1")), head.x);
-            EXPECT_DOUBLE_EQ(number(lines[i]->Attribute("y1")), head.y);
-            EXPECT_DOUBLE_EQ(number(lines[i]->Attribute("x2")), tail.x);
-            EXPECT_DOUBLE_EQ(number(lines[i]->Attribute("y2")), tail.y);
+            EXPECT_DOUBLE_EQ(test::svg_number(lines[i]->Attribute("x1")), head.x);
+            EXPECT_DOUBLE_EQ(test::svg_number(lines[i]->Attribute("y1")), head.y);
+            EXPECT_DOUBLE_EQ(test::svg_number(lines[i]->Attribute("x2")), tail.x);
+            EXPECT_DOUBLE_EQ(test::svg_number(lines[i]->Attribute("y2")), tail.y);
             EXPECT_STREQ(lines[i]->Attribute("stroke-linecap"), "round");
             EXPECT_STREQ(lines[i]->Attribute("stroke"), "black");
             EXPECT_STREQ(lines[i]->Attribute("stroke-width"), "3");
@@ -215,15 +150,15 @@ TEST(SvgDocument, SharedEdgeLineByCreaseType) {
         if (c.type == 9)
             for (Edge& e : m->edgelist)
                 if (!e.boundary) e.type = 9;
-        Parsed p(document(*m, identity_camera(200, 100), constant_grey(0.9, c.show_flat_edges)));
+        test::ParsedSvg p(document(*m, identity_camera(200, 100), constant_grey(0.9, c.show_flat_edges)));
         const auto groups = p.all("g");
         ASSERT_EQ(groups.size(), 2u);
         std::vector<const tinyxml2::XMLElement*> diagonal[2];
         for (int k = 0; k < 2; ++k) {
             int boundary_lines = 0;
-            for (const tinyxml2::XMLElement* line : elements(groups[static_cast<std::size_t>(k)], "line")) {
-                const double x1 = number(line->Attribute("x1")), x2 = number(line->Attribute("x2"));
-                const double y1 = number(line->Attribute("y1")), y2 = number(line->Attribute("y2"));
+            for (const tinyxml2::XMLElement* line : test::svg_elements(groups[static_cast<std::size_t>(k)], "line")) {
+                const double x1 = test::svg_number(line->Attribute("x1")), x2 = test::svg_number(line->Attribute("x2"));
+                const double y1 = test::svg_number(line->Attribute("y1")), y2 = test::svg_number(line->Attribute("y2"));
                 const bool on_diagonal = std::min(x1, x2) == 100 && std::max(x1, x2) == 200 &&
                                          std::min(y1, y2) == 0 && std::max(y1, y2) == 50;
                 if (on_diagonal) {
@@ -332,10 +267,10 @@ TEST(SvgFaults, CollinearScreenCornersWriteOnlyNumbers) {
     // The triangle stands edge-on: all three corners land on x = 100.
     auto m = quiet_model({{0, -0.5, 0}, {0, 0.5, 0.5}, {0, 0, 1}}, {{0, 1, 2}});
     const std::string text = document(*m, identity_camera(200, 100), constant_grey(0.7));
-    expect_numbers_finite(text);
+    test::expect_svg_numbers_finite(text);
     // Values differing by corner too.
     const SvgStyle graded{[&](const Edge& h, bool) { return 0.5 + 0.1 * h.vert->pos.z; }, true};
-    expect_numbers_finite(document(*m, identity_camera(200, 100), graded));
+    test::expect_svg_numbers_finite(document(*m, identity_camera(200, 100), graded));
 }
 
 // A triangle and, beside it, a facet of two corners (as the import repair
@@ -368,8 +303,8 @@ std::unique_ptr<Model> triangle_and_two_corner_facet() {
 TEST(SvgFaults, FacetOfTwoCornersIsDrawnFromTheCornersThereAre) {
     auto m = triangle_and_two_corner_facet();
     const std::string text = document(*m, identity_camera(200, 100), constant_grey(0.8));
-    expect_numbers_finite(text);
-    Parsed p(text);
+    test::expect_svg_numbers_finite(text);
+    test::ParsedSvg p(text);
     ASSERT_EQ(p.all("g").size(), 2u);
     bool found = false;
     for (const tinyxml2::XMLElement* g : p.all("g")) {
@@ -377,7 +312,7 @@ TEST(SvgFaults, FacetOfTwoCornersIsDrawnFromTheCornersThereAre) {
         if (std::string(polygon->Attribute("fill")) != "url(#b_face_9)") continue;
         found = true;
         EXPECT_STREQ(polygon->Attribute("points"), "180.000000,35.000000 120.000000,50.000000 ");
-        EXPECT_EQ(elements(g, "line").size(), 2u);
+        EXPECT_EQ(test::svg_elements(g, "line").size(), 2u);
     }
     EXPECT_TRUE(found);
 }
@@ -391,8 +326,8 @@ TEST(SvgFaults, CornersThatDoNotProjectLeaveTheirFacetOut) {
                          {{0, 1, 2}, {3, 4, 5}});
     test::MessageCapture console;
     const std::string text = svg_document(*m, cam, constant_grey(0.9));
-    expect_numbers_finite(text);
-    EXPECT_EQ(Parsed(text).all("polygon").size(), 1u);
+    test::expect_svg_numbers_finite(text);
+    EXPECT_EQ(test::ParsedSvg(text).all("polygon").size(), 1u);
     EXPECT_NE(console.text().find("1 facets not drawn"), std::string::npos) << console.text();
 }
 
