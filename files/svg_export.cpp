@@ -35,13 +35,15 @@ std::string to_text(double value, std::chars_format format, int precision) {
 bool finite(const vector2dT& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // Window pixels of a point: clip coordinates through the viewport matrix,
-// divided by their fourth; (x, y, depth).
-V3 screen_point(const SvgCamera& cam, const V3& p) {
+// divided by their fourth. False for a point in or behind the eye's plane,
+// which the view would clip away.
+bool screen_point(const SvgCamera& cam, const V3& p, vector2dT& out) {
     const std::array<double, 4> a = clip_coords(cam.projection, cam.modelview, p, 1);
     const SvgViewport& v = cam.viewport;
     const double b0 = v.width / 2 * a[0] + (v.width / 2 + v.x) * a[3];
     const double b1 = -v.height / 2 * a[1] + (v.height / 2 + v.y) * a[3];
-    return {b0 / a[3], b1 / a[3], a[2] / a[3]};
+    out = {b0 / a[3], b1 / a[3]};
+    return a[3] > 0 && finite(out);
 }
 
 // A facet faces the viewer when its normal, taken through the camera as a
@@ -73,7 +75,7 @@ struct FacetPicture {
     std::vector<const Edge*> loop;  // from the facet's edge along next
     std::vector<vector2dT> points;  // screen (x, y) of each half-edge's head
     bool front = false;
-    bool drawable = false;  // a closed loop whose corners all land on the screen plane
+    bool drawable = false;  // a closed loop with every corner in front of the eye
     std::string gradient_id;
 };
 
@@ -90,9 +92,9 @@ FacetPicture picture_of(const Face& f, const SvgCamera& cam) {
             pic.points.clear();
             return pic;
         }
-        const V3 s = screen_point(cam, h->vert->pos);
-        pic.points.push_back({s.x, s.y});
-        pic.drawable = pic.drawable && finite(pic.points.back());
+        vector2dT s;
+        pic.drawable = screen_point(cam, h->vert->pos, s) && pic.drawable;
+        pic.points.push_back(s);
     }
     pic.front = faces_viewer(cam, f.normal);
     char id[48];
@@ -267,7 +269,7 @@ std::string svg_document(const Model& model, const SvgCamera& camera, const SvgS
             for (const Edge* h : pic.loop) drawn.insert(h);
         }
     }
-    if (left_out > 0) message("%zu facets not drawn: a corner does not project onto the view\n", left_out);
+    if (left_out > 0) message("%zu facets not drawn: a corner lies behind the eye\n", left_out);
 
     tinyxml2::XMLPrinter printer(nullptr, false);
     doc.Print(&printer);

@@ -34,7 +34,8 @@ struct SvgCamera {
 };
 
 // Grey value (1 is white) of the corner at h's head, h in its facet's loop,
-// on the side shown: front when the facet faces the viewer.
+// on the side shown: front when the facet faces the viewer. Without one every
+// corner is white.
 using SvgCornerGrey = std::function<double(const Edge& h, bool front)>;
 
 struct SvgStyle {
@@ -63,7 +64,8 @@ std::string svg_general(double value);
 
 void set_stop_offset(tinyxml2::XMLElement* stop, int n);
 
-// The whole document.
+// The whole document. Facets with a corner in or behind the eye's plane,
+// which the view clips away, are left out, with one console line.
 std::string svg_document(const Model& model, const SvgCamera& camera, const SvgStyle& style);
 
 // Writes the document to `path`; false, with one console line naming the

@@ -41,6 +41,11 @@ std::string document(const Model& m, const SvgCamera& cam, const SvgStyle& style
     return svg_document(m, cam, style);
 }
 
+std::unique_ptr<Model> quiet_folded_square(double fold) {
+    test::MessageCapture console;
+    return test::folded_square(fold);
+}
+
 std::unique_ptr<Model> quiet_model(const std::vector<Vec3>& pos, const std::vector<std::vector<int>>& faces,
                                    const test::CreaseTypes& types = {}) {
     test::MessageCapture console;
@@ -252,7 +257,7 @@ TEST(SvgNumbers, SameTextAsPrintfInTheCLocale) {
 }
 
 TEST(SvgNumbers, DocumentIgnoresTheNumericLocale) {
-    auto m = test::folded_square(2.0);
+    auto m = quiet_folded_square(2.0);
     const SvgCamera cam = identity_camera(333, 222);
     const std::string c_text = document(*m, cam, constant_grey(0.75));
     const std::string old = std::setlocale(LC_NUMERIC, nullptr);
@@ -317,18 +322,28 @@ TEST(SvgFaults, FacetOfTwoCornersIsDrawnFromTheCornersThereAre) {
     EXPECT_TRUE(found);
 }
 
-TEST(SvgFaults, CornersThatDoNotProjectLeaveTheirFacetOut) {
-    // w = -z: a corner at z = 0 lies in the eye's plane and has no screen point.
+TEST(SvgFaults, FacetsReachingBehindTheEyeAreLeftOut) {
+    // w = -z, the eye at the origin looking down -z. A corner at z = 0 lies in
+    // the eye's plane (no screen point); one at z = 1 behind the eye would
+    // land mirrored on the screen.
     SvgCamera cam = identity_camera(200, 200);
     cam.projection[15] = 0;
     cam.projection[11] = -1;
-    auto m = quiet_model({{0, 0, 0}, {1, 0, -1}, {0, 1, -1}, {-1, 0, -2}, {-2, 0, -2}, {-1, -1, -2}},
-                         {{0, 1, 2}, {3, 4, 5}});
+    auto m = quiet_model({{0, 0, 0}, {1, 0, -1}, {0, 1, -1},
+                          {0, 0, 1}, {1, 0, -1}, {0, 1, -1},
+                          {-1, 0, -2}, {-2, 0, -2}, {-1, -1, -2}},
+                         {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}});
     test::MessageCapture console;
     const std::string text = svg_document(*m, cam, constant_grey(0.9));
     test::expect_svg_numbers_finite(text);
-    EXPECT_EQ(test::ParsedSvg(text).all("polygon").size(), 1u);
-    EXPECT_NE(console.text().find("1 facets not drawn"), std::string::npos) << console.text();
+    const test::ParsedSvg parsed(text);
+    const auto polygons = parsed.all("polygon");
+    ASSERT_EQ(polygons.size(), 1u);
+    // The facet at z = -2: (-1, 0), (-2, 0), (-1, -1) over w = 2.
+    const std::string points = polygons[0]->Attribute("points");
+    for (const char* corner : {"50.000000,100.000000 ", "0.000000,100.000000 ", "50.000000,150.000000 "})
+        EXPECT_NE(points.find(corner), std::string::npos) << points;
+    EXPECT_NE(console.text().find("2 facets not drawn"), std::string::npos) << console.text();
 }
 
 std::string temp_path(const std::string& name) {
@@ -337,7 +352,7 @@ std::string temp_path(const std::string& name) {
 }
 
 TEST(SvgWrite, WritesTheDocument) {
-    auto m = test::folded_square(1.0);
+    auto m = quiet_folded_square(1.0);
     const std::string path = temp_path("square.svg");
     const SvgCamera cam = identity_camera(640, 480);
     test::MessageCapture console;
@@ -350,7 +365,7 @@ TEST(SvgWrite, WritesTheDocument) {
 }
 
 TEST(SvgWrite, FailureIsReportedWithThePath) {
-    auto m = test::folded_square(1.0);
+    auto m = quiet_folded_square(1.0);
     for (const std::string& path : {std::string("/nonexistent-folder-of-plm/x.svg"), std::string("/dev/full")}) {
         if (path == "/dev/full" && !std::filesystem::exists(path)) continue;
         SCOPED_TRACE(path);
