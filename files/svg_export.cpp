@@ -1,7 +1,5 @@
 #include "files/svg_export.h"
 
-#include <tinyxml2.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -9,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 #include <list>
+#include <tinyxml2.h>
 #include <unordered_map>
 #include <unordered_set>
 
