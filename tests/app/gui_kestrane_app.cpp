@@ -15,6 +15,7 @@
 #include <cblas.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -106,6 +107,9 @@ TEST(KestraneAppGui, StartsWithTheCommandLineModelAndExitsCleanly) {
     EXPECT_TRUE(ws.constraint[ConstraintOptions::lock_lengths]);
     EXPECT_EQ(ws.poly_current->option, ws.constraint);
     EXPECT_EQ(ws.tool, ToolId::magnet_move);
+    // English where the machine has it; numbers keep their decimal point either way.
+    EXPECT_EQ(app->locale.IsOk(), wxLocale::IsAvailable(wxLANGUAGE_ENGLISH));
+    EXPECT_STREQ(std::localeconv()->decimal_point, ".");
 
     // Both thread pools at the processor count (OpenBLAS within its build's limit).
     const int n = static_cast<int>(std::thread::hardware_concurrency());
