@@ -7,15 +7,17 @@
 #include <cstdio>
 #include <iterator>
 
-#include "model/model.h"
 #include "core/assert.h"
 #include "core/messages.h"
+#include "model/boundary.h"
+#include "model/consistency.h"
+#include "model/model.h"
 
 namespace plm {
 
-bool Model::check_edges() {
+bool check_edges(Model& m) {
     bool ok = true;
-    for (const Edge& e : edgelist) {
+    for (const Edge& e : m.edgelist) {
         const Edge* edge = &e;
         if (!edge->pair) {
             message("edge->pair == null\t");
@@ -25,7 +27,7 @@ bool Model::check_edges() {
             ok = false;
         }
     }
-    for (const Edge& e : edgelist) {
+    for (const Edge& e : m.edgelist) {
         const Edge* edge = &e;
         // The back link is only tested where the forward link exists.
         if (!PLM_ASSERT_MSG(edge->next != nullptr, "edge->next != nullptr")) {
@@ -39,7 +41,7 @@ bool Model::check_edges() {
             ok = false;
         }
     }
-    for (const Edge& e : edgelist) {
+    for (const Edge& e : m.edgelist) {
         const Edge* edge = &e;
         if (edge->pair &&
             !PLM_ASSERT_MSG(edge->type == edge->pair->type, "edge->type == edge->pair->type"))
@@ -48,9 +50,9 @@ bool Model::check_edges() {
     return ok;
 }
 
-bool Model::check_verts() {
+bool check_verts(Model& m) {
     bool ok = true;
-    for (const Vert& v : vertlist) {
+    for (const Vert& v : m.vertlist) {
         const Vert* vert = &v;
         if (!PLM_ASSERT_MSG(vert->edge.size() > 0, "vert->edge.size() > 0")) ok = false;
         for (const Edge* edge : vert->edge) {
@@ -66,9 +68,9 @@ bool Model::check_verts() {
     return ok;
 }
 
-bool Model::check_faces() {
+bool check_faces(Model& m) {
     bool ok = true;
-    for (const Face& f : facelist) {
+    for (const Face& f : m.facelist) {
         const Face* face = &f;
         if (!PLM_ASSERT_MSG(face->edge != nullptr, "face->edge != nullptr")) {
             ok = false;
@@ -79,12 +81,12 @@ bool Model::check_faces() {
     return ok;
 }
 
-bool Model::check_consistency() {
-    const bool edges_ok = check_edges();
-    const bool verts_ok = check_verts();
-    const bool faces_ok = check_faces();
+bool check_consistency(Model& m) {
+    const bool edges_ok = check_edges(m);
+    const bool verts_ok = check_verts(m);
+    const bool faces_ok = check_faces(m);
 
-    for (const auto& loop : perimloops) {
+    for (const auto& loop : m.perimloops) {
         if (loop.empty()) continue;
         if (!PLM_ASSERT_MSG(loop.size() > 1, "enext != ethis")) {
             // One entry cannot close a loop of edges.
@@ -114,12 +116,12 @@ void Model::clear_face_flags() {
     for (Face& f : facelist) f.flag = false;
 }
 
-void Model::build_perimeter_loops() {
-    perimloops.clear();
-    clear_edge_flags();
-    for (Edge& b : edgelist) {
+void build_perimeter_loops(Model& m) {
+    m.perimloops.clear();
+    m.clear_edge_flags();
+    for (Edge& b : m.edgelist) {
         if (b.face || b.flag) continue;
-        std::list<Edge*>& loop = perimloops.emplace_back();
+        std::list<Edge*>& loop = m.perimloops.emplace_back();
         // Walk the facet-less halves backwards so that each entry's head is the
         // next entry's tail; a half already flagged ends an open or tangled loop.
         Edge* c = &b;
@@ -132,15 +134,15 @@ void Model::build_perimeter_loops() {
             c = c->prev;
         } while (c && c != &b && !c->flag);
     }
-    clear_edge_flags();
+    m.clear_edge_flags();
 }
 
-void Model::mark_boundary() {
-    for (Edge& e : edgelist) {
+void mark_boundary(Model& m) {
+    for (Edge& e : m.edgelist) {
         e.boundary = false;
         if (e.vert) e.vert->boundary = false;
     }
-    for (Edge& e : edgelist) {
+    for (Edge& e : m.edgelist) {
         if (e.face) continue;
         e.boundary = true;
         if (e.vert) e.vert->boundary = true;

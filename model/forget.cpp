@@ -157,37 +157,37 @@ void erase_from(std::list<T>& list, const PtrSet<T>& gone) {
 
 }  // namespace
 
-void Model::forget(const Removal& gone) {
+void Model::forget(const Model::Removal& gone) {
     if (gone.empty()) return;
     Gone g(gone);
     forget_all(*this, g);
 }
 
 void Model::forget_vert(Vert* v) {
-    Removal r;
+    Model::Removal r;
     r.verts.push_back(v);
     forget(r);
 }
 
 void Model::forget_edge(Edge* e) {
-    Removal r;
+    Model::Removal r;
     r.edges.push_back(e);
     forget(r);
 }
 
 void Model::forget_face(Face* f) {
-    Removal r;
+    Model::Removal r;
     r.faces.push_back(f);
     forget(r);
 }
 
 void Model::forget_stitch(Stitch* s) {
-    Removal r;
+    Model::Removal r;
     r.stitches.push_back(s);
     forget(r);
 }
 
-void Model::remove_elements(const Removal& gone) {
+void Model::remove_elements(const Model::Removal& gone) {
     if (gone.empty()) return;
     Gone g(gone);
     forget_all(*this, g);

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/constants.h"
-#include "model/model.h"
 #include "core/assert.h"
+#include "core/constants.h"
+#include "model/geometry.h"
+#include "model/model.h"
+#include "model/numbering.h"
 
 namespace plm {
 
@@ -45,27 +47,27 @@ void bending_load(Edge& e, double hm) {
 
 }  // namespace
 
-void Model::update_all() {
-    for (Edge& e : edgelist) {
-        e.force_density_ratio = force_density_ratio;
-        e.flexibility = triangulation_flexibility;
-        e.valley_limit = valley_limit;
-        e.mountain_limit = mountain_limit;
-        e.thin_limit = thin_limit;
+void update_all(Model& m) {
+    for (Edge& e : m.edgelist) {
+        e.force_density_ratio = m.force_density_ratio;
+        e.flexibility = m.triangulation_flexibility;
+        e.valley_limit = m.valley_limit;
+        e.mountain_limit = m.mountain_limit;
+        e.thin_limit = m.thin_limit;
         e.update();
     }
-    for (Face& f : facelist) f.update();
-    for (Vert& v : vertlist) v.update();
-    assign_ids();
-    for (Vert& v : vertlist)
-        v.load = v.support ? vector3dT<double>(0, 0, -support_load.value) : vector3dT<double>{};
-    if (option[ConstraintOptions::bending]) {
-        const double hm = get_harmonic_mean_length();
-        for (Edge& e : edgelist) bending_load(e, hm);
+    for (Face& f : m.facelist) f.update();
+    for (Vert& v : m.vertlist) v.update();
+    assign_ids(m);
+    for (Vert& v : m.vertlist)
+        v.load = v.support ? vector3dT<double>(0, 0, -m.support_load.value) : vector3dT<double>{};
+    if (m.option[ConstraintOptions::bending]) {
+        const double hm = get_harmonic_mean_length(m);
+        for (Edge& e : m.edgelist) bending_load(e, hm);
     }
-    if (option[ConstraintOptions::area_minimize]) {
+    if (m.option[ConstraintOptions::area_minimize]) {
         // A unit in-plane push from each corner toward the opposite side.
-        for (Edge& e : edgelist) {
+        for (Edge& e : m.edgelist) {
             if (!e.face || !e.next || !e.next->vert) continue;
             e.next->vert->load -= e.face->normal.cross(e.dir);
         }
@@ -167,35 +169,35 @@ void Vert::update() {
     target_fold_sum_supp = tfs_supp;
 }
 
-void Model::add_bending_load(Edge* edge) {
+void add_bending_load(Model& m, Edge* edge) {
     if (!PLM_ASSERT(edge != nullptr)) return;
-    bending_load(*edge, get_harmonic_mean_length());
+    bending_load(*edge, get_harmonic_mean_length(m));
 }
 
-void Model::update_bounding_boxes() {
+void update_bounding_boxes(Model& m) {
     // All five restart, so every view centres on the current extents.
-    bbox = bbox_uv = bbox_cp = bbox_flat = bbox_face = BoundingBox{};
-    for (const Vert& v : vertlist) {
-        expand_bbox(bbox, v.pos);
-        expand_bbox(bbox_uv, rotated(uv_rotation, v.uv.x, v.uv.y));
+    m.bbox = m.bbox_uv = m.bbox_cp = m.bbox_flat = m.bbox_face = BoundingBox{};
+    for (const Vert& v : m.vertlist) {
+        expand_bbox(m.bbox, v.pos);
+        expand_bbox(m.bbox_uv, rotated(m.uv_rotation, v.uv.x, v.uv.y));
         if (v.edge.empty() || !v.edge.front() || !v.edge.front()->prev) continue;
         // The corner of this vertex in the layouts: the head of an incoming half.
         const Edge* corner = v.edge.front()->prev;
-        expand_bbox(bbox_cp, rotated(cp_rotation, corner->p2d.x, corner->p2d.y));
-        expand_bbox(bbox_flat, rotated(flat_rotation, corner->p2d_flat.x, corner->p2d_flat.y));
+        expand_bbox(m.bbox_cp, rotated(m.cp_rotation, corner->p2d.x, corner->p2d.y));
+        expand_bbox(m.bbox_flat, rotated(m.flat_rotation, corner->p2d_flat.x, corner->p2d_flat.y));
     }
-    for (const Face& f : facelist) expand_bbox(bbox_face, f.dual_point);
+    for (const Face& f : m.facelist) expand_bbox(m.bbox_face, f.dual_point);
 }
 
-double Model::get_harmonic_mean_length() const {
+double get_harmonic_mean_length(const Model& m) {
     // 0 means "no scale": no half-edges, or a zero-length one.
-    if (edgelist.empty()) return 0;
+    if (m.edgelist.empty()) return 0;
     double inv_sum = 0;
-    for (const Edge& e : edgelist) {
+    for (const Edge& e : m.edgelist) {
         if (e.length == 0) return 0;
         inv_sum += 1 / e.length;
     }
-    return static_cast<double>(edgelist.size()) / inv_sum;
+    return static_cast<double>(m.edgelist.size()) / inv_sum;
 }
 
 vector3dT<double> Face::get_center(bool triangle_only, int* count) const {

@@ -1,7 +1,9 @@
 // Per-element operations, and the model as a container: construction, deep
 // copy with re-mapped pointers, and merge.
 #include "model/model.h"
+
 #include "core/messages.h"
+#include "model/numbering.h"
 
 #include <cstdio>
 #include <unordered_map>
@@ -54,14 +56,14 @@ Model::Model() {
     solver.model = this;
     option[ConstraintOptions::rigid_segment] = true;
     option[ConstraintOptions::stitch] = true;
-    assign_ids();
+    assign_ids(*this);
 }
 
 Model::Model(const Model& source) : unit() {
     uv.model = this;
     solver.model = this;
     copy_from(source);
-    assign_ids();
+    assign_ids(*this);
     solver.model = this;
 }
 
@@ -193,8 +195,8 @@ void Model::copy_from(const Model& source) {
         s.vert1 = maps.verts(s.vert1);
     }
     for (auto* list : {&eqten_groups, &equal_length_groups, &equal_angle_groups})
-        for (Edgegroup& g : *list) maps.edges.remap_all(g.edges);
-    for (Orient& o : orientlist) maps.verts.remap_all(o.verts);
+        for (Model::Edgegroup& g : *list) maps.edges.remap_all(g.edges);
+    for (Model::Orient& o : orientlist) maps.verts.remap_all(o.verts);
     for (auto& loop : perimloops) maps.edges.remap_all(loop);
     for (auto it = roots.begin(); it != roots.end(); ++it) {
         PLM_ASSERT((*it) != nullptr);
@@ -204,7 +206,7 @@ void Model::copy_from(const Model& source) {
     motion_paths.clear();
     motion_paths.reserve(source.motion_paths.size());
     for (const auto& [v, path] : source.motion_paths) {
-        MotionPath copy = path;
+        Model::MotionPath copy = path;
         copy.vert = maps.verts(path.vert);
         motion_paths.emplace(maps.verts(v), std::move(copy));
     }
@@ -228,7 +230,7 @@ void Model::copy_from(const Model& source) {
     }
 
     uv.model = this;
-    assign_ids();
+    assign_ids(*this);
     solver.set_model(this);
 }
 

@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "model/model.h"
 #include "core/messages.h"
+#include "model/consistency.h"
+#include "model/geometry.h"
+#include "model/model.h"
+#include "model/transforms.h"
 
 namespace plm {
 
@@ -82,28 +85,28 @@ Matrix Model::Orient::get_transform(bool forward) const {
                    product(from_inverse, translation(-origin_from)));
 }
 
-void Model::mirror() {
-    check_consistency();
-    for (Vert& v : vertlist) {
+void mirror(Model& m) {
+    check_consistency(m);
+    for (Vert& v : m.vertlist) {
         v.pos.z = -v.pos.z;
         v.target_pos.z = -v.target_pos.z;
     }
     // The mirrored loop keeps its order, so its normal is the mirror image
     // reversed: x and y change sign, z stays.
-    for (Face& f : facelist) {
+    for (Face& f : m.facelist) {
         f.normal.x = -f.normal.x;
         f.normal.y = -f.normal.y;
     }
-    for (Edge& e : edgelist) {
+    for (Edge& e : m.edgelist) {
         e.target_fold_angle = -e.target_fold_angle;
         e.type = swapped_type(e.type);
     }
-    check_consistency();
-    update_all();
+    check_consistency(m);
+    update_all(m);
 }
 
-void Model::flip_orientation() {
-    check_consistency();
+void flip_orientation(Model& m) {
+    check_consistency(m);
     // Every new link is read from the old ones, so gather them all first.
     struct Links {
         Edge* edge;
@@ -112,8 +115,8 @@ void Model::flip_orientation() {
         Edge* prev;
     };
     std::vector<Links> links;
-    links.reserve(edgelist.size());
-    for (Edge& e : edgelist) {
+    links.reserve(m.edgelist.size());
+    for (Edge& e : m.edgelist) {
         Edge* p = e.pair;
         if (!PLM_ASSERT_MSG(p != nullptr && p->next != nullptr && p->prev != nullptr &&
                                 p->next->pair != nullptr && p->prev->pair != nullptr,
@@ -122,7 +125,7 @@ void Model::flip_orientation() {
         }
         links.push_back({&e, p->face, p->prev->pair, p->next->pair});
     }
-    for (Face& f : facelist) {
+    for (Face& f : m.facelist) {
         if (f.edge != nullptr && f.edge->pair != nullptr) f.edge = f.edge->pair;
         // The facet is not turned over, only its loop reversed: keep update_all
         // from reading the reversed area as a flip.
@@ -138,31 +141,31 @@ void Model::flip_orientation() {
         // opposite fold after the flip as well.
         e.target_fold_angle = -e.target_fold_angle;
     }
-    for (Edge*& r : roots) {
+    for (Edge*& r : m.roots) {
         if (PLM_ASSERT_MSG(r != nullptr, "(*it) != nullptr")) r = r->pair;
     }
-    for (std::list<Edge*>& loop : perimloops) {
+    for (std::list<Edge*>& loop : m.perimloops) {
         for (Edge*& e : loop) {
             if (e != nullptr) e = e->pair;
         }
         loop.reverse();
     }
-    check_consistency();
-    update_all();
+    check_consistency(m);
+    update_all(m);
 }
 
-Model& Model::apply_transform(const Matrix& m) {
-    if (!PLM_ASSERT_MSG(m.row == 4 && m.col == 4, "M.row == this->row && M.col == V.row")) return *this;
-    for (Vert& v : vertlist) {
+Model& apply_transform(Model& m, const Matrix& t) {
+    if (!PLM_ASSERT_MSG(t.row == 4 && t.col == 4, "M.row == this->row && M.col == V.row")) return m;
+    for (Vert& v : m.vertlist) {
         const double p[4] = {v.pos.x, v.pos.y, v.pos.z, 1.0};
         double out[3] = {0, 0, 0};
         for (std::size_t i = 0; i < 3; ++i) {
-            for (std::size_t j = 0; j < 4; ++j) out[i] += m(i, j) * p[j];
+            for (std::size_t j = 0; j < 4; ++j) out[i] += t(i, j) * p[j];
         }
         v.pos = {out[0], out[1], out[2]};
     }
-    update_all();
-    return *this;
+    update_all(m);
+    return m;
 }
 
 }  // namespace plm

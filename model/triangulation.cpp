@@ -13,6 +13,8 @@
 #include "core/constants.h"
 #include "model/halfedge_walk.h"
 #include "model/model.h"
+#include "model/topology_edits.h"
+#include "model/triangulation.h"
 
 namespace plm {
 namespace {
@@ -162,10 +164,10 @@ Cut choose_cut(const Outline& o, const std::vector<Edge*>& loop) {
 
 }  // namespace
 
-void Model::triangulate_face(Edge* e) {
+void triangulate_face(Model& m, Edge* e) {
     if (e == nullptr || e->face == nullptr) return;
     for (;;) {
-        const std::vector<Edge*> loop = walk::loop_of(e, edgelist.size());
+        const std::vector<Edge*> loop = walk::loop_of(e, m.edgelist.size());
         if (loop.size() <= 3 || loop.back()->next != e) return;
         const Outline outline(loop);
         const Cut cut = choose_cut(outline, loop);
@@ -173,12 +175,12 @@ void Model::triangulate_face(Edge* e) {
         Edge* s = cut.s;
         Edge* r = q->prev;
         if (s != r->prev) {
-            Edge* rest = split_face(s, r);
+            Edge* rest = split_face(m, s, r);
             if (rest == nullptr) return;
-            triangulate_face(rest);
+            triangulate_face(m, rest);
         }
         if (s == q->next) return;
-        e = split_face(q, s);
+        e = split_face(m, q, s);
         if (e == nullptr) return;
     }
 }

@@ -6,11 +6,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/constants.h"
-#include "model/model.h"
 #include "core/assert.h"
-#include "model/constraints/row_scale.h"
+#include "core/constants.h"
 #include "core/messages.h"
+#include "model/constraints/angle_rows.h"
+#include "model/constraints/row_scale.h"
+#include "model/model.h"
 
 namespace plm {
 
@@ -307,16 +308,16 @@ void add_sector_inequality_rows(Model& model, ConstraintSet& set) {
 
 }  // namespace
 
-void Model::add_angle_constraints(ConstraintSet& set, const Options& options) {
+void add_angle_constraints(Model& m, ConstraintSet& set, const Options& options) {
     const auto opt = [&](ConstraintOptions::Index i) { return options[i]; };
     // The walks below mark half-edges and expect clean marks.
-    clear_edge_flags();
+    m.clear_edge_flags();
     std::vector<Edge*> marked;
 
     // 1. Corner guard: a corner that has just turned over (negative only until
     //    the next update after a flip) is pushed back to 0.
     bool guarded = false;
-    for (Edge& e : edgelist) {
+    for (Edge& e : m.edgelist) {
         if (e.face == nullptr || !(e.sector > -pi / 4 && e.sector < 0)) continue;
         Constraint row;
         add_theta(row, &e, 1);
@@ -331,7 +332,7 @@ void Model::add_angle_constraints(ConstraintSet& set, const Options& options) {
     if (opt(ConstraintOptions::develop)) {
         const bool at_boundary =
             opt(ConstraintOptions::boundary_keep) || opt(ConstraintOptions::boundary_shape_keep);
-        for (Vert& v : vertlist) {
+        for (Vert& v : m.vertlist) {
             if ((v.boundary && !at_boundary) || v.non_dev) continue;
             Constraint row;
             for_each_fan_edge(v, [&](Edge* q) {
@@ -345,7 +346,7 @@ void Model::add_angle_constraints(ConstraintSet& set, const Options& options) {
     // 3. Flat-foldability (Kawasaki): the alternating corner sum meets its target.
     if (opt(ConstraintOptions::flat)) {
         const bool at_boundary = opt(ConstraintOptions::flat_boundary_angle);
-        for (Vert& v : vertlist) {
+        for (Vert& v : m.vertlist) {
             if ((v.boundary && !at_boundary) || v.non_flat) continue;
             Constraint row;
             for_each_fan_edge(v, [&](Edge* q) {
@@ -357,28 +358,28 @@ void Model::add_angle_constraints(ConstraintSet& set, const Options& options) {
     }
 
     if (opt(ConstraintOptions::develop) && opt(ConstraintOptions::dev_convex))
-        add_convex_rows(*this, set, marked);
+        add_convex_rows(m, set, marked);
     if (opt(ConstraintOptions::develop) && opt(ConstraintOptions::dev_no_overlap))
-        add_no_overlap_rows(*this, set, marked);
+        add_no_overlap_rows(m, set, marked);
 
     // 6. Closure of the developed (D) and flat-folded (F) boundary.
     if (!opt(ConstraintOptions::lock_lengths)) {
         if (opt(ConstraintOptions::develop) && opt(ConstraintOptions::global_develop)) {
             add_closure_rows(
-                *this, set, marked, [](const Face* f) { return double(f->parity_supp); },
+                m, set, marked, [](const Face* f) { return double(f->parity_supp); },
                 [](int type) { return signed_count(type, edge_supp_mountain, edge_supp_valley); });
         }
         if (opt(ConstraintOptions::flat) && opt(ConstraintOptions::global_flat)) {
             add_closure_rows(
-                *this, set, marked, [](const Face* f) { return double(f->parity_mv); },
+                m, set, marked, [](const Face* f) { return double(f->parity_mv); },
                 [](int type) { return signed_count(type, edge_mountain, edge_valley); });
         }
     }
 
     if (opt(ConstraintOptions::develop) && opt(ConstraintOptions::boundary_shape_keep))
-        add_straight_side_rows(*this, set);
+        add_straight_side_rows(m, set);
     if (opt(ConstraintOptions::flat) && opt(ConstraintOptions::sector_inequality))
-        add_sector_inequality_rows(*this, set);
+        add_sector_inequality_rows(m, set);
 }
 
 }  // namespace plm

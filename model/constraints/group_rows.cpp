@@ -2,8 +2,9 @@
 // stitches that hold two vertices together.
 #include <iterator>
 
-#include "model/model.h"
+#include "model/constraints/group_rows.h"
 #include "model/constraints/row_scale.h"
+#include "model/model.h"
 
 namespace plm {
 
@@ -28,23 +29,23 @@ bool is_mesh_vertex(const Vert* v) { return v != nullptr && !v->edge.empty(); }
 
 }  // namespace
 
-void Model::add_group_constraints(ConstraintSet& set) {
-    add_chained_rows(equal_length_groups, set, [](Constraint& row, Edge* e, Edge* p) {
+void add_group_constraints(Model& m, ConstraintSet& set) {
+    add_chained_rows(m.equal_length_groups, set, [](Constraint& row, Edge* e, Edge* p) {
         row.p_el = {e, p};
         row.k_el = {1, -1};
         row.value = e->length - p->length;
     });
     // Fold angles are the stored, unwrapped ones of the listed half-edges.
-    add_chained_rows(equal_angle_groups, set, [](Constraint& row, Edge* e, Edge* p) {
+    add_chained_rows(m.equal_angle_groups, set, [](Constraint& row, Edge* e, Edge* p) {
         row.p_fold = {e, p};
         row.k_fold = {1, -1};
         row.value = e->fold_angle - p->fold_angle;
     });
 }
 
-void Model::add_stitch_constraints(ConstraintSet& set) {
-    const double c = inverse_length_scale(*this);
-    for (Stitch& st : stitchlist) {
+void add_stitch_constraints(Model& m, ConstraintSet& set) {
+    const double c = inverse_length_scale(m);
+    for (Stitch& st : m.stitchlist) {
         if (st.welded) continue;  // welded vertices share their unknowns instead
         if (st.vert0 == nullptr || st.vert1 == nullptr) continue;
         // Reference vertices have no unknowns: a stitch to one pins the mesh end.

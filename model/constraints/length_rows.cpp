@@ -3,21 +3,22 @@
 #include <cmath>
 #include <cstdio>
 
-#include "model/model.h"
 #include "core/assert.h"
-#include "model/constraints/row_scale.h"
 #include "core/messages.h"
+#include "model/constraints/length_rows.h"
+#include "model/constraints/row_scale.h"
+#include "model/model.h"
 
 namespace plm {
 
-void Model::add_length_constraints(ConstraintSet& set, bool lock_lengths, bool tensegrity) {
+void add_length_constraints(Model& m, ConstraintSet& set, bool lock_lengths, bool tensegrity) {
     if (tensegrity) {
         // The next step's motion then includes the unbalanced forces.
-        for (Vert& v : vertlist) v.force += v.get_residual_force();
+        for (Vert& v : m.vertlist) v.force += v.get_residual_force();
     }
 
     int skipped = 0;
-    for (Edge& e : edgelist) {
+    for (Edge& e : m.edgelist) {
         if (e.primary_sign() != 1) continue;
         if (!e.rigid && !lock_lengths) continue;
         if (tensegrity && !e.rigid) {
@@ -43,9 +44,9 @@ void Model::add_length_constraints(ConstraintSet& set, bool lock_lengths, bool t
         message("length rows skipped: %d edge(s) without a positive rest length\n", skipped);
 }
 
-void Model::add_isometry_2d_constraints(ConstraintSet& set) {
-    const double c = inverse_length_scale(*this);
-    for (Edge& e : edgelist) {
+void add_isometry_2d_constraints(Model& m, ConstraintSet& set) {
+    const double c = inverse_length_scale(m);
+    for (Edge& e : m.edgelist) {
         if (e.primary_sign() != 1) continue;
         Constraint& row = set.equality.emplace_back();
         row.p_el.push_back(&e);
@@ -54,7 +55,7 @@ void Model::add_isometry_2d_constraints(ConstraintSet& set) {
         row.k_el2d.push_back(-c);
         row.value = (e.length - e.length2d) * c;
     }
-    for (Edge& e : edgelist) {
+    for (Edge& e : m.edgelist) {
         if (e.face == nullptr) continue;
         const double a = e.get_angle2d();
         if (!(a <= 0)) continue;

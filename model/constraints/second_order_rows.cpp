@@ -2,18 +2,19 @@
 // edge force vectors, taken in rotation order, sum to zero.
 #include <vector>
 
-#include "model/model.h"
 #include "core/assert.h"
 #include "model/constraints/row_scale.h"
+#include "model/constraints/second_order_rows.h"
+#include "model/model.h"
 
 namespace plm {
 
-void Model::add_vertex_vector_constraints(ConstraintSet& set) {
-    const double g = inverse_length_scale(*this);
+void add_vertex_vector_constraints(Model& m, ConstraintSet& set) {
+    const double g = inverse_length_scale(m);
     const double g2 = g * g;
     std::vector<Edge*> order;
     std::vector<vector3dT<double>> force, edgevec;
-    for (Vert& v : vertlist) {
+    for (Vert& v : m.vertlist) {
         if (v.boundary || v.edge.empty() || v.edge.front() == nullptr) continue;
 
         // Rotation order from the one after the first outgoing half-edge; the

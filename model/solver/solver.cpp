@@ -2,6 +2,7 @@
 #include "model/solver/solver.h"
 
 #include "model/model.h"
+#include "model/numbering.h"
 
 namespace plm {
 
@@ -17,7 +18,7 @@ void Solver::reset() {
 
 void Solver::set_model(Model* m) {
     if (!PLM_ASSERT(m != nullptr)) return;
-    m->assign_ids();
+    assign_ids(*m);
     model = m;
 }
 

@@ -5,11 +5,15 @@
 #include <cstdio>
 #include <new>
 
-#include "linalg/blas.h"
-#include "model/solver/gradient.h"
-#include "model/model.h"
-#include "model/solver/solver.h"
 #include "core/messages.h"
+#include "linalg/blas.h"
+#include "model/consistency.h"
+#include "model/constraints/constraint_set.h"
+#include "model/geometry.h"
+#include "model/model.h"
+#include "model/numbering.h"
+#include "model/solver/gradient.h"
+#include "model/solver/solver.h"
 
 namespace plm {
 
@@ -50,7 +54,7 @@ bool unknowns_sized(const Model& m, const Vector& X) {
 void Solver::assemble() {
     Model& m = *model;
     // set_constraints ends by renumbering: every id below is current.
-    m.set_constraints();
+    set_constraints(m);
     const uint64_t rows = m.n_con;
     const uint64_t cols = m.n_var;
     jacobian.reset(rows, cols);
@@ -94,7 +98,7 @@ void Solver::assemble() {
 
 void Solver::update_residual() {
     Model& m = *model;
-    m.assign_ids();
+    assign_ids(m);
     if (m.constraintlist.empty()) {
         unknowns_sized(m, X);
         residual.resize(m.n_con);
@@ -177,7 +181,7 @@ void Solver::add_actuation_motion() {
     if (!any) return;
 
     Vector b(n_rows);
-    const double hm = m.get_harmonic_mean_length();
+    const double hm = get_harmonic_mean_length(m);
     const double H = 4.0 / (hm < 1e-4 ? 1e-4 : hm);
     SparseMatrix& M = scratch_.actuation;
     M.reset(n_rows, m.n_var);
@@ -249,8 +253,8 @@ bool Solver::write_back() {
     Model& m = *model;
     if (!unknowns_sized(m, X)) return false;
     store_unknowns();
-    m.update_all();
-    m.set_constraints();
+    update_all(m);
+    set_constraints(m);
     return true;
 }
 
@@ -258,7 +262,7 @@ void Solver::evaluate_residual() {
     Model& m = *model;
     if (!unknowns_sized(m, X)) return;
     store_unknowns();
-    m.update_all();
+    update_all(m);
     // set_constraints without what cannot change while only the unknowns
     // move: the perimeter loops and the numbering depend on the topology
     // alone, and of the loop rebuild only its clearing of the edge flags can
@@ -267,7 +271,7 @@ void Solver::evaluate_residual() {
     m.clear_edge_flags();
     m.constraintlist.clear();
     m.constraintlist.emplace_back();
-    m.build_constraint_set(m.constraintlist.back(), m.option);
+    build_constraint_set(m, m.constraintlist.back(), m.option);
     fill_residual(m.constraintlist.back().equality);
 }
 
@@ -372,8 +376,8 @@ bool Solver::step() {
     if (residual.row == 0) {
         // No search: what set_constraints does after its build completes the
         // write-back at this point.
-        model->assign_ids();
-        model->check_consistency();
+        assign_ids(*model);
+        check_consistency(*model);
         last_step_times.total = seconds_since(t_start);
         return true;
     }

@@ -12,8 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/support/assert_recorder.h"
+#include "files/fold_io.h"
+#include "model/consistency.h"
 #include "model/model.h"
+#include "tests/support/assert_recorder.h"
 
 using namespace plm;
 
@@ -117,7 +119,7 @@ TEST_P(FoldFixture, LoadsOrIsRefusedWithAReason) {
     const std::string path = fold_dir() + "/" + f.file;
     Model m;
     testing::internal::CaptureStdout();
-    const bool ok = m.load_fold(path);
+    const bool ok = load_fold(m, path);
     const std::string out = testing::internal::GetCapturedStdout();
 
     if (f.outcome == Outcome::refused) {
@@ -129,7 +131,7 @@ TEST_P(FoldFixture, LoadsOrIsRefusedWithAReason) {
 
     ASSERT_TRUE(ok) << out;
     EXPECT_EQ(out.find("edge data not loaded"), std::string::npos) << out;
-    EXPECT_TRUE(m.check_consistency());
+    EXPECT_TRUE(check_consistency(m));
     const nlohmann::json j = read_json(path);
     EXPECT_EQ(m.vertlist.size() + m.refvertlist.size(), j["vertices_coords"].size());
     EXPECT_EQ(m.unit, j.value("frame_unit", std::string("mm")));

@@ -1,5 +1,11 @@
 #include "tests/support/model_fixtures.h"
 
+#include "model/boundary.h"
+#include "model/consistency.h"
+#include "model/geometry.h"
+#include "model/numbering.h"
+#include "model/parts.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -108,15 +114,15 @@ std::unique_ptr<Model> build_model(const std::vector<Vec3>& pos, const std::vect
         e.type = boundary || it == types.end() ? plm::edge_unassigned : it->second;
     }
 
-    model->mark_boundary();
-    model->build_perimeter_loops();
-    model->set_target_angles_from_type();
-    model->update_all();
-    model->assign_layer_parity();
-    model->assign_ids();
-    model->take_rest_lengths();
-    model->set_developability_targets();
-    model->set_flat_foldability_targets();
+    mark_boundary(*model);
+    build_perimeter_loops(*model);
+    set_target_angles_from_type(*model);
+    update_all(*model);
+    assign_layer_parity(*model);
+    assign_ids(*model);
+    take_rest_lengths(*model);
+    set_developability_targets(*model);
+    set_flat_foldability_targets(*model);
     return model;
 }
 
