@@ -8,6 +8,8 @@
 
 #include "app/kestrane_app.h"
 #include "app/workspace.h"
+#include "files/fold_io.h"
+#include "model/import_repair.h"
 
 namespace plm {
 
@@ -47,9 +49,9 @@ bool MainFrame::load_file(const std::string& path) {
     // The reader fills the new model in place; it stays at the end of the list.
     Model& loaded = ws.polyhedra.emplace_back();
     const auto added = std::prev(ws.polyhedra.end());
-    const bool ok = extension(path) == "fold" && loaded.load_fold(path);
+    const bool ok = extension(path) == "fold" && load_fold(loaded, path);
     if (ok) {
-        loaded.reset_after_load();
+        reset_after_load(loaded);
         ws.push_snapshot();  // keeps the previous model in the history; nothing without one
         ws.poly_current = added;
     } else {

@@ -8,6 +8,13 @@
 #include "app/timestamp.h"
 #include "core/assert.h"
 #include "core/messages.h"
+#include "model/consistency.h"
+#include "model/constraints/constraint_set.h"
+#include "model/forces.h"
+#include "model/geometry.h"
+#include "model/numbering.h"
+#include "model/parts.h"
+#include "model/tags.h"
 
 namespace plm {
 
@@ -65,7 +72,7 @@ void Workspace::apply_constraints() {
     if (!has_model()) return;
     poly_current->option = constraint;
     show_flat_edges = !(constraint[Opt::planar] || draw_tensegrity);
-    poly_current->set_constraints();
+    set_constraints(*poly_current);
 }
 
 void Workspace::load_constraints() {
@@ -84,7 +91,7 @@ void Workspace::push_snapshot() {
     poly_current->solver.reset();
     poly_current = polyhedra.emplace(std::next(poly_current), *poly_current);
     adopt(*poly_current);
-    poly_current->check_consistency();
+    check_consistency(*poly_current);
 }
 
 void Workspace::undo() {
@@ -151,7 +158,7 @@ void Workspace::step() {
     {
         // Valid only until the roll-back below.
         Model& m = *poly_current;
-        m.adapt_mesh();
+        adapt_mesh(m);
         configure_solver(m);
         switch (solver_mode) {
         case SolverMode::constraint_on:
@@ -174,16 +181,16 @@ void Workspace::step() {
     if (!ok) roll_back();
 
     Model& m = *poly_current;
-    m.clear_forces();
-    m.update_all();
-    m.update_2d();
+    clear_forces(m);
+    update_all(m);
+    update_2d(m);
     if (m.step_residual < converged && m.prev_step_residual >= converged) print_timestamp(*clock);
 }
 
 void Workspace::shift_frame(int d) {
     if (!has_model()) return;
     poly_current->current_frame += d;
-    poly_current->check_keyframes(d);
+    check_keyframes(*poly_current, d);
     message("%d ", poly_current->current_frame);
 }
 
@@ -192,9 +199,9 @@ void Workspace::enter_simulation() {
     const bool changes_shape = constraint[Opt::develop] || constraint[Opt::develop_robust] ||
                                constraint[Opt::flat] || constraint[Opt::planar] ||
                                constraint[Opt::tensegrity] || constraint[Opt::gravity];
-    if (changes_shape) poly_current->take_rest_lengths();
+    if (changes_shape) take_rest_lengths(*poly_current);
     constraint[Opt::lock_lengths] = true;
-    poly_current->assign_ids();
+    assign_ids(*poly_current);
     apply_constraints();
 }
 
