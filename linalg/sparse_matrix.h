@@ -108,7 +108,4 @@ void multiply(Vector& y, SparseMatrix& M, const Vector& V, double alpha = 1.0, d
 // y := alpha*transpose(M)*V + beta*y; packs M.
 void multiply_transposed(Vector& y, SparseMatrix& M, const Vector& V, double alpha = 1.0, double beta = 0.0);
 
-// solve_cgls (linalg.h) for a sparse A; one pack serves the whole solve.
-std::size_t solve_cgls_sparse(Vector& x, SparseMatrix& A, const Vector& b, double tol, std::size_t kmax);
-
 }  // namespace plm

@@ -19,44 +19,19 @@
 #include "linalg/vector3d.h"
 #include "model/constraints/constraint.h"
 #include "model/elements.h"
+#include "model/records.h"
 #include "model/solver/solver.h"
 #include "model/uv_parameterizer.h"
 
 namespace plm {
 
-// Named sets of elements.
-struct TagSet {
-    std::string name;
-    std::list<Face*> faces;
-    std::list<Vert*> verts;
-    std::list<Edge*> edges;
-};
-
 class Model {
 public:
-    class Edgegroup : public Component {
-    public:
-        std::list<Edge*> edges;
-        std::string get_type_name() const override { return "EdgeGroup"; }
-    };
-    // Two vertex triples that define a repeat transform.
-    class Orient : public Component {
-    public:
-        std::vector<Vert*> verts;  // exactly six
-        std::string get_type_name() const override { return "Orient"; }
-        // 4x4 map of frame 0-2 onto frame 3-5 (forward) or back; the identity
-        // when a frame is degenerate.
-        Matrix get_transform(bool forward) const;
-    };
-    // Positions of one vertex at numbered keyframes.
-    class MotionPath : public Component {
-    public:
-        Vert* vert = nullptr;
-        std::unordered_map<int, vector3dT<double>> keyframes;
-        std::string get_type_name() const override { return "MotionPath"; }
-        bool Exist(int frame) const { return keyframes.count(frame) != 0; }
-        vector3dT<double> get_point(int frame) const;
-    };
+    // The records live beside the model (model/records.h); these names keep
+    // the model's own spelling of them.
+    using Edgegroup = plm::Edgegroup;
+    using Orient = plm::Orient;
+    using MotionPath = plm::MotionPath;
     using Rotation = std::pair<double, double>;  // (cos, sin)
 
     // ---- data (order matters: copy_from assigns member by member) ----

@@ -30,12 +30,6 @@ void tag_verts(Model& m, const std::list<Vert*>& verts, const std::string& name)
     append(m.tags, name, verts, &TagSet::verts);
 }
 
-vector3dT<double> Model::MotionPath::get_point(int i) const {
-    auto it = keyframes.find(i);
-    if (!PLM_ASSERT_MSG(it != keyframes.end(), "Exist(i)")) return {0, 0, 0};
-    return it->second;
-}
-
 void record_keyframe(Model& m, Vert& v) {
     if (!v.support) return;
     Model::MotionPath& path = m.motion_paths[&v];

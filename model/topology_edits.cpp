@@ -599,11 +599,7 @@ Edge* split_face(Model& m, Edge* e0, Edge* e1) {
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// The spread of flip_folded_diagonals. Returns whether a diagonal was
-// flipped; `reached`, when given, receives every facet the spread entered.
-bool flip_folded_from(Model& m, Edge* start, std::unordered_set<const Face*>* reached) {
+bool flip_folded_diagonals(Model& m, Edge* start, std::unordered_set<const Face*>* reached) {
     if (start == nullptr) return false;
     // Visited marks, the queue's members and the edges already tried: a strongly
     // folded quad may have both diagonals beyond a right angle, and flipping
@@ -640,56 +636,6 @@ bool flip_folded_from(Model& m, Edge* start, std::unordered_set<const Face*>* re
     return flipped;
 }
 
-}  // namespace
-
-void flip_folded_diagonals(Model& m, Edge* start) { flip_folded_from(m, start, nullptr); }
-
-namespace {
-
-// A search from anywhere in `region` flips nothing when every flat side of
-// each of its facets is folded at most a right angle and leads to a facet of
-// the region (so the search cannot leave it).
-bool settled_facet(const Face& f, const std::unordered_set<const Face*>& region, size_t limit) {
-    for (const Edge* h : loop_of(f.edge, limit)) {
-        if (h->type != edge_flat) continue;
-        if (std::fabs(h->fold_angle) > pi / 2) return false;
-        if (!h->pair || !h->pair->face || !region.count(h->pair->face)) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-void triangulate_all(Model& m) {
-    // Each search spreads over the whole flat region of its facet; repeating
-    // it from every facet of a large region costs quadratic time (a loaded
-    // sheet of flat edges). A region found settled is skipped until something
-    // in it changes: its facet's own triangulation (checked piece by piece) or
-    // a flip (update_all refreshes every fold angle, so everything is open
-    // again). The outcome is that of searching from every facet.
-    std::unordered_set<const Face*> settled;
-    // Facets appended meanwhile are reached too; they are triangles.
-    for (auto it = m.facelist.begin(); it != m.facelist.end(); ++it) {
-        const auto before = std::prev(m.facelist.end());
-        triangulate_face(m, it->edge);
-        if (settled.count(&*it)) {
-            std::vector<const Face*> pieces{&*it};
-            for (auto n = std::next(before); n != m.facelist.end(); ++n) pieces.push_back(&*n);
-            settled.insert(pieces.begin(), pieces.end());
-            const bool still = std::all_of(pieces.begin(), pieces.end(), [&](const Face* f) {
-                return settled_facet(*f, settled, m.edgelist.size());
-            });
-            if (still) continue;
-            settled.clear();
-        }
-        std::unordered_set<const Face*> reached;
-        if (flip_folded_from(m, it->edge, &reached)) {
-            settled.clear();
-        } else if (std::all_of(reached.begin(), reached.end(),
-                               [&](const Face* f) { return settled_facet(*f, reached, m.edgelist.size()); })) {
-            settled.insert(reached.begin(), reached.end());
-        }
-    }
-}
+void flip_folded_diagonals(Model& m, Edge* start) { flip_folded_diagonals(m, start, nullptr); }
 
 }  // namespace plm

@@ -2,6 +2,7 @@
 // conventions (model/elements.h) and refreshes the derived data it changed.
 #pragma once
 
+#include <unordered_set>
 #include <vector>
 
 #include "model/model.h"
@@ -37,5 +38,8 @@ Edge* split_face(Model& m, Edge* e0, Edge* e1);
 // Flips flat diagonals folded beyond a right angle, spreading from start
 // across flat edges; each edge is flipped at most once per call.
 void flip_folded_diagonals(Model& m, Edge* start);
+// The same spread; `reached`, when given, receives every facet it entered.
+// Returns whether a diagonal was flipped.
+bool flip_folded_diagonals(Model& m, Edge* start, std::unordered_set<const Face*>* reached);
 
 }  // namespace plm

@@ -14,17 +14,6 @@ namespace plm {
 
 using vec = vector3dT<double>;
 
-vec Vert::get_residual_force() const {
-    vec r{0, 0, 0};
-    for (const Edge* e : edge) {
-        if (!PLM_ASSERT_MSG(e->pair != nullptr && e->pair->vert != nullptr && e->vert != nullptr,
-                            "this->pair != nullptr && this->pair->vert != nullptr && this->vert != nullptr"))
-            continue;
-        r += (e->vert->pos - pos) * e->force_density;
-    }
-    return r + load;
-}
-
 namespace {
 
 using VertexRows = std::unordered_map<const Vert*, std::array<Constraint*, 3>>;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 
 #include "model/constraints/constraint.h"
 #include "model/solver/gradient.h"
@@ -94,18 +93,5 @@ private:
 
     Scratch scratch_;
 };
-
-// What a line-search probe reports: the squared residual at the probed point
-// (a non-finite sum reads as +infinity) and the number of residual rows there.
-struct ProbeValue {
-    double norm2;
-    std::size_t rows;
-};
-
-// The step's line search along d around the centre X, whose squared residual
-// is m: up to 16 pairs of probes at X -+ t d with t halved after each pair.
-// probe() evaluates the model at the current X. X ends at the best point
-// found; returns the number of probes.
-int line_search(Vector& X, const Vector& d, double m, const std::function<ProbeValue()>& probe);
 
 }  // namespace plm

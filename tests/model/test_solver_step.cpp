@@ -14,9 +14,11 @@
 #include "model/forces.h"
 #include "model/geometry.h"
 #include "model/model.h"
+#include "model/solver/line_search.h"
 #include "model/numbering.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fixtures.h"
+#include "linalg/cgls.h"
 
 using namespace plm;
 
