@@ -10,7 +10,7 @@
 #include "app/command_line.h"
 #include "app/main_frame.h"
 #include "app/wx_key_state.h"
-#include "linalg/dense.h"
+#include "linalg/math_threads.h"
 
 namespace plm {
 
