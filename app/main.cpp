@@ -5,6 +5,7 @@
 
 #include "app/kestrane_app.h"
 
+// The application factory and the library's build check; main below.
 wxIMPLEMENT_APP_NO_MAIN(plm::KestraneApp);
 
 int main(int argc, char** argv) {

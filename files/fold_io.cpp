@@ -418,27 +418,7 @@ bool read_body(Model& m, const json& root) {
 void adopt(Model& dst, Model& src) {
     const bool was_empty = dst.vertlist.empty() && dst.refvertlist.empty() &&
                            dst.edgelist.empty() && dst.facelist.empty();
-    dst.vertlist.splice(dst.vertlist.end(), src.vertlist);
-    dst.refvertlist.splice(dst.refvertlist.end(), src.refvertlist);
-    dst.edgelist.splice(dst.edgelist.end(), src.edgelist);
-    dst.facelist.splice(dst.facelist.end(), src.facelist);
-    dst.stitchlist.splice(dst.stitchlist.end(), src.stitchlist);
-    dst.eqten_groups.splice(dst.eqten_groups.end(), src.eqten_groups);
-    dst.equal_length_groups.splice(dst.equal_length_groups.end(), src.equal_length_groups);
-    dst.equal_angle_groups.splice(dst.equal_angle_groups.end(), src.equal_angle_groups);
-    dst.roots.splice(dst.roots.end(), src.roots);
-    dst.perimloops.splice(dst.perimloops.end(), src.perimloops);
-    // Constraint sets are not moved: they may name the scratch model's own
-    // members, and every caller rebuilds them after a load.
-    if (was_empty) {
-        dst.unit = src.unit;
-        dst.bbox = src.bbox;
-        dst.bbox_uv = src.bbox_uv;
-        dst.bbox_cp = src.bbox_cp;
-        dst.bbox_flat = src.bbox_flat;
-        dst.bbox_face = src.bbox_face;
-        dst.uv.reset_defaults();
-    }
+    dst.merge(src, true);
     assign_ids(dst);
     if (!was_empty) update_bounding_boxes(dst);
 }

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "model/change.h"
 #include "model/boundary.h"
 #include "model/consistency.h"
 #include "model/cut_path.h"
@@ -540,14 +541,12 @@ void cut_along_path(Model& m) {
     }
     if (!bare.empty()) m.remove_elements(bare);
 
-    mark_boundary(m);
-    build_perimeter_loops(m);
+    topology_changed(m);
     if (!to_open.empty() || !bare.empty()) {
         // The cut may have split a part.
         m.roots.clear();
         count_parts(m);
     }
-    update_all(m);
 }
 
 }  // namespace plm

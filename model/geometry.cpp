@@ -39,7 +39,7 @@ void bending_load(Edge& e, double hm) {
 
 }  // namespace
 
-void update_all(Model& m) {
+void update_geometry(Model& m) {
     for (Edge& e : m.edgelist) {
         e.force_density_ratio = m.force_density_ratio;
         e.flexibility = m.triangulation_flexibility;
@@ -50,7 +50,6 @@ void update_all(Model& m) {
     }
     for (Face& f : m.facelist) f.update();
     for (Vert& v : m.vertlist) v.update();
-    assign_ids(m);
     for (Vert& v : m.vertlist)
         v.load = v.support ? vector3dT<double>(0, 0, -m.support_load.value) : vector3dT<double>{};
     if (m.option[ConstraintOptions::bending]) {
@@ -64,6 +63,11 @@ void update_all(Model& m) {
             e.next->vert->load -= e.face->normal.cross(e.dir);
         }
     }
+}
+
+void update_all(Model& m) {
+    update_geometry(m);
+    assign_ids(m);
 }
 
 void add_bending_load(Model& m, Edge* edge) {

@@ -9,6 +9,7 @@
 #include "core/constants.h"
 #include "core/messages.h"
 #include "model/boundary.h"
+#include "model/change.h"
 #include "model/consistency.h"
 #include "model/constraints/constraint_set.h"
 #include "model/geometry.h"
@@ -146,11 +147,7 @@ bool cut_edge(Model& m, Edge* e) {
     open_slit_end(m, head, x, y, e2, ".", "-");
     open_slit_end(m, tail, y, x, e, "+", "*");
 
-    mark_boundary(m);
-    build_perimeter_loops(m);
-    update_all(m);
-    assign_ids(m);
-    check_consistency(m);
+    topology_changed(m);
     // A chord between two boundary vertices splits a part in two.
     m.roots.clear();
     count_parts(m);
@@ -213,13 +210,10 @@ void delete_face(Model& m, Face* f) {
         m.remove_elements(rest);
     }
 
-    build_perimeter_loops(m);
-    assign_ids(m);
+    topology_changed(m);
     m.roots.clear();
     count_parts(m);
-    check_consistency(m);
     collect_selection(m);
-    update_all(m);
     set_constraints(m);
     message("F:%zu ", m.facelist.size());
     message("E:%zu ", m.edgelist.size());
@@ -310,11 +304,10 @@ bool flip_edge(Model& m, Edge* e) {
     for (Face* s : m.selected_faces) s->selected = 0;
     m.selected_faces.clear();
 
-    build_perimeter_loops(m);
     // Only the new diagonal starts unfolded; the outer creases keep theirs.
     e->target_fold_angle = 0;
     a->target_fold_angle = 0;
-    update_all(m);
+    topology_changed(m);
     e->rest_length = e->length;
     a->rest_length = a->length;
     set_constraints(m);
@@ -531,14 +524,11 @@ bool collapse_edge(Model& m, Edge* e) {
     gone.edges.push_back(p);
     m.remove_elements(gone);
 
-    assign_ids(m);
-    check_consistency(m);
-    build_perimeter_loops(m);
+    topology_changed(m);
     // A deleted half may have been a root.
     m.roots.clear();
     count_parts(m);
     collect_selection(m);
-    update_all(m);
     set_constraints(m);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "model/change.h"
 #include "model/consistency.h"
 #include "model/geometry.h"
 #include "model/model.h"
@@ -44,7 +45,7 @@ void mirror(Model& m) {
         e.type = swapped_type(e.type);
     }
     check_consistency(m);
-    update_all(m);
+    positions_changed(m);
 }
 
 void flip_orientation(Model& m) {
@@ -86,14 +87,8 @@ void flip_orientation(Model& m) {
     for (Edge*& r : m.roots) {
         if (PLM_ASSERT_MSG(r != nullptr, "(*it) != nullptr")) r = r->pair;
     }
-    for (std::list<Edge*>& loop : m.perimloops) {
-        for (Edge*& e : loop) {
-            if (e != nullptr) e = e->pair;
-        }
-        loop.reverse();
-    }
-    check_consistency(m);
-    update_all(m);
+    // The loops run the other way now: the change path rebuilds them.
+    topology_changed(m);
 }
 
 Model& apply_transform(Model& m, const Matrix& t) {
@@ -106,7 +101,7 @@ Model& apply_transform(Model& m, const Matrix& t) {
         }
         v.pos = {out[0], out[1], out[2]};
     }
-    update_all(m);
+    positions_changed(m);
     return m;
 }
 

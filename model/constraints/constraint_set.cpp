@@ -69,6 +69,9 @@ bool set_constraints(Model& m) {
     PLM_ASSERT(m.constraintlist.empty());
     m.constraintlist.emplace_back();
     build_perimeter_loops(m);
+    // Element ids must be current: the primary halves are chosen by them.
+    assign_ids(m);
+    check_consistency(m);
     build_constraint_set(m, m.constraintlist.back(), m.option);
     assign_ids(m);
     return check_consistency(m);
@@ -76,10 +79,8 @@ bool set_constraints(Model& m) {
 
 void build_constraint_set(Model& m, ConstraintSet& set,
                                  const std::array<bool, ConstraintOptions::count>& opt) {
-    // Element ids must be current: the primary halves are chosen by them.
-    assign_ids(m);
-    check_consistency(m);
-
+    // The caller keeps the numbering current: the primary halves are chosen
+    // by the element ids.
     if (opt[Opt::lock_lengths] || opt[Opt::rigid_segment])
         add_length_constraints(m, set, opt[Opt::lock_lengths], opt[Opt::tensegrity]);
 

@@ -9,6 +9,7 @@
 
 #include "core/messages.h"
 #include "linalg/blas.h"
+#include "model/change.h"
 #include "model/consistency.h"
 #include "model/constraints/constraint_set.h"
 #include "model/geometry.h"
@@ -271,7 +272,7 @@ bool Solver::write_back() {
     Model& m = *model;
     if (!unknowns_sized(m, X)) return false;
     store_unknowns();
-    update_all(m);
+    positions_changed(m);
     set_constraints(m);
     return true;
 }
@@ -280,12 +281,12 @@ void Solver::evaluate_residual() {
     Model& m = *model;
     if (!unknowns_sized(m, X)) return;
     store_unknowns();
-    update_all(m);
+    positions_changed(m);
     // set_constraints without what cannot change while only the unknowns
-    // move: the perimeter loops and the numbering depend on the topology
-    // alone, and of the loop rebuild only its clearing of the edge flags can
-    // matter to the builders. The rows stay unnumbered; the residual takes
-    // them in list order, which is the order of their ids.
+    // move: the perimeter loops, the numbering and the consistency check
+    // depend on the topology alone, and of the loop rebuild only its clearing
+    // of the edge flags can matter to the builders. The rows stay unnumbered;
+    // the residual takes them in list order, which is the order of their ids.
     m.clear_edge_flags();
     m.constraintlist.clear();
     m.constraintlist.emplace_back();

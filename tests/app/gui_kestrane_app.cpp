@@ -1,6 +1,6 @@
 // The program starting under X: the application object, its command line,
 // the main frame with the command-line model, the key state, and a clean exit.
-// Needs a display (xvfb-run); skipped without one.
+// Needs a display: run under xvfb-run.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -68,13 +68,7 @@ int openblas_max_threads() {
     return at == std::string::npos ? 1 << 20 : std::atoi(config.c_str() + at + 12);
 }
 
-bool has_display() {
-    const char* d = std::getenv("DISPLAY");
-    return d != nullptr && *d != '\0';
-}
-
 TEST(KestraneAppGui, StartsWithTheCommandLineModelAndExitsCleanly) {
-    if (!has_display()) GTEST_SKIP() << "no X display: run under xvfb-run";
     wxSetAssertHandler(fail_on_wx_assert);
 
     // A relative file name, and a second parameter that only draws a complaint.
@@ -87,7 +81,7 @@ TEST(KestraneAppGui, StartsWithTheCommandLineModelAndExitsCleanly) {
 
     auto* app = new KestraneApp;
     wxApp::SetInstance(app);
-    ASSERT_TRUE(wxEntryStart(argc, argv));
+    ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
     // Log messages to the terminal: a GUI log target would open boxes.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     ASSERT_TRUE(app->CallOnInit());

@@ -16,6 +16,7 @@
 #include "model/consistency.h"
 #include "model/model.h"
 #include "tests/support/assert_recorder.h"
+#include "tests/support/fixtures_dir.h"
 
 using namespace plm;
 
@@ -77,7 +78,7 @@ const std::vector<Fixture> fixtures = {
      "edges only: no faces are built from edges"},
 };
 
-std::string fold_dir() { return std::string(PLM_FIXTURES_DIR) + "/fold"; }
+std::string fold_dir() { return plm::test::fixtures_dir() + "/fold"; }
 
 nlohmann::json read_json(const std::string& path) {
     std::ifstream in(path);
@@ -103,6 +104,7 @@ size_t count_type(const Model& m, int type) {
 bool finite(const vector3dT<double>& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 TEST(FoldFixtures, EveryFileIsInTheTable) {
+    PLM_REQUIRE_FIXTURES();
     std::set<std::string> listed;
     for (const Fixture& f : fixtures) listed.insert(f.file);
     std::set<std::string> present;
@@ -114,6 +116,7 @@ TEST(FoldFixtures, EveryFileIsInTheTable) {
 class FoldFixture : public testing::TestWithParam<Fixture> {};
 
 TEST_P(FoldFixture, LoadsOrIsRefusedWithAReason) {
+    PLM_REQUIRE_FIXTURES();
     const Fixture& f = GetParam();
     SCOPED_TRACE(f.why);
     const std::string path = fold_dir() + "/" + f.file;
