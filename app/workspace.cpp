@@ -8,6 +8,7 @@
 #include "app/timestamp.h"
 #include "core/assert.h"
 #include "core/messages.h"
+#include "model/change.h"
 #include "model/consistency.h"
 #include "model/constraints/constraint_set.h"
 #include "model/forces.h"
@@ -39,6 +40,8 @@ void explicit_move(Model& m) {
         e.vert->pos += e.spring;
         e.pair->vert->pos -= e.spring;
     }
+    // The solver's rows and the views follow the positions only through this.
+    positions_changed(m);
 }
 
 }  // namespace

@@ -58,10 +58,12 @@ TEST(Step, ExplicitMoveAppliesForcesAndPrimarySprings) {
     primary->pair->spring = Vec3(7, 7, 7);  // never read
     vert_at(m, 1)->force = Vec3(1, 0, 0);
     m.step_residual = 0.5;
+    const uint64_t geometry_revision = m.revision.geometry;
 
     ws.step();
     Model& after = *ws.poly_current;
     ASSERT_EQ(&after, &m);
+    EXPECT_GT(after.revision.geometry, geometry_revision) << "views and solver rows must see the move";
     const std::vector<Vec3> p = positions(after);
     EXPECT_EQ(p[0], before[0] + s);
     EXPECT_EQ(p[1], before[1] + Vec3(1, 0, 0));
@@ -141,6 +143,29 @@ TEST(Step, ProjectionKeepsEdgeLengths) {
     for (const Edge& e : m.edgelist) EXPECT_NEAR(e.length, e.rest_length, 1e-9 * e.rest_length);
     EXPECT_LT(m.step_residual, 1e-20);
     EXPECT_EQ(ws.polyhedra.size(), 1u);
+}
+
+// An explicit move between projection steps: the next projection sees the
+// moved positions and pulls the stretched edge back to its rest length.
+TEST(Step, ProjectionAfterAnExplicitMoveSeesTheNewPositions) {
+    WorkspaceRig rig;
+    Workspace& ws = rig.ws;
+    rig.add(*plm::test::folded_square(1.0));
+    ws.apply_startup_settings();
+    ws.enter_simulation();
+    vert_at(*ws.poly_current, 3)->force = Vec3(0, 0, 0.01);
+    ws.step();  // a projection with a write-back: its rows stand for these positions
+
+    ws.solver_mode = SolverMode::constraint_off;
+    vert_at(*ws.poly_current, 1)->force = Vec3(0.2, 0, 0);
+    ws.step();
+    const Edge* stretched = half_edge(*ws.poly_current, 0, 1);
+    ASSERT_GT(stretched->length, 1.1);
+
+    ws.solver_mode = SolverMode::constraint_on;
+    ws.step();  // mode 3 left the residual at 0
+    for (int k = 0; k < 100 && ws.poly_current->step_residual > 1e-24; ++k) ws.step();
+    for (const Edge& e : ws.poly_current->edgelist) EXPECT_NEAR(e.length, e.rest_length, 1e-9 * e.rest_length);
 }
 
 // Whoever calls step gets the model's limiter and iteration cap in the
