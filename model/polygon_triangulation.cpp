@@ -1,0 +1,449 @@
+// Cutting a polygon loop into triangles.
+//
+// Each round looks at one loop from its first side e on. Over the sides q =
+// e, e.next, ... it looks for a triangle whose other two sides are diagonals:
+// its apex P is the corner that subtends the largest angle over q (the first
+// in loop order of equal ones) among those joined to both ends of q by a
+// diagonal, and the first q whose best angle is positive is cut. That splits
+// the loop into the triangle, the part from P back to the tail of q (cut
+// first, as a loop of its own) and the part from the head of q to P (the next
+// round, starting at the new diagonal). Where no side has such a triangle (a
+// quadrilateral always) an ear is cut, the one at the last side first; where
+// there is no ear either, the last side's best apex is taken.
+//
+// A diagonal must lie in the interior cone at both ends and cross no side of
+// the loop; all tests are made about the loop's own Newell normal, with a
+// tolerance from its own extent, so they are recomputed in every round. The
+// rounds are those of the facet's triangulation in the model, and every
+// decision is computed exactly as there: the search is only spared work. Plane
+// geometry with an error bound settles the signs that are clear, and the angle
+// itself is evaluated exactly only for the candidates a cheap estimate leaves
+// in the running.
+//
+// An outline that is not simple in its plane, or spans no plane, has no inside
+// for these tests: the search would find few diagonals, at cubic cost, and cut
+// arbitrary ears. It becomes a fan from the head of side 0 instead.
+#include "model/polygon_triangulation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/constants.h"
+#include "linalg/vector2d.h"
+#include "model/model.h"
+#include "model/outline_simplicity.h"
+
+namespace plm {
+namespace {
+
+using vec = vector3dT<double>;
+using P2 = vector2dT;
+
+double l1(const vec& v) { return std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z); }
+
+// Half-edge links of the loop and of the new edges, as split_face makes them.
+class Links {
+public:
+    explicit Links(int n) : head(n), next(n), prev(n) {
+        for (int i = 0; i < n; ++i) {
+            head[i] = i;
+            next[i] = i + 1 < n ? i + 1 : 0;
+            prev[i] = i > 0 ? i - 1 : n - 1;
+        }
+    }
+
+    // The new half-edge in the new facet (ending at the head of e0).
+    int split(int e0, int e1) {
+        splits.push_back({e0, e1});
+        const int b = add(head[e1]);
+        const int q = add(head[e0]);
+        const int n0 = next[e0], n1 = next[e1];
+        link(b, n1);
+        link(e0, b);
+        link(q, n0);
+        link(e1, q);
+        return q;
+    }
+
+    std::vector<int> head, next, prev;
+    std::vector<PolygonSplit> splits;
+
+private:
+    int add(int corner) {
+        head.push_back(corner);
+        next.push_back(-1);
+        prev.push_back(-1);
+        return static_cast<int>(head.size()) - 1;
+    }
+    void link(int a, int b) {
+        next[a] = b;
+        prev[b] = a;
+    }
+};
+
+// The facet normal a split leaves on a facet whose half-edge is h, as the
+// facet's own update computes it: from the corner at the tail of h, kept when
+// that corner spans no plane.
+vec facet_normal_at(const Links& l, const std::vector<vec>& pos, int h, const vec& before) {
+    auto side = [&](int x) { return pos[l.head[x]] - pos[l.head[l.prev[x]]]; };
+    const vec a = 0.5 * side(l.prev[h]).cross(side(h));
+    const double len = a.abs();
+    return len > 0 && std::isfinite(len) ? a / len : before;
+}
+
+// A cheap arc tangent of y >= 0 over x, within a relative 1e-5 of atan2.
+double rough_atan2(double y, double x) {
+    const double ax = std::fabs(x);
+    const double t = std::min(y, ax) / std::max(y, ax);
+    const double s = t * t;
+    double r = t * (0.99997726 + s * (-0.33262347 + s * (0.19354346 + s * (-0.11643287 +
+                                                                            s * (0.05265332 + s * -0.01172120)))));
+    if (y > ax) r = pi / 2 - r;
+    if (x < 0) r = pi - r;
+    return r;
+}
+constexpr double rough_error = 2e-5;
+
+struct Cut {
+    int q;  // position of the side cut off
+    int s;  // position of the side whose head is the apex
+};
+
+// One loop seen in its own plane; positions are indices into the loop from
+// its first side.
+class Round {
+public:
+    Round(const std::vector<vec>& pos, const std::vector<int>& vertex) : pos_(pos), vertex_(vertex) {}
+
+    void load(const Links& l, int e, const vec& facet_normal);
+    int size() const { return k_; }
+    int half_edge(int i) const { return he_[i]; }
+    // The loop's corners in its plane; true when the normal came from them.
+    const std::vector<P2>& flat() const { return F_; }
+    bool own_normal() const { return own_normal_; }
+
+    Cut choose_cut();
+
+private:
+    struct Candidate {
+        double rough;  // estimate of the score
+        int order;     // place after q along the loop
+        int p;
+    };
+
+    int prev(int i) const { return i > 0 ? i - 1 : k_ - 1; }
+    int next(int i) const { return i + 1 < k_ ? i + 1 : 0; }
+
+    // Signed angle from a to b about the normal.
+    double sigma(const vec& a, const vec& b) const { return n_.dot(rotation_vector(a, b)); }
+    // Its sign; a2, b2 are the vectors in the plane and ma, mb bounds of
+    // their lengths, from which the plane decides all but near-parallel pairs.
+    int sigma_sign(const vec& a, const vec& b, const P2& a2, const P2& b2, double ma, double mb) const;
+    int side_sign(const vec& d, const P2& d2, double md, int c) const {
+        return sigma_sign(d, S_[c], d2, S2_[c], md, Sm_[c]);
+    }
+    bool convex(int c);
+    bool end_ok(int c, const vec& d, const P2& d2, double md, int sign);
+    bool cone_ok(int a, int b);
+    bool crosses(int a, int b) const;
+    bool diagonal_ok(int a, int b) { return cone_ok(a, b) && !crosses(a, b); }
+    double score(int q, int p) const { return sigma(P_[prev(q)] - P_[p], P_[q] - P_[p]); }
+    double rough_score(int q, int p) const;
+
+    // The best apex over the side at q with a positive score, or -1.
+    int best_positive_apex(int q);
+    // The best apex over q whatever its score; q + 1 (score -pi) if none.
+    int best_apex(int q, double& best);
+
+    bool segments_meet(const P2& a, const P2& b, const P2& c, const P2& d) const;
+
+    const std::vector<vec>& pos_;
+    const std::vector<int>& vertex_;
+    int k_ = 0;
+    std::vector<int> he_, vid_;
+    std::vector<vec> P_, S_;
+    std::vector<P2> F_, S2_;
+    std::vector<double> Pm_, Sm_;
+    std::vector<signed char> convex_;  // -1 until known
+    std::vector<Candidate> heap_, pool_;
+    vec n_, u_, v_;
+    double eps_ = 0;
+    bool own_normal_ = false;
+    bool plane_ok_ = false;  // the plane bounds hold
+};
+
+void Round::load(const Links& l, int e, const vec& facet_normal) {
+    he_.clear();
+    for (int h = e;;) {
+        he_.push_back(h);
+        h = l.next[h];
+        if (h == e) break;
+    }
+    k_ = static_cast<int>(he_.size());
+    P_.resize(k_);
+    vid_.resize(k_);
+    for (int i = 0; i < k_; ++i) {
+        const int corner = l.head[he_[i]];
+        P_[i] = pos_[corner];
+        vid_[i] = vertex_[corner];
+    }
+
+    // The outline: Newell normal about the centroid, in-plane axes, tolerance.
+    vec c{0, 0, 0};
+    for (const vec& p : P_) c += p;
+    c /= static_cast<double>(k_);
+    vec n{0, 0, 0};
+    for (int i = 0; i < k_; ++i) n += (P_[prev(i)] - c).cross(P_[i] - c);
+    own_normal_ = n.abs2() > 0 && std::isfinite(n.abs2());
+    n_ = own_normal_ ? n / n.abs() : facet_normal;
+    const vec ref = std::fabs(n_.x) < 0.9 ? vec{1, 0, 0} : vec{0, 1, 0};
+    u_ = n_.cross(ref);
+    if (u_.abs2() > 0) u_ /= u_.abs();
+    v_ = n_.cross(u_);
+    double extent = 0;
+    for (const vec& p : P_) extent = std::max(extent, (p - c).abs());
+    eps_ = 1e-12 * extent * extent;
+    plane_ok_ = own_normal_ && std::isfinite(extent);
+
+    F_.resize(k_);
+    S_.resize(k_);
+    S2_.resize(k_);
+    Pm_.resize(k_);
+    Sm_.resize(k_);
+    for (int i = 0; i < k_; ++i) {
+        F_[i] = {P_[i].dot(u_), P_[i].dot(v_)};
+        S_[i] = P_[i] - P_[prev(i)];
+        S2_[i] = {S_[i].dot(u_), S_[i].dot(v_)};
+        Pm_[i] = l1(P_[i]);
+        Sm_[i] = l1(S_[i]);
+    }
+    convex_.assign(k_, -1);
+}
+
+int Round::sigma_sign(const vec& a, const vec& b, const P2& a2, const P2& b2, double ma, double mb) const {
+    // With (u, v, n) orthonormal the plane cross product is n . (a x b); the
+    // roundings of the projections and of the exact angle's own evaluation
+    // stay far below this bound.
+    if (plane_ok_) {
+        const double s = a2.cross(b2);
+        const double bound = 1e-13 * ma * mb;
+        if (bound > 1e-290) {
+            if (s > bound) return 1;
+            if (s < -bound) return -1;
+        }
+    }
+    const double x = sigma(a, b);
+    return (x > 0) - (x < 0);
+}
+
+bool Round::convex(int c) {
+    if (convex_[c] < 0) convex_[c] = side_sign(S_[c], S2_[c], Sm_[c], next(c)) > 0;
+    return convex_[c] != 0;
+}
+
+// At the corner c the diagonal direction d (or -d) must lie inside the
+// corner: both sides agree at a convex corner, one suffices at a reflex one.
+bool Round::end_ok(int c, const vec& d, const P2& d2, double md, int sign) {
+    const bool s1 = sign * side_sign(d, d2, md, c) > 0;
+    const bool s2 = sign * side_sign(d, d2, md, next(c)) > 0;
+    return convex(c) ? (s1 && s2) : (s1 || s2);
+}
+
+bool Round::cone_ok(int a, int b) {
+    const vec d = P_[b] - P_[a];
+    const P2 d2 = F_[b] - F_[a];
+    const double md = Pm_[a] + Pm_[b];
+    return end_ok(a, d, d2, md, -1) && end_ok(b, d, d2, md, +1);
+}
+
+// Crossing or touching, with a tolerance: a diagonal through a corner is no
+// diagonal.
+bool Round::segments_meet(const P2& a, const P2& b, const P2& c, const P2& d) const {
+    auto orient = [](const P2& o, const P2& p, const P2& r) { return (p - o).cross(r - o); };
+    // r lies on the closed segment op (op and r collinear).
+    auto within = [](const P2& o, const P2& p, const P2& r) {
+        const double t = (r - o).dot(p - o);
+        return t >= 0 && t <= (p - o).abs2();
+    };
+    const double d1 = orient(a, b, c), d2 = orient(a, b, d);
+    const double d3 = orient(c, d, a), d4 = orient(c, d, b);
+    auto opposite = [&](double x, double y) { return (x > eps_ && y < -eps_) || (x < -eps_ && y > eps_); };
+    if (opposite(d1, d2) && opposite(d3, d4)) return true;
+    if (std::fabs(d1) <= eps_ && within(a, b, c)) return true;
+    if (std::fabs(d2) <= eps_ && within(a, b, d)) return true;
+    if (std::fabs(d3) <= eps_ && within(c, d, a)) return true;
+    if (std::fabs(d4) <= eps_ && within(c, d, b)) return true;
+    return false;
+}
+
+// The diagonal between the corners at a and b meets a side of the loop other
+// than those at its own vertices.
+bool Round::crosses(int a, int b) const {
+    const int va = vid_[a], vb = vid_[b];
+    const P2 pa = F_[a], pb = F_[b];
+    for (int j = 0; j < k_; ++j) {
+        const int i = prev(j);
+        const int t = vid_[i], s = vid_[j];
+        if (t == va || t == vb || s == va || s == vb) continue;
+        if (segments_meet(pa, pb, F_[i], F_[j])) return true;
+    }
+    return false;
+}
+
+double Round::rough_score(int q, int p) const {
+    const vec a = P_[prev(q)] - P_[p], b = P_[q] - P_[p];
+    const vec axis = a.cross(b);
+    const double len = axis.abs();
+    if (!(len > 0)) return 0;
+    return rough_atan2(len, a.dot(b)) * (n_.dot(axis) / len);
+}
+
+int Round::best_positive_apex(int q) {
+    const int r = prev(q);
+    // The cone of a sharp convex corner rules out most apexes at once: test
+    // it before the estimate; the other cone tests wait for the few apexes
+    // that come up for the exact score.
+    const bool sharp_q = convex(q) && S2_[q].dot(S2_[next(q)]) < 0;
+    const bool sharp_r = convex(r) && S2_[r].dot(S2_[q]) < 0;
+    heap_.clear();
+    for (int j = 1; j + 1 < k_; ++j) {
+        const int p = q + j < k_ ? q + j : q + j - k_;
+        // A positive score needs the apex on the inner side of q.
+        if (sigma_sign(P_[r] - P_[p], P_[q] - P_[p], F_[r] - F_[p], F_[q] - F_[p], Pm_[r] + Pm_[p],
+                       Pm_[q] + Pm_[p]) <= 0)
+            continue;
+        if (sharp_q && !end_ok(q, P_[p] - P_[q], F_[p] - F_[q], Pm_[q] + Pm_[p], -1)) continue;
+        if (sharp_r && !end_ok(r, P_[p] - P_[r], F_[p] - F_[r], Pm_[r] + Pm_[p], -1)) continue;
+        const double rough = rough_score(q, p);
+        if (!std::isnan(rough)) heap_.push_back({rough, j, p});
+    }
+    // Highest estimate first; the exact scores of the pool are certain to
+    // beat every estimate left in the heap once they exceed its error.
+    auto by_rough = [](const Candidate& x, const Candidate& y) { return x.rough < y.rough; };
+    auto by_score = [](const Candidate& x, const Candidate& y) {
+        return x.rough < y.rough || (x.rough == y.rough && x.order > y.order);
+    };
+    std::make_heap(heap_.begin(), heap_.end(), by_rough);
+    pool_.clear();
+    for (;;) {
+        while (!heap_.empty()) {
+            const double top = heap_.front().rough;
+            const double bound = top + std::fabs(top) * rough_error + 1e-14;
+            if (!pool_.empty() && pool_.front().rough > bound) break;
+            std::pop_heap(heap_.begin(), heap_.end(), by_rough);
+            Candidate c = heap_.back();
+            heap_.pop_back();
+            if (!cone_ok(q, c.p) || !cone_ok(r, c.p)) continue;
+            c.rough = score(q, c.p);  // exact from here on
+            if (std::isnan(c.rough)) continue;
+            pool_.push_back(c);
+            std::push_heap(pool_.begin(), pool_.end(), by_score);
+        }
+        if (pool_.empty()) return -1;
+        const Candidate best = pool_.front();
+        if (!(best.rough > 0)) return -1;
+        if (!crosses(r, best.p) && !crosses(q, best.p)) return best.p;
+        std::pop_heap(pool_.begin(), pool_.end(), by_score);
+        pool_.pop_back();
+    }
+}
+
+int Round::best_apex(int q, double& best) {
+    const int r = prev(q);
+    int s = next(q);
+    best = -pi;
+    for (int p = next(q); p != r; p = next(p)) {
+        if (!cone_ok(r, p) || !cone_ok(q, p)) continue;
+        const double x = score(q, p);
+        if (x > best && !crosses(r, p) && !crosses(q, p)) {
+            best = x;
+            s = p;
+        }
+    }
+    return s;
+}
+
+Cut Round::choose_cut() {
+    for (int q = 0; q < k_; ++q) {
+        const int p = best_positive_apex(q);
+        if (p >= 0) return {q, p};
+    }
+    // No triangle with two diagonals (every quad, some polygons): cut an ear,
+    // the one at the last side first, then the others in loop order. An ear
+    // needs a convex corner and a diagonal across it.
+    for (int j = 0; j < k_; ++j) {
+        const int q = j == 0 ? k_ - 1 : j - 1;
+        if (convex(q) && diagonal_ok(prev(q), next(q))) return {q, next(q)};
+    }
+    // Degenerate outline: the last side with its best apex.
+    double best = 0;
+    const int q = k_ - 1;
+    return {q, best_apex(q, best)};
+}
+
+// Ears at the last corner in turn: the fan from the head of side 0, split as
+// the search splits an outline where nothing is admissible.
+void cut_fan(Links& l, int n) {
+    int e = 0;
+    for (int k = n; k > 3; --k) e = l.split(e, l.prev[l.prev[e]]);
+}
+
+}  // namespace
+
+std::vector<PolygonSplit> triangulate_polygon(const PolygonLoop& loop) {
+    const int n = static_cast<int>(loop.corners.size());
+    if (n <= 3) return {};
+    std::vector<int> vertex = loop.vertex;
+    if (static_cast<int>(vertex.size()) != n) {
+        vertex.resize(n);
+        for (int i = 0; i < n; ++i) vertex[i] = i;
+    }
+    Links links(n);
+    links.splits.reserve(n - 3);
+    Round round(loop.corners, vertex);
+    round.load(links, 0, loop.normal);
+    if (!round.own_normal() || !outline_is_simple(round.flat())) {
+        cut_fan(links, n);
+        return links.splits;
+    }
+
+    // A round either continues with the part after its cut, or first cuts the
+    // part before it (depth first), then makes the pending second split.
+    struct Task {
+        int e;        // first side of the loop to cut, or the pending split's
+        int s;        // >= 0: the pending split (e, s)
+        vec normal;   // the facet's stored normal
+    };
+    std::vector<Task> tasks{{0, -1, loop.normal}};
+    bool loaded = true;
+    while (!tasks.empty()) {
+        Task t = tasks.back();
+        tasks.pop_back();
+        if (t.s >= 0) {
+            const int q = links.split(t.e, t.s);
+            tasks.push_back({q, -1, facet_normal_at(links, loop.corners, q, t.normal)});
+            continue;
+        }
+        if (!loaded) round.load(links, t.e, t.normal);
+        loaded = false;
+        if (round.size() <= 3) continue;
+        const Cut cut = round.choose_cut();
+        const int q = round.half_edge(cut.q);
+        const int s = round.half_edge(cut.s);
+        const int r = links.prev[q];
+        const bool ear = s == links.next[q];
+        if (s != links.prev[r]) {
+            const int rest = links.split(s, r);
+            const vec rest_normal = facet_normal_at(links, loop.corners, rest, t.normal);
+            const vec normal = facet_normal_at(links, loop.corners, s, t.normal);
+            if (!ear) tasks.push_back({q, s, normal});
+            tasks.push_back({rest, -1, rest_normal});
+        } else if (!ear) {
+            tasks.push_back({q, s, t.normal});
+        }
+    }
+    return links.splits;
+}
+
+}  // namespace plm
