@@ -137,15 +137,43 @@ private:
 
     // Signed angle from a to b about the normal.
     double sigma(const vec& a, const vec& b) const { return n_.dot(rotation_vector(a, b)); }
-    // Its sign; a2, b2 are the vectors in the plane and ma, mb bounds of
-    // their lengths, from which the plane decides all but near-parallel pairs.
-    int sigma_sign(const vec& a, const vec& b, const P2& a2, const P2& b2, double ma, double mb) const;
-    int side_sign(const vec& d, const P2& d2, double md, int c) const {
-        return sigma_sign(d, S_[c], d2, S2_[c], md, Sm_[c]);
+    // Signs of sigma. The plane cross product of the projections decides
+    // all but near-parallel pairs: with (u, v, n) orthonormal it is n . (a x b),
+    // and the roundings of the projections and of the angle's own evaluation
+    // stay far below 1e-13 times the product of the vectors' length bounds
+    // (sums of absolute coordinates). What it leaves open is computed.
+    int plane_sign(double s, double bound) const {
+        return plane_ok_ && bound > 1e-290 ? (s > bound) - (s < -bound) : 0;
     }
-    bool convex(int c);
-    bool end_ok(int c, const vec& d, const P2& d2, double md, int sign);
-    bool cone_ok(int a, int b);
+    static int sign_of(double x) { return (x > 0) - (x < 0); }
+    // sigma(P[to] - P[from], side c)
+    int sign_to_side(int from, int to, int c) const {
+        const int s = plane_sign((F_[to] - F_[from]).cross(S2_[c]), 1e-13 * (Pm_[from] + Pm_[to]) * Sm_[c]);
+        return s != 0 ? s : sign_of(sigma(P_[to] - P_[from], S_[c]));
+    }
+    // sigma(P[r] - P[p], P[q] - P[p]): the apex p on the inner side of r, q
+    int sign_apex(int r, int q, int p) const {
+        const int s = plane_sign((F_[r] - F_[p]).cross(F_[q] - F_[p]),
+                                 1e-13 * (Pm_[r] + Pm_[p]) * (Pm_[q] + Pm_[p]));
+        return s != 0 ? s : sign_of(sigma(P_[r] - P_[p], P_[q] - P_[p]));
+    }
+    bool convex(int c) {
+        if (convex_[c] < 0) {
+            const int s = plane_sign(S2_[c].cross(S2_[next(c)]), 1e-13 * Sm_[c] * Sm_[next(c)]);
+            convex_[c] = (s != 0 ? s : sign_of(sigma(S_[c], S_[next(c)]))) > 0;
+        }
+        return convex_[c] != 0;
+    }
+    // At the corner c the diagonal direction d = P[to] - P[from] (or -d,
+    // sign -1) must lie inside the corner: both sides agree at a convex
+    // corner, one suffices at a reflex one.
+    bool end_ok(int c, int from, int to, int sign) {
+        const bool s1 = sign * sign_to_side(from, to, c) > 0;
+        if (convex(c) && !s1) return false;
+        if (!convex(c) && s1) return true;
+        return sign * sign_to_side(from, to, next(c)) > 0;
+    }
+    bool cone_ok(int a, int b) { return end_ok(a, a, b, -1) && end_ok(b, a, b, +1); }
     bool crosses(int a, int b) const;
     bool diagonal_ok(int a, int b) { return cone_ok(a, b) && !crosses(a, b); }
     double score(int q, int p) const { return sigma(P_[prev(q)] - P_[p], P_[q] - P_[p]); }
@@ -221,42 +249,6 @@ void Round::load(const Links& l, int e, const vec& facet_normal) {
     convex_.assign(k_, -1);
 }
 
-int Round::sigma_sign(const vec& a, const vec& b, const P2& a2, const P2& b2, double ma, double mb) const {
-    // With (u, v, n) orthonormal the plane cross product is n . (a x b); the
-    // roundings of the projections and of the exact angle's own evaluation
-    // stay far below this bound.
-    if (plane_ok_) {
-        const double s = a2.cross(b2);
-        const double bound = 1e-13 * ma * mb;
-        if (bound > 1e-290) {
-            if (s > bound) return 1;
-            if (s < -bound) return -1;
-        }
-    }
-    const double x = sigma(a, b);
-    return (x > 0) - (x < 0);
-}
-
-bool Round::convex(int c) {
-    if (convex_[c] < 0) convex_[c] = side_sign(S_[c], S2_[c], Sm_[c], next(c)) > 0;
-    return convex_[c] != 0;
-}
-
-// At the corner c the diagonal direction d (or -d) must lie inside the
-// corner: both sides agree at a convex corner, one suffices at a reflex one.
-bool Round::end_ok(int c, const vec& d, const P2& d2, double md, int sign) {
-    const bool s1 = sign * side_sign(d, d2, md, c) > 0;
-    const bool s2 = sign * side_sign(d, d2, md, next(c)) > 0;
-    return convex(c) ? (s1 && s2) : (s1 || s2);
-}
-
-bool Round::cone_ok(int a, int b) {
-    const vec d = P_[b] - P_[a];
-    const P2 d2 = F_[b] - F_[a];
-    const double md = Pm_[a] + Pm_[b];
-    return end_ok(a, d, d2, md, -1) && end_ok(b, d, d2, md, +1);
-}
-
 // Crossing or touching, with a tolerance: a diagonal through a corner is no
 // diagonal.
 bool Round::segments_meet(const P2& a, const P2& b, const P2& c, const P2& d) const {
@@ -310,11 +302,9 @@ int Round::best_positive_apex(int q) {
     for (int j = 1; j + 1 < k_; ++j) {
         const int p = q + j < k_ ? q + j : q + j - k_;
         // A positive score needs the apex on the inner side of q.
-        if (sigma_sign(P_[r] - P_[p], P_[q] - P_[p], F_[r] - F_[p], F_[q] - F_[p], Pm_[r] + Pm_[p],
-                       Pm_[q] + Pm_[p]) <= 0)
-            continue;
-        if (sharp_q && !end_ok(q, P_[p] - P_[q], F_[p] - F_[q], Pm_[q] + Pm_[p], -1)) continue;
-        if (sharp_r && !end_ok(r, P_[p] - P_[r], F_[p] - F_[r], Pm_[r] + Pm_[p], -1)) continue;
+        if (sign_apex(r, q, p) <= 0) continue;
+        if (sharp_q && (sign_to_side(q, p, q) >= 0 || sign_to_side(q, p, next(q)) >= 0)) continue;
+        if (sharp_r && (sign_to_side(r, p, r) >= 0 || sign_to_side(r, p, q) >= 0)) continue;
         const double rough = rough_score(q, p);
         if (!std::isnan(rough)) heap_.push_back({rough, j, p});
     }
