@@ -93,7 +93,7 @@ vec facet_normal_at(const Links& l, const std::vector<vec>& pos, int h, const ve
 }
 
 // A cheap arc tangent of y >= 0 over x, within a relative 1e-5 of atan2.
-double rough_atan2(double y, double x) {
+double quick_atan2(double y, double x) {
     const double ax = std::fabs(x);
     const double t = std::min(y, ax) / std::max(y, ax);
     const double s = t * t;
@@ -103,7 +103,16 @@ double rough_atan2(double y, double x) {
     if (x < 0) r = pi - r;
     return r;
 }
-constexpr double rough_error = 2e-5;
+
+// sigma(A - P, B - P) within a relative estimate_error (plus roundings far
+// below 1e-14 absolute): the angle's arc tangent approximated.
+double estimate(const vec& n, const vec& A, const vec& B, const vec& P) {
+    const vec a = A - P, b = B - P;
+    const vec axis = a.cross(b);
+    const double len = axis.abs();
+    return len > 0 ? quick_atan2(len, a.dot(b)) * (n.dot(axis) / len) : 0;
+}
+constexpr double estimate_error = 2e-5;
 
 struct Cut {
     int q;  // position of the side cut off
@@ -127,7 +136,7 @@ public:
 
 private:
     struct Candidate {
-        double rough;  // estimate of the score
+        double score;  // estimated, then exact
         int order;     // place after q along the loop
         int p;
     };
@@ -177,7 +186,6 @@ private:
     bool crosses(int a, int b) const;
     bool diagonal_ok(int a, int b) { return cone_ok(a, b) && !crosses(a, b); }
     double score(int q, int p) const { return sigma(P_[prev(q)] - P_[p], P_[q] - P_[p]); }
-    double rough_score(int q, int p) const;
 
     // The best apex over the side at q with a positive score, or -1.
     int best_positive_apex(int q);
@@ -192,11 +200,12 @@ private:
     std::vector<int> he_, vid_;
     std::vector<vec> P_, S_;
     std::vector<P2> F_, S2_;
-    std::vector<double> Pm_, Sm_;
+    std::vector<double> Pm_, Sm_, estimate_;
     std::vector<signed char> convex_;  // -1 until known
     std::vector<Candidate> heap_, pool_;
     vec n_, u_, v_;
-    double eps_ = 0;
+    double eps_ = 0, extent_ = 0;
+    double shortest_side_ = 0;  // in the plane
     bool own_normal_ = false;
     bool plane_ok_ = false;  // the plane bounds hold
 };
@@ -232,6 +241,7 @@ void Round::load(const Links& l, int e, const vec& facet_normal) {
     double extent = 0;
     for (const vec& p : P_) extent = std::max(extent, (p - c).abs());
     eps_ = 1e-12 * extent * extent;
+    extent_ = extent;
     plane_ok_ = own_normal_ && std::isfinite(extent);
 
     F_.resize(k_);
@@ -239,13 +249,16 @@ void Round::load(const Links& l, int e, const vec& facet_normal) {
     S2_.resize(k_);
     Pm_.resize(k_);
     Sm_.resize(k_);
+    for (int i = 0; i < k_; ++i) F_[i] = {P_[i].dot(u_), P_[i].dot(v_)};
+    double shortest = HUGE_VAL;
     for (int i = 0; i < k_; ++i) {
-        F_[i] = {P_[i].dot(u_), P_[i].dot(v_)};
+        shortest = std::min(shortest, (F_[i] - F_[prev(i)]).abs2());
         S_[i] = P_[i] - P_[prev(i)];
         S2_[i] = {S_[i].dot(u_), S_[i].dot(v_)};
         Pm_[i] = l1(P_[i]);
         Sm_[i] = l1(S_[i]);
     }
+    shortest_side_ = std::sqrt(shortest);
     convex_.assign(k_, -1);
 }
 
@@ -274,23 +287,29 @@ bool Round::segments_meet(const P2& a, const P2& b, const P2& c, const P2& d) co
 bool Round::crosses(int a, int b) const {
     const int va = vid_[a], vb = vid_[b];
     const P2 pa = F_[a], pb = F_[b];
+    // segments_meet needs the sides within the tolerance over the shorter
+    // one's length of each other (plus roundings): sides farther apart are
+    // passed over by their boxes.
+    const double length = (pb - pa).abs();
+    const double reach = (length > 0 ? eps_ / std::min(length, shortest_side_) : HUGE_VAL) + 1e-9 * extent_;
+    const double x0 = std::min(pa.x, pb.x) - reach, x1 = std::max(pa.x, pb.x) + reach;
+    const double y0 = std::min(pa.y, pb.y) - reach, y1 = std::max(pa.y, pb.y) + reach;
     for (int j = 0; j < k_; ++j) {
         const int i = prev(j);
+        const P2& c = F_[i];
+        const P2& d = F_[j];
+        if ((c.x < x0 && d.x < x0) || (c.x > x1 && d.x > x1) || (c.y < y0 && d.y < y0) || (c.y > y1 && d.y > y1))
+            continue;
         const int t = vid_[i], s = vid_[j];
         if (t == va || t == vb || s == va || s == vb) continue;
-        if (segments_meet(pa, pb, F_[i], F_[j])) return true;
+        if (segments_meet(pa, pb, c, d)) return true;
     }
     return false;
 }
 
-double Round::rough_score(int q, int p) const {
-    const vec a = P_[prev(q)] - P_[p], b = P_[q] - P_[p];
-    const vec axis = a.cross(b);
-    const double len = axis.abs();
-    if (!(len > 0)) return 0;
-    return rough_atan2(len, a.dot(b)) * (n_.dot(axis) / len);
-}
-
+// Every apex gets a cheap estimate first; the exact scores are computed from
+// the highest estimate down, until the best exact score beats what any
+// estimate left could still be, and its diagonals cross nothing.
 int Round::best_positive_apex(int q) {
     const int r = prev(q);
     // The cone of a sharp convex corner rules out most apexes at once: test
@@ -298,41 +317,62 @@ int Round::best_positive_apex(int q) {
     // that come up for the exact score.
     const bool sharp_q = convex(q) && S2_[q].dot(S2_[next(q)]) < 0;
     const bool sharp_r = convex(r) && S2_[r].dot(S2_[q]) < 0;
-    heap_.clear();
-    for (int j = 1; j + 1 < k_; ++j) {
-        const int p = q + j < k_ ? q + j : q + j - k_;
+    const vec A = P_[r], B = P_[q];
+    estimate_.resize(k_);
+    double top = -HUGE_VAL;
+    for (int p = 0; p < k_; ++p) {
+        double x = -HUGE_VAL;
         // A positive score needs the apex on the inner side of q.
-        if (sign_apex(r, q, p) <= 0) continue;
-        if (sharp_q && (sign_to_side(q, p, q) >= 0 || sign_to_side(q, p, next(q)) >= 0)) continue;
-        if (sharp_r && (sign_to_side(r, p, r) >= 0 || sign_to_side(r, p, q) >= 0)) continue;
-        const double rough = rough_score(q, p);
-        if (!std::isnan(rough)) heap_.push_back({rough, j, p});
+        const double inner = (F_[r] - F_[p]).cross(F_[q] - F_[p]);
+        if (!(plane_ok_ && inner < -1e-13 * (Pm_[r] + Pm_[p]) * (Pm_[q] + Pm_[p])) &&
+            !(sharp_q && (sign_to_side(q, p, q) >= 0 || sign_to_side(q, p, next(q)) >= 0)) &&
+            !(sharp_r && (sign_to_side(r, p, r) >= 0 || sign_to_side(r, p, q) >= 0)))
+            x = estimate(n_, A, B, P_[p]);
+        estimate_[p] = x;
+        top = std::max(top, x);
     }
-    // Highest estimate first; the exact scores of the pool are certain to
-    // beat every estimate left in the heap once they exceed its error.
-    auto by_rough = [](const Candidate& x, const Candidate& y) { return x.rough < y.rough; };
+    estimate_[q] = estimate_[r] = -HUGE_VAL;
+    if (top == -HUGE_VAL) return -1;
+
+    // Near the top first; the others only when all of those fail.
+    auto most = [](double x) { return x + std::fabs(x) * estimate_error + 1e-14; };
+    const double cut = top - 2 * (std::fabs(top) * estimate_error + 1e-14);
+    auto by_estimate = [](const Candidate& x, const Candidate& y) { return x.score < y.score; };
     auto by_score = [](const Candidate& x, const Candidate& y) {
-        return x.rough < y.rough || (x.rough == y.rough && x.order > y.order);
+        return x.score < y.score || (x.score == y.score && x.order > y.order);
     };
-    std::make_heap(heap_.begin(), heap_.end(), by_rough);
+    auto gather = [&](bool near) {
+        for (int p = 0; p < k_; ++p) {
+            const double x = estimate_[p];
+            if (x > -HUGE_VAL && (x >= cut) == near) heap_.push_back({x, p > q ? p - q : p - q + k_, p});
+        }
+        std::make_heap(heap_.begin(), heap_.end(), by_estimate);
+    };
+    heap_.clear();
     pool_.clear();
+    gather(true);
+    double rest = most(cut);  // bound of the estimates not gathered
     for (;;) {
-        while (!heap_.empty()) {
-            const double top = heap_.front().rough;
-            const double bound = top + std::fabs(top) * rough_error + 1e-14;
-            if (!pool_.empty() && pool_.front().rough > bound) break;
-            std::pop_heap(heap_.begin(), heap_.end(), by_rough);
+        for (;;) {
+            const double limit = std::max(heap_.empty() ? -HUGE_VAL : most(heap_.front().score), rest);
+            if (!pool_.empty() && pool_.front().score > limit) break;
+            if (heap_.empty()) {
+                if (rest == -HUGE_VAL) break;
+                gather(false);
+                rest = -HUGE_VAL;
+                continue;
+            }
+            std::pop_heap(heap_.begin(), heap_.end(), by_estimate);
             Candidate c = heap_.back();
             heap_.pop_back();
-            if (!cone_ok(q, c.p) || !cone_ok(r, c.p)) continue;
-            c.rough = score(q, c.p);  // exact from here on
-            if (std::isnan(c.rough)) continue;
+            if (sign_apex(r, q, c.p) <= 0 || !cone_ok(q, c.p) || !cone_ok(r, c.p)) continue;
+            c.score = score(q, c.p);
+            if (!(c.score > 0)) continue;
             pool_.push_back(c);
             std::push_heap(pool_.begin(), pool_.end(), by_score);
         }
         if (pool_.empty()) return -1;
         const Candidate best = pool_.front();
-        if (!(best.rough > 0)) return -1;
         if (!crosses(r, best.p) && !crosses(q, best.p)) return best.p;
         std::pop_heap(pool_.begin(), pool_.end(), by_score);
         pool_.pop_back();
