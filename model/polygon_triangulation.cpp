@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "core/constants.h"
@@ -92,27 +93,40 @@ vec facet_normal_at(const Links& l, const std::vector<vec>& pos, int h, const ve
     return len > 0 && std::isfinite(len) ? a / len : before;
 }
 
-// A cheap arc tangent of y >= 0 over x, within a relative 1e-5 of atan2.
+// The arc tangent of y >= 0 over x, cheaply: reduced to an argument below
+// tan(pi / 12), where six terms of the series are within a relative 1e-8.
+// The error is relative to the angle's distance from 0, pi / 2 or pi.
 double quick_atan2(double y, double x) {
+    constexpr double sqrt3 = 1.7320508075688772;
     const double ax = std::fabs(x);
-    const double t = std::min(y, ax) / std::max(y, ax);
+    double t = std::min(y, ax) / std::max(y, ax);
+    double base = 0;
+    if (t > 0.2679491924311227) {
+        t = (t * sqrt3 - 1) / (t + sqrt3);
+        base = pi / 6;
+    }
     const double s = t * t;
-    double r = t * (0.99997726 + s * (-0.33262347 + s * (0.19354346 + s * (-0.11643287 +
-                                                                            s * (0.05265332 + s * -0.01172120)))));
+    double r = base + t * (1 + s * (-1.0 / 3 + s * (1.0 / 5 + s * (-1.0 / 7 + s * (1.0 / 9 + s * (-1.0 / 11))))));
     if (y > ax) r = pi / 2 - r;
     if (x < 0) r = pi - r;
     return r;
 }
 
-// sigma(A - P, B - P) within a relative estimate_error (plus roundings far
-// below 1e-14 absolute): the angle's arc tangent approximated.
+// sigma(A - P, B - P), with the angle's arc tangent approximated.
 double estimate(const vec& n, const vec& A, const vec& B, const vec& P) {
     const vec a = A - P, b = B - P;
     const vec axis = a.cross(b);
     const double len = axis.abs();
     return len > 0 ? quick_atan2(len, a.dot(b)) * (n.dot(axis) / len) : 0;
 }
-constexpr double estimate_error = 2e-5;
+
+// How far an estimate x may be from the exact score: relative to the angle's
+// distance from 0 or pi (which |x| understates by at most the factor
+// between them), plus roundings far below 1e-14.
+double estimate_error(double x) {
+    const double a = std::fabs(x);
+    return 1.01 * 5e-8 * std::min(a, std::max(0.0, pi - a)) + 1e-14;
+}
 
 struct Cut {
     int q;  // position of the side cut off
@@ -144,6 +158,15 @@ private:
     int prev(int i) const { return i > 0 ? i - 1 : k_ - 1; }
     int next(int i) const { return i + 1 < k_ ? i + 1 : 0; }
 
+    // Side c (from corner c - 1 to c) in space and in the plane; a bound of
+    // a corner's distance from the origin.
+    vec side(int c) const { return P_[c] - P_[prev(c)]; }
+    P2 side2(int c) const {
+        const vec s = side(c);
+        return {s.dot(u_), s.dot(v_)};
+    }
+    double size(int i) const { return l1(P_[i]); }
+
     // Signed angle from a to b about the normal.
     double sigma(const vec& a, const vec& b) const { return n_.dot(rotation_vector(a, b)); }
     // Signs of sigma. The plane cross product of the projections decides
@@ -157,19 +180,19 @@ private:
     static int sign_of(double x) { return (x > 0) - (x < 0); }
     // sigma(P[to] - P[from], side c)
     int sign_to_side(int from, int to, int c) const {
-        const int s = plane_sign((F_[to] - F_[from]).cross(S2_[c]), 1e-13 * (Pm_[from] + Pm_[to]) * Sm_[c]);
-        return s != 0 ? s : sign_of(sigma(P_[to] - P_[from], S_[c]));
+        const int s = plane_sign((F_[to] - F_[from]).cross(side2(c)), 1e-13 * (size(from) + size(to)) * l1(side(c)));
+        return s != 0 ? s : sign_of(sigma(P_[to] - P_[from], side(c)));
     }
     // sigma(P[r] - P[p], P[q] - P[p]): the apex p on the inner side of r, q
     int sign_apex(int r, int q, int p) const {
         const int s = plane_sign((F_[r] - F_[p]).cross(F_[q] - F_[p]),
-                                 1e-13 * (Pm_[r] + Pm_[p]) * (Pm_[q] + Pm_[p]));
+                                 1e-13 * (size(r) + size(p)) * (size(q) + size(p)));
         return s != 0 ? s : sign_of(sigma(P_[r] - P_[p], P_[q] - P_[p]));
     }
     bool convex(int c) {
         if (convex_[c] < 0) {
-            const int s = plane_sign(S2_[c].cross(S2_[next(c)]), 1e-13 * Sm_[c] * Sm_[next(c)]);
-            convex_[c] = (s != 0 ? s : sign_of(sigma(S_[c], S_[next(c)]))) > 0;
+            const int s = plane_sign(side2(c).cross(side2(next(c))), 1e-13 * l1(side(c)) * l1(side(next(c))));
+            convex_[c] = (s != 0 ? s : sign_of(sigma(side(c), side(next(c))))) > 0;
         }
         return convex_[c] != 0;
     }
@@ -187,6 +210,16 @@ private:
     bool diagonal_ok(int a, int b) { return cone_ok(a, b) && !crosses(a, b); }
     double score(int q, int p) const { return sigma(P_[prev(q)] - P_[p], P_[q] - P_[p]); }
 
+    // Marks in estimate_ the apexes p over A = P[r], B = P[q] on the inner
+    // side of q and, with `walls`, inside the cone at the corner `from` (its
+    // sides s1 and s2 as in end_ok with sign -1): +inf, -inf for those
+    // outside, NaN where the plane leaves a sign open. Returns how many are
+    // not outside.
+    int screen(int r, int q, int from, int s1, int s2, bool walls);
+    // The same against the cone at one more corner.
+    int screen_walls(int from, int s1, int s2);
+    // The marks +inf replaced by the estimates.
+    void estimate_screened(int r, int q);
     // The best apex over the side at q with a positive score, or -1.
     int best_positive_apex(int q);
     // The best apex over q whatever its score; q + 1 (score -pi) if none.
@@ -198,9 +231,10 @@ private:
     const std::vector<int>& vertex_;
     int k_ = 0;
     std::vector<int> he_, vid_;
-    std::vector<vec> P_, S_;
-    std::vector<P2> F_, S2_;
-    std::vector<double> Pm_, Sm_, estimate_;
+    std::vector<vec> P_;
+    std::vector<P2> F_;
+    std::vector<double> X_, Y_, Z_, U_, V_;  // P and F by coordinate
+    std::vector<double> estimate_;
     std::vector<signed char> convex_;  // -1 until known
     std::vector<Candidate> heap_, pool_;
     vec n_, u_, v_;
@@ -238,26 +272,26 @@ void Round::load(const Links& l, int e, const vec& facet_normal) {
     u_ = n_.cross(ref);
     if (u_.abs2() > 0) u_ /= u_.abs();
     v_ = n_.cross(u_);
+    // The largest distance (of the largest square: the root is monotone).
     double extent = 0;
-    for (const vec& p : P_) extent = std::max(extent, (p - c).abs());
+    for (const vec& p : P_) extent = std::max(extent, (p - c).abs2());
+    extent = std::sqrt(extent);
     eps_ = 1e-12 * extent * extent;
     extent_ = extent;
     plane_ok_ = own_normal_ && std::isfinite(extent);
 
     F_.resize(k_);
-    S_.resize(k_);
-    S2_.resize(k_);
-    Pm_.resize(k_);
-    Sm_.resize(k_);
     for (int i = 0; i < k_; ++i) F_[i] = {P_[i].dot(u_), P_[i].dot(v_)};
-    double shortest = HUGE_VAL;
+    for (auto* a : {&X_, &Y_, &Z_, &U_, &V_}) a->resize(k_);
     for (int i = 0; i < k_; ++i) {
-        shortest = std::min(shortest, (F_[i] - F_[prev(i)]).abs2());
-        S_[i] = P_[i] - P_[prev(i)];
-        S2_[i] = {S_[i].dot(u_), S_[i].dot(v_)};
-        Pm_[i] = l1(P_[i]);
-        Sm_[i] = l1(S_[i]);
+        X_[i] = P_[i].x;
+        Y_[i] = P_[i].y;
+        Z_[i] = P_[i].z;
+        U_[i] = F_[i].x;
+        V_[i] = F_[i].y;
     }
+    double shortest = HUGE_VAL;
+    for (int i = 0; i < k_; ++i) shortest = std::min(shortest, (F_[i] - F_[prev(i)]).abs2());
     shortest_side_ = std::sqrt(shortest);
     convex_.assign(k_, -1);
 }
@@ -307,36 +341,137 @@ bool Round::crosses(int a, int b) const {
     return false;
 }
 
+// Plain passes over all apexes, the arithmetic that of sign_apex(),
+// sign_to_side() and estimate().
+int Round::screen(int r, int q, int from, int s1, int s2, bool walls) {
+    estimate_.resize(k_);
+    const P2 fa = F_[r], fb = F_[q];
+    const double size_a = size(r), size_b = size(q);
+    const P2 w1 = side2(s1), w2 = side2(s2), wf = F_[from];
+    const double size_w1 = walls ? l1(side(s1)) : 0, size_w2 = walls ? l1(side(s2)) : 0;
+    const double size_f = size(from);
+    const bool plane = plane_ok_;
+    const double* X = X_.data();
+    const double* Y = Y_.data();
+    const double* Z = Z_.data();
+    const double* U = U_.data();
+    const double* V = V_.data();
+    double* result = estimate_.data();
+    int kept = 0;
+    for (int p = 0; p < k_; ++p) {
+        // Signs in the plane, clear either way or open (as plane_sign).
+        const double size_p = std::fabs(X[p]) + std::fabs(Y[p]) + std::fabs(Z[p]);
+        const double fu = U[p], fv = V[p];
+        const double inner = (fa.x - fu) * (fb.y - fv) - (fa.y - fv) * (fb.x - fu);
+        const double inner_bound = 1e-13 * (size_a + size_p) * (size_b + size_p);
+        const bool inner_out = inner < -inner_bound && inner_bound > 1e-290;
+        const bool inner_in = inner > inner_bound && inner_bound > 1e-290;
+        const double du = fu - wf.x, dv = fv - wf.y;
+        const double e1 = du * w1.y - dv * w1.x, e2 = du * w2.y - dv * w2.x;
+        const double b1 = 1e-13 * (size_f + size_p) * size_w1, b2 = 1e-13 * (size_f + size_p) * size_w2;
+        const bool wall_out = (e1 > b1 && b1 > 1e-290) || (e2 > b2 && b2 > 1e-290);
+        const bool wall_in = e1 < -b1 && b1 > 1e-290 && e2 < -b2 && b2 > 1e-290;
+        const bool out = plane && (inner_out || (walls && wall_out));
+        const bool in = plane && inner_in && (!walls || wall_in);
+        result[p] = out ? -HUGE_VAL : in ? HUGE_VAL : std::numeric_limits<double>::quiet_NaN();
+        kept += !out;
+    }
+    return kept;
+}
+
+int Round::screen_walls(int from, int s1, int s2) {
+    const P2 w1 = side2(s1), w2 = side2(s2), wf = F_[from];
+    const double size_w1 = l1(side(s1)), size_w2 = l1(side(s2)), size_f = size(from);
+    const double* X = X_.data();
+    const double* Y = Y_.data();
+    const double* Z = Z_.data();
+    const double* U = U_.data();
+    const double* V = V_.data();
+    double* result = estimate_.data();
+    int kept = 0;
+    for (int p = 0; p < k_; ++p) {
+        const double size_p = std::fabs(X[p]) + std::fabs(Y[p]) + std::fabs(Z[p]);
+        const double du = U[p] - wf.x, dv = V[p] - wf.y;
+        const double e1 = du * w1.y - dv * w1.x, e2 = du * w2.y - dv * w2.x;
+        const double b1 = 1e-13 * (size_f + size_p) * size_w1, b2 = 1e-13 * (size_f + size_p) * size_w2;
+        const bool wall_out = (e1 > b1 && b1 > 1e-290) || (e2 > b2 && b2 > 1e-290);
+        const bool wall_in = e1 < -b1 && b1 > 1e-290 && e2 < -b2 && b2 > 1e-290;
+        const double x = result[p];
+        const bool out = x == -HUGE_VAL || wall_out;
+        result[p] = out ? -HUGE_VAL : wall_in ? x : std::numeric_limits<double>::quiet_NaN();
+        kept += !out;
+    }
+    return kept;
+}
+
+void Round::estimate_screened(int r, int q) {
+    const vec A = P_[r], B = P_[q];
+    const double nx = n_.x, ny = n_.y, nz = n_.z;
+    const double* X = X_.data();
+    const double* Y = Y_.data();
+    const double* Z = Z_.data();
+    double* result = estimate_.data();
+    for (int p = 0; p < k_; ++p) {
+        const double ax = A.x - X[p], ay = A.y - Y[p], az = A.z - Z[p];
+        const double bx = B.x - X[p], by = B.y - Y[p], bz = B.z - Z[p];
+        const double cx = ay * bz - az * by, cy = az * bx - ax * bz, cz = ax * by - ay * bx;
+        const double len = std::sqrt(cx * cx + cy * cy + cz * cz);
+        const double dot = ax * bx + ay * by + az * bz;
+        // quick_atan2(len, dot)
+        const double adot = std::fabs(dot);
+        const double t0 = std::min(len, adot) / std::max(len, adot);
+        const bool high = t0 > 0.2679491924311227;
+        const double t = high ? (t0 * 1.7320508075688772 - 1) / (t0 + 1.7320508075688772) : t0;
+        const double ss = t * t;
+        double angle = (high ? pi / 6 : 0) +
+                       t * (1 + ss * (-1.0 / 3 + ss * (1.0 / 5 + ss * (-1.0 / 7 + ss * (1.0 / 9 + ss * (-1.0 / 11))))));
+        angle = len > adot ? pi / 2 - angle : angle;
+        angle = dot < 0 ? pi - angle : angle;
+        const double x = len > 0 ? angle * ((nx * cx + ny * cy + nz * cz) / len) : 0;
+        result[p] = result[p] == HUGE_VAL ? x : result[p];
+    }
+}
+
 // Every apex gets a cheap estimate first; the exact scores are computed from
 // the highest estimate down, until the best exact score beats what any
 // estimate left could still be, and its diagonals cross nothing.
 int Round::best_positive_apex(int q) {
     const int r = prev(q);
-    // The cone of a sharp convex corner rules out most apexes at once: test
-    // it before the estimate; the other cone tests wait for the few apexes
-    // that come up for the exact score.
-    const bool sharp_q = convex(q) && S2_[q].dot(S2_[next(q)]) < 0;
-    const bool sharp_r = convex(r) && S2_[r].dot(S2_[q]) < 0;
-    const vec A = P_[r], B = P_[q];
-    estimate_.resize(k_);
-    double top = -HUGE_VAL;
+    // The cone of a sharp convex corner rules out most apexes at once, so its
+    // two sides are tested with the estimate; the other cone tests wait for
+    // the few apexes that come up for the exact score.
+    struct Wall {
+        int from, side;
+    };
+    Wall walls[4] = {{q, q}, {q, q}, {q, q}, {q, q}};
+    int n_walls = 0;
+    for (int c : {q, r})
+        if (convex(c) && side2(c).dot(side2(next(c))) < 0)
+            for (int side : {c, next(c)}) walls[n_walls++] = {c, side};
+    int kept = screen(r, q, walls[0].from, walls[0].side, walls[1].side, n_walls > 0);
+    if (n_walls > 2 && kept > 0) kept = screen_walls(walls[2].from, walls[2].side, walls[3].side);
+    if (kept == 0) return -1;
+    if (4 * kept > k_) {
+        estimate_screened(r, q);
+    } else {
+        for (int p = 0; p < k_; ++p)
+            if (estimate_[p] == HUGE_VAL) estimate_[p] = estimate(n_, P_[r], P_[q], P_[p]);
+    }
+    // Signs the plane left open.
     for (int p = 0; p < k_; ++p) {
-        double x = -HUGE_VAL;
-        // A positive score needs the apex on the inner side of q.
-        const double inner = (F_[r] - F_[p]).cross(F_[q] - F_[p]);
-        if (!(plane_ok_ && inner < -1e-13 * (Pm_[r] + Pm_[p]) * (Pm_[q] + Pm_[p])) &&
-            !(sharp_q && (sign_to_side(q, p, q) >= 0 || sign_to_side(q, p, next(q)) >= 0)) &&
-            !(sharp_r && (sign_to_side(r, p, r) >= 0 || sign_to_side(r, p, q) >= 0)))
-            x = estimate(n_, A, B, P_[p]);
-        estimate_[p] = x;
-        top = std::max(top, x);
+        if (!std::isnan(estimate_[p])) continue;
+        bool in = sign_apex(r, q, p) > 0;
+        for (int w = 0; in && w < n_walls; ++w) in = sign_to_side(walls[w].from, p, walls[w].side) < 0;
+        estimate_[p] = in ? estimate(n_, P_[r], P_[q], P_[p]) : -HUGE_VAL;
     }
     estimate_[q] = estimate_[r] = -HUGE_VAL;
+    double top = -HUGE_VAL;
+    for (double x : estimate_) top = std::max(top, x);
     if (top == -HUGE_VAL) return -1;
 
     // Near the top first; the others only when all of those fail.
-    auto most = [](double x) { return x + std::fabs(x) * estimate_error + 1e-14; };
-    const double cut = top - 2 * (std::fabs(top) * estimate_error + 1e-14);
+    auto most = [](double x) { return x + estimate_error(x); };
+    const double cut = top - 2 * estimate_error(top);
     auto by_estimate = [](const Candidate& x, const Candidate& y) { return x.score < y.score; };
     auto by_score = [](const Candidate& x, const Candidate& y) {
         return x.score < y.score || (x.score == y.score && x.order > y.order);
