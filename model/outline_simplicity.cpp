@@ -55,6 +55,12 @@ public:
             if (a.enter != b.enter) return !a.enter;
             return a.side < b.side;
         });
+        // A point where more than two sides end is a corner met twice: at one
+        // point sides leave before others enter, so the sweep would not see it.
+        for (size_t i = 0, j = 0; i < events.size(); i = j) {
+            while (j < events.size() && events[j].at == events[i].at) ++j;
+            if (j - i > 2) return false;
+        }
         auto below = [this](int s, int t) { return lower(s, t); };
         std::set<int, decltype(below)> active(below);
         std::vector<std::set<int, decltype(below)>::iterator> place(n_);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -196,6 +197,37 @@ Sheet tetrahedron_sheet() {
 }
 
 std::unique_ptr<Model> tetrahedron() { return build_model(tetrahedron_sheet()); }
+
+std::unique_ptr<Model> polygon_model(const std::vector<Vec3>& pts, bool fresh) {
+    auto m = std::make_unique<Model>();
+    std::vector<Vert*> vs;
+    for (const Vec3& p : pts) vs.push_back(&m->vertlist.emplace_back(p, p));
+    Face* f = m->add_face(vs, {});
+    std::vector<Edge*> inner;
+    Edge* h = f->edge;
+    do {
+        inner.push_back(h);
+        h = h->next;
+    } while (h != f->edge);
+    std::map<Edge*, Edge*> twin;
+    for (Edge* in : inner) {
+        Edge* b = &m->edgelist.emplace_back();
+        b->vert = in->prev->vert;
+        b->pair = in;
+        in->pair = b;
+        in->vert->edge.push_back(b);
+        twin[in] = b;
+    }
+    for (Edge* in : inner) {
+        twin[in]->next = twin[in->prev];
+        twin[in]->prev = twin[in->next];
+    }
+    m->mark_boundary();
+    m->build_perimeter_loops();
+    if (!fresh) m->update_all();
+    m->assign_ids();
+    return m;
+}
 
 Vert* vert_at(Model& model, int index) {
     if (index < 0 || index >= static_cast<int>(model.vertlist.size())) return nullptr;
