@@ -22,6 +22,8 @@
 
 #include "linalg/dense.h"
 #include "linalg/sparse_matrix.h"
+#include "linalg/cgls.h"
+#include "linalg/math_threads.h"
 
 using namespace plm;
 

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "files/fold_io.h"
 #include "model/model.h"
 
 using namespace plm;
@@ -48,7 +49,7 @@ void load_file(benchmark::State& state, const std::string& path) {
         bool ok = false;
         {
             QuietStdout quiet;
-            ok = m.load_fold(path);
+            ok = load_fold(m, path);
         }
         if (!ok) {
             state.SkipWithError(("could not load " + path).c_str());

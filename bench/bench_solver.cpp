@@ -18,7 +18,12 @@
 #include <memory>
 #include <vector>
 
+#include "model/constraints/constraint_set.h"
+#include "model/forces.h"
+#include "model/import_repair.h"
 #include "model/model.h"
+#include "model/numbering.h"
+#include "model/topology_edits.h"
 
 using namespace plm;
 
@@ -52,12 +57,12 @@ std::unique_ptr<Model> miura(int n, int m, double fold) {
     for (int j = 0; j < m; ++j)
         for (int i = 0; i < n; ++i) {
             // Half-edge k ends at corner k: sides (i,j)->(i+1,j), ->(i+1,j+1), ->(i,j+1), ->(i,j).
-            model->add_face({v[id(i + 1, j)], v[id(i + 1, j + 1)], v[id(i, j + 1)], v[id(i, j)]},
+            add_face(*model, {v[id(i + 1, j)], v[id(i + 1, j + 1)], v[id(i, j + 1)], v[id(i, j)]},
                             {along_i(j), along_j(i + 1, j), along_i(j + 1), along_j(i, j)});
         }
-    model->run_import_repair();
-    model->reset_after_load();
-    model->set_target_angles_from_type();
+    run_import_repair(*model);
+    reset_after_load(*model);
+    set_target_angles_from_type(*model);
 
     // The start-up switches: simulation mode with rigid edges, stitches, thin
     // corners and the step limiter on.
@@ -66,9 +71,9 @@ std::unique_ptr<Model> miura(int n, int m, double fold) {
                   plm::ConstraintOptions::stitch, plm::ConstraintOptions::avoid_thin,
                   plm::ConstraintOptions::step_limiter})
         model->option[k] = true;
-    model->take_rest_lengths();
-    model->assign_ids();
-    model->set_constraints();
+    take_rest_lengths(*model);
+    assign_ids(*model);
+    set_constraints(*model);
     model->solver.limit_step = model->option[plm::ConstraintOptions::step_limiter];
     model->solver.max_iteration = model->max_num_iteration;
     return model;
@@ -101,13 +106,13 @@ void BM_SolverStep(benchmark::State& state) {
     Row row;
     row.vertices = static_cast<int64_t>(model->vertlist.size());
     for (auto _ : state) {
-        model->actuate_main_creases(1.0);
+        actuate_main_creases(*model, 1.0);
         const auto t0 = std::chrono::steady_clock::now();
         const bool ok = model->solver.step();
         const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.SetIterationTime(dt);
         if (!ok) state.SkipWithError("step failed");
-        model->clear_forces();
+        clear_forces(*model);
         const Solver::StepTimes& t = model->solver.last_step_times;
         row.assemble += t.assemble;
         row.least_squares += t.least_squares;

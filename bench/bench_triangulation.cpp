@@ -12,6 +12,7 @@
 
 #include "core/constants.h"
 #include "core/messages.h"
+#include "files/fold_io.h"
 #include "model/model.h"
 #include "model/polygon_triangulation.h"
 
@@ -85,7 +86,7 @@ void BM_LoadFoldFace(benchmark::State& state) {
     const MessageSink previous = set_message_sink([](const std::string&) {});
     for (auto _ : state) {
         Model m;
-        if (!m.load_fold_text(text)) {
+        if (!load_fold_text(m, text)) {
             state.SkipWithError("load refused");
             break;
         }

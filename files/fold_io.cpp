@@ -24,9 +24,13 @@
 #include <nlohmann/json.hpp>
 
 #include "core/constants.h"
-#include "files/json_text.h"
-#include "model/model.h"
 #include "core/messages.h"
+#include "files/fold_io.h"
+#include "files/json_text.h"
+#include "model/geometry.h"
+#include "model/import_repair.h"
+#include "model/model.h"
+#include "model/numbering.h"
 
 namespace plm {
 
@@ -388,7 +392,7 @@ bool read_body(Model& m, const json& root) {
     }
     message("%zu faces loaded\n", m.facelist.size());
 
-    if (!m.run_import_repair())
+    if (!run_import_repair(m))
         print_line("The repaired mesh fails its consistency checks; it will not be solved.");
 
     message("model verified. assigning edge properties.\n");
@@ -405,7 +409,7 @@ bool read_body(Model& m, const json& root) {
         report_dropped(root, progress);
     }
     if (part == EdgePart::refused) return false;
-    m.reset_after_load();
+    reset_after_load(m);
     return true;
 }
 
@@ -414,29 +418,9 @@ bool read_body(Model& m, const json& root) {
 void adopt(Model& dst, Model& src) {
     const bool was_empty = dst.vertlist.empty() && dst.refvertlist.empty() &&
                            dst.edgelist.empty() && dst.facelist.empty();
-    dst.vertlist.splice(dst.vertlist.end(), src.vertlist);
-    dst.refvertlist.splice(dst.refvertlist.end(), src.refvertlist);
-    dst.edgelist.splice(dst.edgelist.end(), src.edgelist);
-    dst.facelist.splice(dst.facelist.end(), src.facelist);
-    dst.stitchlist.splice(dst.stitchlist.end(), src.stitchlist);
-    dst.eqten_groups.splice(dst.eqten_groups.end(), src.eqten_groups);
-    dst.equal_length_groups.splice(dst.equal_length_groups.end(), src.equal_length_groups);
-    dst.equal_angle_groups.splice(dst.equal_angle_groups.end(), src.equal_angle_groups);
-    dst.roots.splice(dst.roots.end(), src.roots);
-    dst.perimloops.splice(dst.perimloops.end(), src.perimloops);
-    // Constraint sets are not moved: they may name the scratch model's own
-    // members, and every caller rebuilds them after a load.
-    if (was_empty) {
-        dst.unit = src.unit;
-        dst.bbox = src.bbox;
-        dst.bbox_uv = src.bbox_uv;
-        dst.bbox_cp = src.bbox_cp;
-        dst.bbox_flat = src.bbox_flat;
-        dst.bbox_face = src.bbox_face;
-        dst.uv.reset_defaults();
-    }
-    dst.assign_ids();
-    if (!was_empty) dst.update_bounding_boxes();
+    dst.merge(src, true);
+    assign_ids(dst);
+    if (!was_empty) update_bounding_boxes(dst);
 }
 
 // Builds the model from the document apart, with m's switches and edge
@@ -763,20 +747,15 @@ private:
 
 }  // namespace
 
-template <class Json>
-bool Model::read_fold_unit(const Json& root) {
-    return read_unit(*this, root);
+bool read_fold_unit(Model& m, const nlohmann::json& root) {
+    return read_unit(m, root);
 }
 
-template <class Json>
-bool Model::read_fold_body(const Json& root) {
-    return read_into(*this, root, unit);
+bool read_fold_body(Model& m, const nlohmann::json& root) {
+    return read_into(m, root, m.unit);
 }
 
-template bool Model::read_fold_unit<nlohmann::json>(const nlohmann::json&);
-template bool Model::read_fold_body<nlohmann::json>(const nlohmann::json&);
-
-bool Model::load_fold_text(const std::string& bytes) {
+bool load_fold_text(Model& m, const std::string& bytes) {
     message("processing strings\n");
     json root;
     try {
@@ -794,10 +773,10 @@ bool Model::load_fold_text(const std::string& bytes) {
         print_line("The file holds no FOLD data.");
         return false;
     }
-    return read_fold_unit(root);
+    return read_fold_unit(m, root);
 }
 
-bool Model::load_fold(const std::string& path) {
+bool load_fold(Model& m, const std::string& path) {
     std::error_code ec;
     std::ifstream in;
     if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
@@ -810,14 +789,14 @@ bool Model::load_fold(const std::string& path) {
         print_line("could not read file");
         return false;
     }
-    return load_fold_text(bytes);
+    return load_fold_text(m, bytes);
 }
 
-bool Model::save_fold(const std::string& path, bool write_tri) {
+bool save_fold(Model& m, const std::string& path, bool write_tri) {
     // The whole text is made before the file is touched.
     std::string text;
     try {
-        text = write_json_text(FoldWriter(*this, write_tri).build());
+        text = write_json_text(FoldWriter(m, write_tri).build());
     } catch (const std::exception& e) {
         message("could not write file %s: %s\n", path.c_str(), e.what());
         return false;

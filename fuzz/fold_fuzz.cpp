@@ -13,8 +13,10 @@
 
 #include <unistd.h>
 
-#include "model/model.h"
 #include "core/assert.h"
+#include "files/fold_io.h"
+#include "model/consistency.h"
+#include "model/model.h"
 
 using namespace plm;
 
@@ -23,7 +25,7 @@ namespace {
 std::string scratch_path;
 
 std::string write_and_read(plm::Model& m, bool write_tri) {
-    if (!m.save_fold(scratch_path, write_tri)) std::abort();
+    if (!save_fold(m, scratch_path, write_tri)) std::abort();
     std::ifstream in(scratch_path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -49,16 +51,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plm::Model m;
-    if (!m.load_fold_text(std::string(reinterpret_cast<const char*>(data), size))) {
+    if (!load_fold_text(m, std::string(reinterpret_cast<const char*>(data), size))) {
         // A refused file leaves the model empty.
         if (!m.vertlist.empty() || !m.edgelist.empty() || !m.facelist.empty()) std::abort();
         return 0;
     }
-    m.check_consistency();
+    check_consistency(m);
     for (bool write_tri : {true, false}) {
         const std::string text = write_and_read(m, write_tri);
         plm::Model back;
-        if (!back.load_fold_text(text) && !m.facelist.empty()) std::abort();
+        if (!load_fold_text(back, text) && !m.facelist.empty()) std::abort();
     }
     return 0;
 }

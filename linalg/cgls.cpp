@@ -1,11 +1,10 @@
 // Conjugate gradients on the normal equations (CGLS), one implementation for
 // the dense and the sparse matrix.
+#include "linalg/cgls.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "linalg/dense.h"
-#include "linalg/sparse_matrix.h"
 #include "core/assert.h"
 #include "linalg/vector_ops.h"
 

@@ -1,14 +1,11 @@
 #include "linalg/dense.h"
 
-#include <omp.h>
-
 #include <algorithm>
-#include <cstdio>
 
-#include "linalg/blas.h"
 #include "core/assert.h"
-#include "linalg/vector_ops.h"
 #include "core/messages.h"
+#include "linalg/blas.h"
+#include "linalg/vector_ops.h"
 
 namespace plm {
 
@@ -275,11 +272,5 @@ int64_t gesv(int layout, int64_t n, int64_t nrhs, double* a, int64_t lda, int64_
 }
 
 bool plm::detail::sized(const Vector& v) { return PLM_ASSERT_MSG(v.data.size() == v.row, "row == data.size()"); }
-
-void set_math_threads(int n) {
-    if (!PLM_ASSERT(n > 0)) return;
-    openblas_set_num_threads(n);
-    omp_set_num_threads(n);
-}
 
 }  // namespace plm

@@ -87,15 +87,6 @@ int64_t solve(Matrix& A, Matrix& X, const Matrix& B);
 int64_t gesv(int layout, int64_t n, int64_t nrhs, double* a, int64_t lda, int64_t* ipiv, double* b,
              int64_t ldb);
 
-// Least squares min |A x - b| by conjugate gradients on the normal equations,
-// starting from x. Stops when tol > |r|^2, after min(rows, cols, kmax)
-// iterations, or when the search direction vanishes (x then stays finite).
-// Returns the number of iterations run.
-std::size_t solve_cgls(Vector& x, const Matrix& A, const Vector& b, double tol, std::size_t kmax);
-
-// Worker threads of the BLAS and of the threaded loops.
-void set_math_threads(int n);
-
 namespace detail {
 // Reports a Vector whose `row` disagrees with its storage; used before raw
 // pointers are handed to a kernel.

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "linalg/csr_matrix.h"
-#include "linalg/key_map.h"
 #include "linalg/dense.h"
+#include "linalg/key_map.h"
 
 namespace plm {
 
@@ -107,8 +107,5 @@ private:
 void multiply(Vector& y, SparseMatrix& M, const Vector& V, double alpha = 1.0, double beta = 0.0);
 // y := alpha*transpose(M)*V + beta*y; packs M.
 void multiply_transposed(Vector& y, SparseMatrix& M, const Vector& V, double alpha = 1.0, double beta = 0.0);
-
-// solve_cgls (linalg.h) for a sparse A; one pack serves the whole solve.
-std::size_t solve_cgls_sparse(Vector& x, SparseMatrix& A, const Vector& b, double tol, std::size_t kmax);
 
 }  // namespace plm

@@ -1,21 +1,22 @@
-// Structural checks of the half-edge mesh, work-flag resets, perimeter loops
-// and boundary marking.
+// Structural checks of the half-edge mesh.
 //
 // Every check reports what it finds and goes on, and every broken structure
 // it finds makes it return false: a model that fails is never solved, and the
 // next fan walk over it could crash or spin.
-#include <cstdio>
+#include "model/consistency.h"
+
 #include <iterator>
 
-#include "model/model.h"
 #include "core/assert.h"
 #include "core/messages.h"
+#include "model/boundary.h"
+#include "model/model.h"
 
 namespace plm {
 
-bool Model::check_edges() {
+bool check_edges(Model& m) {
     bool ok = true;
-    for (const Edge& e : edgelist) {
+    for (const Edge& e : m.edgelist) {
         const Edge* edge = &e;
         if (!edge->pair) {
             message("edge->pair == null\t");
@@ -25,7 +26,7 @@ bool Model::check_edges() {
             ok = false;
         }
     }
-    for (const Edge& e : edgelist) {
+    for (const Edge& e : m.edgelist) {
         const Edge* edge = &e;
         // The back link is only tested where the forward link exists.
         if (!PLM_ASSERT_MSG(edge->next != nullptr, "edge->next != nullptr")) {
@@ -39,7 +40,7 @@ bool Model::check_edges() {
             ok = false;
         }
     }
-    for (const Edge& e : edgelist) {
+    for (const Edge& e : m.edgelist) {
         const Edge* edge = &e;
         if (edge->pair &&
             !PLM_ASSERT_MSG(edge->type == edge->pair->type, "edge->type == edge->pair->type"))
@@ -48,9 +49,9 @@ bool Model::check_edges() {
     return ok;
 }
 
-bool Model::check_verts() {
+bool check_verts(Model& m) {
     bool ok = true;
-    for (const Vert& v : vertlist) {
+    for (const Vert& v : m.vertlist) {
         const Vert* vert = &v;
         if (!PLM_ASSERT_MSG(vert->edge.size() > 0, "vert->edge.size() > 0")) ok = false;
         for (const Edge* edge : vert->edge) {
@@ -66,9 +67,9 @@ bool Model::check_verts() {
     return ok;
 }
 
-bool Model::check_faces() {
+bool check_faces(Model& m) {
     bool ok = true;
-    for (const Face& f : facelist) {
+    for (const Face& f : m.facelist) {
         const Face* face = &f;
         if (!PLM_ASSERT_MSG(face->edge != nullptr, "face->edge != nullptr")) {
             ok = false;
@@ -79,12 +80,12 @@ bool Model::check_faces() {
     return ok;
 }
 
-bool Model::check_consistency() {
-    const bool edges_ok = check_edges();
-    const bool verts_ok = check_verts();
-    const bool faces_ok = check_faces();
+bool check_consistency(Model& m) {
+    const bool edges_ok = check_edges(m);
+    const bool verts_ok = check_verts(m);
+    const bool faces_ok = check_faces(m);
 
-    for (const auto& loop : perimloops) {
+    for (const auto& loop : m.perimloops) {
         if (loop.empty()) continue;
         if (!PLM_ASSERT_MSG(loop.size() > 1, "enext != ethis")) {
             // One entry cannot close a loop of edges.
@@ -104,51 +105,6 @@ bool Model::check_consistency() {
         }
     }
     return edges_ok && verts_ok && faces_ok;
-}
-
-void Model::clear_edge_flags() {
-    for (Edge& e : edgelist) e.flag = false;
-}
-
-void Model::clear_face_flags() {
-    for (Face& f : facelist) f.flag = false;
-}
-
-void Model::build_perimeter_loops() {
-    perimloops.clear();
-    clear_edge_flags();
-    for (Edge& b : edgelist) {
-        if (b.face || b.flag) continue;
-        std::list<Edge*>& loop = perimloops.emplace_back();
-        // Walk the facet-less halves backwards so that each entry's head is the
-        // next entry's tail; a half already flagged ends an open or tangled loop.
-        Edge* c = &b;
-        do {
-            c->flag = true;
-            if (c->pair) {
-                loop.push_back(c->pair);
-                c->pair->flag = true;
-            }
-            c = c->prev;
-        } while (c && c != &b && !c->flag);
-    }
-    clear_edge_flags();
-}
-
-void Model::mark_boundary() {
-    for (Edge& e : edgelist) {
-        e.boundary = false;
-        if (e.vert) e.vert->boundary = false;
-    }
-    for (Edge& e : edgelist) {
-        if (e.face) continue;
-        e.boundary = true;
-        if (e.vert) e.vert->boundary = true;
-        if (e.pair) {
-            e.pair->boundary = true;
-            if (e.pair->vert) e.pair->vert->boundary = true;
-        }
-    }
 }
 
 }  // namespace plm

@@ -1,5 +1,7 @@
 // Cut paths: distances from the boundary, building and editing the path, and
 // cutting the sheet open along it.
+#include "model/cut_path.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -11,7 +13,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "model/boundary.h"
+#include "model/change.h"
+#include "model/consistency.h"
+#include "model/geometry.h"
 #include "model/model.h"
+#include "model/numbering.h"
+#include "model/parts.h"
 
 namespace plm {
 
@@ -121,36 +129,36 @@ Edge* boundary_successor(Edge* x, std::size_t bound) {
 
 }  // namespace
 
-void Model::mark_cutpath() {
-    mark_boundary();
-    for (Edge* e : cutpath) {
+void mark_cutpath(Model& m) {
+    mark_boundary(m);
+    for (Edge* e : m.cutpath) {
         if (e == nullptr) continue;
         e->boundary = true;
         if (e->pair != nullptr) e->pair->boundary = true;
         if (e->vert != nullptr) e->vert->boundary = true;
     }
-    for (Vert& v : vertlist) {
+    for (Vert& v : m.vertlist) {
         for (const Edge* o : v.edge) {
             if (o != nullptr && o->boundary) v.boundary = true;
         }
     }
-    update_distances();
+    update_distances(m);
 }
 
-void Model::update_distances() {
+void update_distances(Model& m) {
     std::list<Vert*> sources;
-    for (Vert& v : vertlist) {
+    for (Vert& v : m.vertlist) {
         if (v.boundary) sources.push_back(&v);
     }
-    shortest_paths(sources);
+    shortest_paths(m, sources);
 }
 
-void Model::shortest_paths(const std::list<Vert*>& sources) {
+void shortest_paths(Model& m, const std::list<Vert*>& sources) {
     if (sources.empty()) return;
     const double inf = std::numeric_limits<double>::infinity();
     // pred is reset with dist: an unreached vertex must not keep a half-edge
     // an edit may since have removed.
-    for (Vert& v : vertlist) {
+    for (Vert& v : m.vertlist) {
         v.dist = inf;
         v.pred = nullptr;
     }
@@ -213,21 +221,21 @@ void Model::shortest_paths(const std::list<Vert*>& sources) {
     }
 }
 
-void Model::cutpath_from_face(Face* f) {
-    mark_boundary();
-    cutpath.clear();
+void cutpath_from_face(Model& m, Face* f) {
+    mark_boundary(m);
+    m.cutpath.clear();
     if (f == nullptr || f->edge == nullptr) return;
-    const std::size_t bound = edgelist.size() + 1;
+    const std::size_t bound = m.edgelist.size() + 1;
 
-    clear_face_flags();
-    for (Edge* e : loop_of(f->edge, bound)) cutpath.push_back(e);
+    m.clear_face_flags();
+    for (Edge* e : loop_of(f->edge, bound)) m.cutpath.push_back(e);
     f->flag = true;
 
     // Flood: replace each entry whose other side is an unplaced facet by the
     // rest of that facet's loop, then drop spikes of two entries.
     for (bool grew = true; grew;) {
         grew = false;
-        for (auto it = cutpath.begin(); it != cutpath.end();) {
+        for (auto it = m.cutpath.begin(); it != m.cutpath.end();) {
             Edge* h = *it;
             Face* n = h != nullptr && h->pair != nullptr ? h->pair->face : nullptr;
             if (n == nullptr || n->flag) {
@@ -237,23 +245,23 @@ void Model::cutpath_from_face(Face* f) {
             n->flag = true;
             grew = true;
             std::vector<Edge*> rest = loop_of(h->pair, bound);
-            cutpath.insert(it, std::next(rest.begin()), rest.end());
-            it = cutpath.erase(it);
+            m.cutpath.insert(it, std::next(rest.begin()), rest.end());
+            it = m.cutpath.erase(it);
         }
-        drop_spikes(cutpath);
+        drop_spikes(m.cutpath);
     }
 
-    mark_cutpath();
-    clear_face_flags();
+    mark_cutpath(m);
+    m.clear_face_flags();
 
     // Shorten: where the path turns inside a facet and the facet's other
     // sides are shorter, move the facet across the path.
-    double length = path_length(cutpath);
+    double length = path_length(m.cutpath);
     for (int pass = 0; pass < kMaxShortenPasses; ++pass) {
         const double before = length;
-        for (auto it = cutpath.begin(); it != cutpath.end() && cutpath.size() >= 2;) {
+        for (auto it = m.cutpath.begin(); it != m.cutpath.end() && m.cutpath.size() >= 2;) {
             Edge* g = *it;
-            Edge* h = *cyclic_next(cutpath, it);
+            Edge* h = *cyclic_next(m.cutpath, it);
             if (g == nullptr || h == nullptr || g->next != h || g->face == nullptr) {
                 ++it;
                 continue;
@@ -268,23 +276,23 @@ void Model::cutpath_from_face(Face* f) {
                 continue;
             }
             // The reroute rewrites only entries on l, so skip past them first.
-            for (std::size_t i = 0; it != cutpath.end() && lies_on(*it, l) && i <= cutpath.size(); ++i) ++it;
-            const double start = path_length(cutpath);
+            for (std::size_t i = 0; it != m.cutpath.end() && lies_on(*it, l) && i <= m.cutpath.size(); ++i) ++it;
+            const double start = path_length(m.cutpath);
             for (int k = 0; k < kMaxReroutesPerCorner; ++k) {
-                if (!reroute_cutpath(l)) break;
-                if (!(path_length(cutpath) > 1.00000001 * start)) break;
+                if (!reroute_cutpath(m, l)) break;
+                if (!(path_length(m.cutpath) > 1.00000001 * start)) break;
             }
         }
-        length = path_length(cutpath);
+        length = path_length(m.cutpath);
         if (!(length < before * 0.99999999)) break;
     }
-    mark_boundary();
+    mark_boundary(m);
 }
 
-bool Model::reroute_cutpath(Face* f) {
+bool reroute_cutpath(Model& m, Face* f) {
     if (f == nullptr || f->edge == nullptr) return false;
-    mark_cutpath();
-    const std::vector<Edge*> loop = loop_of(f->edge, edgelist.size() + 1);
+    mark_cutpath(m);
+    const std::vector<Edge*> loop = loop_of(f->edge, m.edgelist.size() + 1);
     int runs = 0, ends = 0, touching = 0;
     for (Edge* h : loop) {
         if (h->pair == nullptr || h->next == nullptr || h->prev == nullptr || h->vert == nullptr) return false;
@@ -313,41 +321,41 @@ bool Model::reroute_cutpath(Face* f) {
         if (c == b || run.size() > loop.size()) break;
     }
     std::vector<Edge*> replacement;
-    PathIt at = std::find(cutpath.begin(), cutpath.end(), r);
-    bool own_side = at != cutpath.end();
+    PathIt at = std::find(m.cutpath.begin(), m.cutpath.end(), r);
+    bool own_side = at != m.cutpath.end();
     if (own_side) {
         for (Edge* c = r->prev; !run.count(c) && replacement.size() < loop.size(); c = c->prev) {
             replacement.push_back(c->pair);
         }
     } else {
-        at = std::find(cutpath.begin(), cutpath.end(), b->pair);
-        if (at == cutpath.end()) return false;
+        at = std::find(m.cutpath.begin(), m.cutpath.end(), b->pair);
+        if (at == m.cutpath.end()) return false;
         for (Edge* c = b->next; !run.count(c) && replacement.size() < loop.size(); c = c->next) {
             replacement.push_back(c);
         }
     }
-    cutpath.insert(at, replacement.begin(), replacement.end());
-    cutpath.remove_if([&](Edge* e) {
+    m.cutpath.insert(at, replacement.begin(), replacement.end());
+    m.cutpath.remove_if([&](Edge* e) {
         return e != nullptr && (own_side ? run.count(e) != 0 : (e->pair != nullptr && run.count(e->pair) != 0));
     });
 
-    clear_edge_flags();
-    mark_boundary();
-    update_distances();
-    assign_ids();
-    check_consistency();
+    m.clear_edge_flags();
+    mark_boundary(m);
+    update_distances(m);
+    assign_ids(m);
+    check_consistency(m);
     return true;
 }
 
-void Model::extend_cutpath(Edge* e) {
+void extend_cutpath(Model& m, Edge* e) {
     if (e == nullptr || e->pair == nullptr || e->vert == nullptr || e->pair->vert == nullptr) return;
     if (e->vert->dist == 0 && e->pair->vert->dist == 0) return;
-    update_distances();
+    update_distances(m);
 
     // Walk from the far end of e down the shortest route to the boundary.
     std::unordered_set<Edge*> branch;
     Edge* q = e->pair->vert->dist > e->vert->dist ? e : e->pair;
-    for (std::size_t i = 0; q != nullptr && !q->boundary && i <= vertlist.size(); ++i) {
+    for (std::size_t i = 0; q != nullptr && !q->boundary && i <= m.vertlist.size(); ++i) {
         if (q->pair == nullptr || q->vert == nullptr || q->pair->vert == nullptr) break;
         q->boundary = true;
         q->pair->boundary = true;
@@ -363,15 +371,15 @@ void Model::extend_cutpath(Edge* e) {
     // of this walk that are not on the path yet count as branches, so the
     // spike stops where the walk stopped.
     std::unordered_set<Edge*> on_path;
-    for (Edge* c : cutpath) {
+    for (Edge* c : m.cutpath) {
         if (c == nullptr) continue;
         on_path.insert(c);
         if (c->pair != nullptr) on_path.insert(c->pair);
     }
-    for (auto it = cutpath.begin(); it != cutpath.end();) {
+    for (auto it = m.cutpath.begin(); it != m.cutpath.end();) {
         Edge* a = *it;
-        PathIt after = cutpath.end();
-        Edge* c = *cyclic_next(cutpath, it);
+        PathIt after = m.cutpath.end();
+        Edge* c = *cyclic_next(m.cutpath, it);
         Edge* h = nullptr;
         if (a != nullptr && a->next != nullptr) {
             rotate_tail(a->next, [&](Edge* x) {
@@ -390,60 +398,60 @@ void Model::extend_cutpath(Edge* e) {
             continue;
         }
         after = std::next(it);
-        cutpath.insert(after, h);
-        cutpath.insert(after, h->pair);
+        m.cutpath.insert(after, h);
+        m.cutpath.insert(after, h->pair);
         on_path.insert(h);
         on_path.insert(h->pair);
         ++it;  // continue from the new entry h: the spike grows outwards
     }
-    mark_cutpath();
+    mark_cutpath(m);
 }
 
-void Model::close_cutpath(Edge* e) {
-    if (e == nullptr || e->pair == nullptr || cutpath.size() < 4) return;
-    PathIt at_e = std::find(cutpath.begin(), cutpath.end(), e);
-    PathIt at_pair = std::find(cutpath.begin(), cutpath.end(), e->pair);
-    if (at_e == cutpath.end() || at_pair == cutpath.end()) return;
-    const std::size_t out_from_pair = nested_stretch(cutpath, at_pair, at_e);
-    const std::size_t out_from_e = nested_stretch(cutpath, at_e, at_pair);
+void close_cutpath(Model& m, Edge* e) {
+    if (e == nullptr || e->pair == nullptr || m.cutpath.size() < 4) return;
+    PathIt at_e = std::find(m.cutpath.begin(), m.cutpath.end(), e);
+    PathIt at_pair = std::find(m.cutpath.begin(), m.cutpath.end(), e->pair);
+    if (at_e == m.cutpath.end() || at_pair == m.cutpath.end()) return;
+    const std::size_t out_from_pair = nested_stretch(m.cutpath, at_pair, at_e);
+    const std::size_t out_from_e = nested_stretch(m.cutpath, at_e, at_pair);
     constexpr std::size_t unmatched = std::numeric_limits<std::size_t>::max();
     if (out_from_pair == unmatched && out_from_e == unmatched) return;
     if (out_from_pair < out_from_e) {
-        trim_cutpath(at_pair, at_e);
+        trim_cutpath(m, at_pair, at_e);
     } else {
-        trim_cutpath(at_e, at_pair);
+        trim_cutpath(m, at_e, at_pair);
     }
-    mark_cutpath();
-    update_distances();
+    mark_cutpath(m);
+    update_distances(m);
 }
 
-bool Model::trim_cutpath(PathIt a, PathIt b) {
+bool trim_cutpath(Model& m, PathIt a, PathIt b) {
     // Check the whole nesting first, so a failure leaves the path unchanged.
     std::vector<PathIt> doomed;
     PathIt x = a, y = b;
     for (std::size_t steps = 0;; ++steps) {
-        if (x == cutpath.end() || y == cutpath.end() || steps > cutpath.size()) return false;
+        if (x == m.cutpath.end() || y == m.cutpath.end() || steps > m.cutpath.size()) return false;
         if (*x == nullptr || *y != (*x)->pair) return false;
         doomed.push_back(x);
         doomed.push_back(y);
-        PathIt inner = cyclic_next(cutpath, x);
+        PathIt inner = cyclic_next(m.cutpath, x);
         if (inner == y) break;
         x = inner;
-        y = cyclic_prev(cutpath, y);
+        y = cyclic_prev(m.cutpath, y);
     }
-    for (PathIt it : doomed) cutpath.erase(it);
+    for (PathIt it : doomed) m.cutpath.erase(it);
     return true;
 }
 
-void Model::cut_along_path() {
-    mark_cutpath();
-    const std::size_t bound = edgelist.size() + 1;
+void cut_along_path(Model& m) {
+    mark_cutpath(m);
+    const std::size_t bound = m.edgelist.size() + 1;
 
     // Each edge of the path once, whichever halves the path lists; only an
     // edge with a facet on both sides needs opening.
     std::unordered_set<Edge*> seen;
     std::vector<Edge*> to_open;
-    for (Edge* e : cutpath) {
+    for (Edge* e : m.cutpath) {
         if (e == nullptr || e->pair == nullptr || seen.count(e) || seen.count(e->pair)) continue;
         seen.insert(e);
         if (e->face != nullptr && e->pair->face != nullptr) to_open.push_back(e);
@@ -452,7 +460,7 @@ void Model::cut_along_path() {
     // Give both halves a facet-less twin.
     std::vector<Vert*> touched;
     auto make_twin = [&](Edge* e) {
-        Edge& t = edgelist.emplace_back(*e);
+        Edge& t = m.edgelist.emplace_back(*e);
         t.vert = e->pair->vert;  // runs against e: from e's head to e's tail
         t.face = nullptr;
         t.next = nullptr;
@@ -505,7 +513,7 @@ void Model::cut_along_path() {
         }
         v->edge = std::move(keep);
         for (std::size_t k = 1; k < sectors.size(); ++k) {
-            Vert& nv = vertlist.emplace_front(*v);
+            Vert& nv = m.vertlist.emplace_front(*v);
             nv.selected = 0;
             nv.flag = false;
             nv.rep = &nv;
@@ -528,20 +536,18 @@ void Model::cut_along_path() {
         }
     }
 
-    Removal bare;
-    for (Vert& v : vertlist) {
+    Model::Removal bare;
+    for (Vert& v : m.vertlist) {
         if (v.edge.empty()) bare.verts.push_back(&v);
     }
-    if (!bare.empty()) remove_elements(bare);
+    if (!bare.empty()) m.remove_elements(bare);
 
-    mark_boundary();
-    build_perimeter_loops();
+    topology_changed(m);
     if (!to_open.empty() || !bare.empty()) {
         // The cut may have split a part.
-        roots.clear();
-        count_parts();
+        m.roots.clear();
+        count_parts(m);
     }
-    update_all();
 }
 
 }  // namespace plm

@@ -1,19 +1,17 @@
-// Geometry of one half-edge from the vertex positions, and the small
-// half-edge measures that the condition rows share.
+// The elements' own operations: geometry of one half-edge, facet or vertex
+// from the positions, and the small measures that the condition rows share.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
-#include "core/constants.h"
-#include "model/model.h"
 #include "core/assert.h"
+#include "core/constants.h"
 #include "core/messages.h"
+#include "model/model.h"
 
 namespace plm {
 
 namespace {
-
 
 // Walks over corrupted links must end; no sane boundary loop or fan is this long.
 constexpr int max_walk = 1 << 20;
@@ -24,6 +22,12 @@ bool unit_of(const vector3dT<double>& v, vector3dT<double>& out) {
     if (!(n > 0) || !std::isfinite(n)) return false;
     out = v / n;
     return true;
+}
+
+// Tail of a facet-side half-edge: the head of the previous one in its loop.
+const Vert* loop_tail(const Edge* e) {
+    if (e->prev && e->prev->vert) return e->prev->vert;
+    return e->pair ? e->pair->vert : nullptr;
 }
 
 vector2dT xy_of(const Vert* v) { return {v->xy.x, v->xy.y}; }
@@ -280,6 +284,190 @@ vector3dT<double> rotation_vector(const vector3dT<double>& a, const vector3dT<do
     vector3dT<double> unit;
     if (!unit_of(axis, unit)) return {0, 0, 0};
     return unit * std::atan2(axis.abs(), a.dot(b));
+}
+
+void Face::update() {
+    if (!PLM_ASSERT(edge != nullptr)) return;
+    Edge* e0 = edge;
+    Edge* e1 = e0->next;
+    Edge* e2 = e0->prev;
+    if (!PLM_ASSERT(e1 != nullptr && e2 != nullptr)) return;
+    Edge* const sides[3] = {e2, e0, e1};
+    // The fold weights read each side's prev: a loop broken there is left alone.
+    for (Edge* v : sides) {
+        if (!PLM_ASSERT(v->vert != nullptr && v->next != nullptr && v->prev != nullptr &&
+                        loop_tail(v) != nullptr))
+            return;
+    }
+
+    for (Edge* v : sides) {
+        if (v->flag) continue;
+        const vector3dT<double> d = v->vert->pos - loop_tail(v)->pos;
+        v->length = std::max(d.abs(), 1e-10);
+        v->dir = d / v->length;
+        if (v->pair) {
+            v->pair->length = v->length;
+            v->pair->dir = -v->dir;
+        }
+    }
+
+    const vector3dT<double> a = 0.5 * (e2->vert->pos - loop_tail(e2)->pos)
+                                          .cross(e0->vert->pos - loop_tail(e0)->pos);
+    const double a_len = a.abs();
+    if (a_len > 0 && std::isfinite(a_len)) {
+        // Turned over when the area vector points against the previous normal;
+        // relative to |a| so that small facets are judged like large ones.
+        flipped = a.dot(normal) < -0.05 * a_len;
+        area = flipped ? -a_len : a_len;
+        normal = a / a_len;
+    } else {
+        // No plane: keep the previous normal rather than make one up.
+        flipped = false;
+        area = 0;
+    }
+    const double l_sq = e2->length * e2->length + e0->length * e0->length + e1->length * e1->length;
+    degenerate = area < 0.001 * l_sq / 6 || area == 0;
+
+    for (Edge* v : sides) {
+        double h = 2 * area / v->length;
+        if (h == 0) h = 0.001;
+        v->height = h;
+        v->inv_height = 1 / h;
+        const Edge* p = v->prev;
+        const double t = -std::abs(p->length) * p->dir.dot(v->dir) / std::abs(v->length);
+        v->fold_weight0 = -(1 - t) / h;
+        v->fold_weight1 = -t / h;
+        v->bend = normal.cross(v->dir) / std::abs(v->length);
+        v->sector_cos = -v->dir.dot(v->next->dir);
+        v->sector_sin = 2 * area / (v->length * v->next->length);
+        v->sector = std::atan2(v->sector_sin, v->sector_cos);
+    }
+    for (Edge* v : sides) {
+        const Edge* n = v->next;
+        v->cot = n->sector_sin != 0 ? n->sector_cos / n->sector_sin : 1000;
+    }
+}
+
+void Vert::update() {
+    // A vertex without edges has no fan: its values stay as they are.
+    if (edge.empty() || !edge.front() || !edge.front()->pair) return;
+    const Edge* start = edge.front()->pair;
+    vector3dT<double> n{0, 0, 0};
+    double d = 2 * pi, alt = 0, fs = 2 * pi, tfs = 2 * pi, tfs_supp = 2 * pi;
+    // A fan has one incoming half-edge per outgoing one; the bound only stops
+    // a walk over broken links.
+    const size_t limit = 4 * edge.size() + 16;
+    const Edge* q = start;
+    for (size_t steps = 0; steps < limit; ++steps) {
+        if (q->face) {
+            n += q->face->normal * q->sector;
+            d -= q->face->parity_supp * q->sector;
+            alt += q->face->parity_mv * q->sector;
+            fs -= q->fold_angle;
+            if (q->type == edge_mountain || q->type == edge_valley) tfs -= q->target_fold_angle;
+            if (q->type == edge_supp_mountain || q->type == edge_supp_valley)
+                tfs_supp -= q->target_fold_angle;
+        }
+        if (!q->next || !q->next->pair) break;
+        q = q->next->pair;
+        if (q == start) break;
+    }
+    const double len = n.abs();
+    normal = len > 0 && std::isfinite(len) ? n / len : vector3dT<double>(0, 0, 1);
+    defect = d;
+    alt_sum = alt;
+    fold_sum = fs;
+    target_fold_sum = tfs;
+    target_fold_sum_supp = tfs_supp;
+}
+
+vector3dT<double> Face::get_center(bool triangle_only, int* count) const {
+    vector3dT<double> sum{0, 0, 0};
+    int n = 0;
+    auto finish = [&]() {
+        if (count) *count = n;
+        return n > 0 ? sum / n : sum;
+    };
+    if (!PLM_ASSERT(edge != nullptr)) return finish();
+
+    if (triangle_only) {
+        const Edge* e = edge;
+        do {
+            if (!e->vert) break;
+            sum += e->vert->pos;
+            ++n;
+            e = e->next;
+        } while (e && e != edge && n < max_walk);
+        return finish();
+    }
+
+    // The polygon is the union of triangles joined across flat edges: walk its
+    // outline, crossing every flat half-edge into the neighbouring triangle.
+    auto skip_flat = [](const Edge* e) {
+        const Edge* first = e;
+        for (int steps = 0; e && e->type == edge_flat && steps < max_walk; ++steps) {
+            if (!e->pair || !e->pair->next) return e;
+            e = e->pair->next;
+            if (e == first) break;
+        }
+        return e;
+    };
+    const Edge* first = skip_flat(edge);
+    const Edge* e = first;
+    do {
+        if (!e->vert) break;
+        sum += e->vert->pos;
+        ++n;
+        e = e->next ? skip_flat(e->next) : nullptr;
+    } while (e && e != first && n < max_walk);
+    return finish();
+}
+
+void Edge::set_target_angle(double angle) {
+    target_fold_angle = angle;
+    if (pair != nullptr) pair->target_fold_angle = angle;
+}
+
+int Edge::primary_sign() const {
+    if (vert == nullptr || vert->id == -1 || pair == nullptr || pair->vert == nullptr || pair->vert->id == -1)
+        return 0;
+    return vert->id < pair->vert->id ? 1 : -1;
+}
+
+double Edge::get_area() const {
+    // A loop that never comes back to this half-edge (a null link, or links
+    // that close into a smaller cycle) is not closed either.
+    constexpr int max_steps = 1 << 20;
+    double sum = 0;
+    const Edge* c = this;
+    int steps = 0;
+    do {
+        const Edge* n = c->next;
+        if (n == nullptr || ++steps > max_steps) {
+            message("error : Edge::get_area()\n");
+            return 0;
+        }
+        sum += 0.5 * (c->p2d.x * n->p2d.y - n->p2d.x * c->p2d.y);
+        c = n;
+    } while (c != this);
+    return sum;
+}
+
+Vert*& Stitch::get_vert(int u) {
+    if (u == 0) return vert0;
+    PLM_ASSERT_MSG(u == 1, "u == 0 || u == 1");
+    return vert1;
+}
+
+vector3dT<double> Vert::get_residual_force() const {
+    vector3dT<double> r{0, 0, 0};
+    for (const Edge* e : edge) {
+        if (!PLM_ASSERT_MSG(e->pair != nullptr && e->pair->vert != nullptr && e->vert != nullptr,
+                            "this->pair != nullptr && this->pair->vert != nullptr && this->vert != nullptr"))
+            continue;
+        r += (e->vert->pos - pos) * e->force_density;
+    }
+    return r + load;
 }
 
 }  // namespace plm

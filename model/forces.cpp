@@ -1,10 +1,15 @@
 // Requested motion for the next step: drag, gravity, smoothing, fold actuation,
 // and the mesh adaptation that runs before every step.
+#include "model/forces.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "core/constants.h"
+#include "model/cut_path.h"
+#include "model/geometry.h"
 #include "model/model.h"
+#include "model/topology_edits.h"
 
 namespace plm {
 
@@ -72,11 +77,11 @@ bool is_root(const Model& m, const Edge* e) {
 
 }  // namespace
 
-void Model::add_drag_forces(const std::list<Vert*>& selection, const vector3dT<double>& drag,
+void add_drag_forces(Model& m, const std::list<Vert*>& selection, const vector3dT<double>& drag,
                             double radius) {
     if (selection.empty()) return;
     const std::list<Vert*> sources = selection;
-    shortest_paths(sources);
+    shortest_paths(m, sources);
     if (radius == 0) {
         for (Vert* s : selection)
             if (s) s->force = drag;
@@ -85,13 +90,13 @@ void Model::add_drag_forces(const std::list<Vert*>& selection, const vector3dT<d
     // Each selected vertex adds drag * 0.5^(dist^2 / r^2) / |S| to every vertex;
     // one pass adds the sum. Unreached vertices (another part) gain nothing.
     const double r2 = radius * radius;
-    for (Vert& v : vertlist) {
+    for (Vert& v : m.vertlist) {
         if (!std::isfinite(v.dist)) continue;
         v.force += drag * std::pow(0.5, v.dist * v.dist / r2);
     }
 }
 
-void Model::set_drag_directions(const std::list<Vert*>& selection, const vector3dT<double>& drag,
+void set_drag_directions(Model& m, const std::list<Vert*>& selection, const vector3dT<double>& drag,
                                 char mode, double /*radius*/) {
     for (Vert* s : selection) {
         // Reference vertices have no fan to walk.
@@ -123,46 +128,46 @@ void Model::set_drag_directions(const std::list<Vert*>& selection, const vector3
     }
 }
 
-void Model::adapt_mesh() {
-    const double b = 0.05 * get_harmonic_mean_length();
-    if (total_area == 0)
-        for (const Face& f : facelist) total_area += f.area;
+void adapt_mesh(Model& m) {
+    const double b = 0.05 * get_harmonic_mean_length(m);
+    if (m.total_area == 0)
+        for (const Face& f : m.facelist) m.total_area += f.area;
 
     // Nearly flat diagonals whose quad is better split the other way.
-    for (Edge& e : edgelist) {
+    for (Edge& e : m.edgelist) {
         if (e.type == edge_flat && has_both_facets(e) && std::fabs(e.fold_angle) < 0.1 &&
             opposite_corner_sum(e) > kFlipCornerSum)
-            flip_edge(&e);
+            flip_edge(m, &e);
     }
 
-    if (option[ConstraintOptions::adaptive_mesh]) {
+    if (m.option[ConstraintOptions::adaptive_mesh]) {
         // Slivers over an auxiliary or unassigned edge: reroute that edge. A
         // crease keeps its route (a flip would also zero its target).
-        for (Edge& e : edgelist) {
+        for (Edge& e : m.edgelist) {
             if (e.face && e.prev && (e.type == edge_flat || e.type == edge_unassigned) && e.pair &&
                 e.pair->face && e.sector < 0.05 && e.prev->sector < 0.05)
-                flip_edge(&e);
+                flip_edge(m, &e);
         }
-        for (Edge& e : edgelist) {
+        for (Edge& e : m.edgelist) {
             const double phi = std::fabs(e.fold_angle);
             if ((phi < 0.001 || phi > pi - 0.001) && e.type == edge_flat && has_both_facets(e) &&
                 opposite_corner_sum(e) > kFlipCornerSum)
-                flip_edge(&e);
+                flip_edge(m, &e);
             if (!primary(e)) continue;
             const double diff = e.length - b;
             if (diff < 0) {
-                if (!is_root(*this, &e) && !is_root(*this, e.pair) && valence_ok(e) &&
+                if (!is_root(m, &e) && !is_root(m, e.pair) && valence_ok(e) &&
                     valence_ok(*e.pair) && collapse_allowed(e)) {
                     // The collapse removes elements: the walk ends here.
-                    if (collapse_edge(&e)) break;
+                    if (collapse_edge(m, &e)) break;
                 }
                 add_spring(e, e.dir * (-diff));
             } else {
                 add_corner_forces(e, b);
             }
         }
-    } else if (option[ConstraintOptions::penalty]) {
-        for (Edge& e : edgelist) {
+    } else if (m.option[ConstraintOptions::penalty]) {
+        for (Edge& e : m.edgelist) {
             if (!primary(e)) continue;
             double f = e.length - b;
             if (!(f < 0)) {
@@ -174,38 +179,38 @@ void Model::adapt_mesh() {
         }
     }
 
-    if (option[ConstraintOptions::approximate]) {
-        if (solver.residual_norm2 < 0.01) {
-            for (Vert& v : vertlist) {
+    if (m.option[ConstraintOptions::approximate]) {
+        if (m.solver.residual_norm2 < 0.01) {
+            for (Vert& v : m.vertlist) {
                 if (v.target_weight_n == 0 && v.target_weight_t == 0) continue;
                 const vector3dT<double> d = v.target_pos - v.pos;
                 v.force += d * (0.5 * v.target_weight_t) +
                            v.target_normal * (0.5 * (v.target_weight_n - v.target_weight_t) * d.dot(v.target_normal));
             }
         }
-        for (Vert& v : vertlist)
+        for (Vert& v : m.vertlist)
             if (v.grounded) v.force.z = -v.pos.z;
     }
 }
 
-void Model::clear_forces() {
-    for (Vert& v : vertlist) v.force = vector3dT<double>(0, 0, 0);
-    for (Edge& e : edgelist) {
+void clear_forces(Model& m) {
+    for (Vert& v : m.vertlist) v.force = vector3dT<double>(0, 0, 0);
+    for (Edge& e : m.edgelist) {
         e.force = 0;
         e.spring = vector3dT<double>(0, 0, 0);
         e.fold_increment = 0;
     }
 }
 
-void Model::add_gravity(double g) {
-    const double dz = 0.1 * g * get_harmonic_mean_length();
-    for (Vert& v : vertlist) v.force.z -= dz;
+void add_gravity(Model& m, double g) {
+    const double dz = 0.1 * g * get_harmonic_mean_length(m);
+    for (Vert& v : m.vertlist) v.force.z -= dz;
 }
 
-void Model::add_area_forces(double w, bool uniform) {
+void add_area_forces(Model& m, double w, bool uniform) {
     const double c = 0.01 * w;
     if (uniform) {
-        for (Vert& v : vertlist) {
+        for (Vert& v : m.vertlist) {
             for (Edge* o : v.edge) {
                 if (!PLM_ASSERT_MSG(o && o->pair && o->pair->vert && o->vert,
                                     "this->pair != nullptr && this->pair->vert != nullptr && this->vert != nullptr"))
@@ -217,8 +222,8 @@ void Model::add_area_forces(double w, bool uniform) {
     }
     // Weights from each half's own corner beside the edge, as the smoothing
     // has always used them (not the opposite corner's cotangent).
-    clear_edge_flags();
-    for (Edge& e : edgelist) {
+    m.clear_edge_flags();
+    for (Edge& e : m.edgelist) {
         if (e.flag || !e.pair || !e.vert || !e.pair->vert) continue;
         e.flag = e.pair->flag = true;
         double k = 0;
@@ -231,11 +236,11 @@ void Model::add_area_forces(double w, bool uniform) {
         e.vert->force -= d * k;
         e.pair->vert->force += d * k;
     }
-    clear_edge_flags();
+    m.clear_edge_flags();
 }
 
-void Model::actuate_main_creases(double x) {
-    for (Edge& e : edgelist) {
+void actuate_main_creases(Model& m, double x) {
+    for (Edge& e : m.edgelist) {
         if (!has_both_facets(e)) continue;
         const bool supplementary = e.type == edge_supp_mountain || e.type == edge_supp_valley;
         const double target = supplementary ? 0.0 : e.target_fold_angle;
@@ -243,8 +248,8 @@ void Model::actuate_main_creases(double x) {
     }
 }
 
-void Model::actuate_supplementary_creases() {
-    for (Edge& e : edgelist) {
+void actuate_supplementary_creases(Model& m) {
+    for (Edge& e : m.edgelist) {
         if (!has_both_facets(e)) continue;
         const bool supplementary = e.type == edge_supp_mountain || e.type == edge_supp_valley;
         const double target = supplementary ? e.target_fold_angle : 0.0;

@@ -1,51 +1,16 @@
-// Per-element operations, and the model as a container: construction, deep
-// copy with re-mapped pointers, and merge.
+// The model as a container: construction, deep copy with re-mapped pointers,
+// merge, and forgetting the elements that leave it.
 #include "model/model.h"
-#include "core/messages.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/messages.h"
+#include "model/numbering.h"
+
 namespace plm {
-
-// ---- elements ----
-
-void Edge::set_target_angle(double angle) {
-    target_fold_angle = angle;
-    if (pair != nullptr) pair->target_fold_angle = angle;
-}
-
-int Edge::primary_sign() const {
-    if (vert == nullptr || vert->id == -1 || pair == nullptr || pair->vert == nullptr || pair->vert->id == -1)
-        return 0;
-    return vert->id < pair->vert->id ? 1 : -1;
-}
-
-double Edge::get_area() const {
-    // A loop that never comes back to this half-edge (a null link, or links
-    // that close into a smaller cycle) is not closed either.
-    constexpr int max_steps = 1 << 20;
-    double sum = 0;
-    const Edge* c = this;
-    int steps = 0;
-    do {
-        const Edge* n = c->next;
-        if (n == nullptr || ++steps > max_steps) {
-            message("error : Edge::get_area()\n");
-            return 0;
-        }
-        sum += 0.5 * (c->p2d.x * n->p2d.y - n->p2d.x * c->p2d.y);
-        c = n;
-    } while (c != this);
-    return sum;
-}
-
-Vert*& Stitch::get_vert(int u) {
-    if (u == 0) return vert0;
-    PLM_ASSERT_MSG(u == 1, "u == 0 || u == 1");
-    return vert1;
-}
 
 // ---- construction ----
 
@@ -54,14 +19,14 @@ Model::Model() {
     solver.model = this;
     option[ConstraintOptions::rigid_segment] = true;
     option[ConstraintOptions::stitch] = true;
-    assign_ids();
+    assign_ids(*this);
 }
 
 Model::Model(const Model& source) : unit() {
     uv.model = this;
     solver.model = this;
     copy_from(source);
-    assign_ids();
+    assign_ids(*this);
     solver.model = this;
 }
 
@@ -93,11 +58,6 @@ public:
         return it->second;
     }
 
-    template <class Container>
-    void remap_all(Container& c) const {
-        for (auto& p : c) p = (*this)(p);
-    }
-
 private:
     std::unordered_map<const T*, T*> map_;
 };
@@ -107,27 +67,46 @@ struct CopyMaps {
     AddressMap<Edge> edges;
     AddressMap<Face> faces;
     AddressMap<Stitch> stitches;
-    AddressMap<Model::Edgegroup> groups;
-    AddressMap<Model::Orient> orients;
+    AddressMap<Edgegroup> groups;
+    AddressMap<Orient> orients;
     AddressMap<Load> loads;
     AddressMap<Variable<double>> scalars;
     AddressMap<Variable<vector3dT<double>>> vectors;
-
     // Terms that name elements of any kind (never filled today); built only
     // when such a term exists.
     AddressMap<Component> components;
+    bool untyped = false;
 
-    void remap(Constraint& c) const {
-        faces.remap_all(c.p_area);
-        for (auto* list : {&c.p_height, &c.p_voltetra, &c.p_theta, &c.p_2_theta, &c.p_theta_2d, &c.p_fold, &c.p_el,
-                           &c.p_el2d, &c.p_elsq, &c.p_edgevec, &c.p_force_density, &c.p_corner})
-            edges.remap_all(*list);
-        verts.remap_all(c.p_coord);
-        components.remap_all(c.p_direction);
-        components.remap_all(c.p_spare);
-        loads.remap_all(c.p_load);
-        scalars.remap_all(c.p_var_double);
-        vectors.remap_all(c.p_var_vector3d);
+    template <class T>
+    AddressMap<T>& of() {
+        if constexpr (std::is_same_v<T, Vert>) return verts;
+        else if constexpr (std::is_same_v<T, Edge>) return edges;
+        else if constexpr (std::is_same_v<T, Face>) return faces;
+        else if constexpr (std::is_same_v<T, Stitch>) return stitches;
+        else if constexpr (std::is_same_v<T, Edgegroup>) return groups;
+        else if constexpr (std::is_same_v<T, Orient>) return orients;
+        else if constexpr (std::is_same_v<T, Load>) return loads;
+        else if constexpr (std::is_same_v<T, Variable<double>>) return scalars;
+        else if constexpr (std::is_same_v<T, Variable<vector3dT<double>>>) return vectors;
+        else return components;
+    }
+
+    template <class List>
+    void add_lists(const List& from, List& to) {
+        using E = typename List::value_type;
+        of<E>().add_lists(from, to);
+        // A load is also a vector unknown.
+        if constexpr (std::is_same_v<E, Load>) vectors.add_lists(from, to);
+        if (untyped) components.add_lists(from, to);
+    }
+
+    template <class T>
+    void remap(T*& p) const {
+        p = const_cast<CopyMaps*>(this)->of<T>()(p);
+    }
+    template <class Container>
+    void remap(Container& c) const {
+        for (auto& p : c) remap(p);
     }
 };
 
@@ -147,116 +126,268 @@ void Model::copy_from(const Model& source) {
     *this = source;
 
     CopyMaps maps;
-    maps.verts.add_lists(source.vertlist, vertlist);
-    maps.verts.add_lists(source.refvertlist, refvertlist);
-    maps.edges.add_lists(source.edgelist, edgelist);
-    maps.faces.add_lists(source.facelist, facelist);
-    maps.stitches.add_lists(source.stitchlist, stitchlist);
-    maps.groups.add_lists(source.eqten_groups, eqten_groups);
-    maps.groups.add_lists(source.equal_length_groups, equal_length_groups);
-    maps.groups.add_lists(source.equal_angle_groups, equal_angle_groups);
-    maps.orients.add_lists(source.orientlist, orientlist);
-    maps.loads.add_lists(source.loadlist, loadlist);
-    maps.vectors.add_lists(source.loadlist, loadlist);
+    maps.untyped = has_untyped_terms(source);
+    for_each_element_list([&](const auto& from, auto& to) { maps.add_lists(from, to); }, source, *this);
     // Equilibrium rows with gravity hold a term on the support load itself.
     maps.scalars.add(&source.support_load, &support_load);
-    if (has_untyped_terms(source)) {
-        maps.components.add_lists(source.vertlist, vertlist);
-        maps.components.add_lists(source.refvertlist, refvertlist);
-        maps.components.add_lists(source.edgelist, edgelist);
-        maps.components.add_lists(source.facelist, facelist);
-        maps.components.add_lists(source.stitchlist, stitchlist);
-        maps.components.add_lists(source.eqten_groups, eqten_groups);
-        maps.components.add_lists(source.equal_length_groups, equal_length_groups);
-        maps.components.add_lists(source.equal_angle_groups, equal_angle_groups);
-        maps.components.add_lists(source.orientlist, orientlist);
-        maps.components.add_lists(source.loadlist, loadlist);
-        maps.components.add(&source.support_load, &support_load);
-    }
+    if (maps.untyped) maps.components.add(&source.support_load, &support_load);
 
-    for (Edge& e : edgelist) {
-        e.vert = maps.verts(e.vert);
-        e.face = maps.faces(e.face);
-        e.pair = maps.edges(e.pair);
-        e.next = maps.edges(e.next);
-        e.prev = maps.edges(e.prev);
-    }
-    for (auto* list : {&vertlist, &refvertlist})
-        for (Vert& v : *list) {
-            maps.edges.remap_all(v.edge);
-            v.pred = maps.edges(v.pred);
-            v.rep = maps.verts(v.rep);
-        }
-    for (Face& f : facelist) f.edge = maps.edges(f.edge);
-    for (Stitch& s : stitchlist) {
-        s.vert0 = maps.verts(s.vert0);
-        s.vert1 = maps.verts(s.vert1);
-    }
-    for (auto* list : {&eqten_groups, &equal_length_groups, &equal_angle_groups})
-        for (Edgegroup& g : *list) maps.edges.remap_all(g.edges);
-    for (Orient& o : orientlist) maps.verts.remap_all(o.verts);
-    for (auto& loop : perimloops) maps.edges.remap_all(loop);
-    for (auto it = roots.begin(); it != roots.end(); ++it) {
-        PLM_ASSERT((*it) != nullptr);
-        *it = maps.edges(*it);
-    }
-
-    motion_paths.clear();
-    motion_paths.reserve(source.motion_paths.size());
-    for (const auto& [v, path] : source.motion_paths) {
-        MotionPath copy = path;
-        copy.vert = maps.verts(path.vert);
-        motion_paths.emplace(maps.verts(v), std::move(copy));
-    }
-
-    maps.faces.remap_all(selected_faces);
-    maps.verts.remap_all(selected_verts);
-    maps.edges.remap_all(selected_edges);
-    maps.stitches.remap_all(selected_stitches);
-    maps.groups.remap_all(selected_groups);
-    maps.orients.remap_all(selected_orients);
-    maps.edges.remap_all(cutpath);
-
-    for (ConstraintSet& set : constraintlist)
-        for (auto* list : {&set.equality, &set.objective, &set.super})
-            for (Constraint& c : *list) maps.remap(c);
-
-    for (auto& [name, tag] : tags) {
-        maps.faces.remap_all(tag.faces);
-        maps.verts.remap_all(tag.verts);
-        maps.edges.remap_all(tag.edges);
-    }
+    for (const Edge* r : roots) PLM_ASSERT_MSG(r != nullptr, "(*it) != nullptr");
+    for_each_reference(*this, [&](Ref, auto& slot) { maps.remap(slot); });
+    // The paths are keyed by their vertex.
+    std::unordered_map<Vert*, MotionPath> paths;
+    paths.reserve(motion_paths.size());
+    for (auto& [v, path] : motion_paths) paths.emplace(maps.verts(v), std::move(path));
+    motion_paths.swap(paths);
 
     uv.model = this;
-    assign_ids();
+    assign_ids(*this);
     solver.set_model(this);
 }
 
 // ---- merge ----
 
-Model& Model::merge(Model& other) {
+Model& Model::merge(Model& other, bool whole) {
     if (&other == this) return *this;
+    const bool empty = vertlist.empty() && refvertlist.empty() && edgelist.empty() && facelist.empty();
 
-    // Reference vertices named by the stitches that move go with them; the
-    // caller destroys `other` next.
-    std::unordered_set<const Vert*> stitched;
-    for (const Stitch& s : other.stitchlist) {
-        stitched.insert(s.vert0);
-        stitched.insert(s.vert1);
+    if (!whole) {
+        // Reference vertices named by the stitches that move go with them; the
+        // caller destroys `other` next.
+        std::unordered_set<const Vert*> stitched;
+        for (const Stitch& s : other.stitchlist) {
+            stitched.insert(s.vert0);
+            stitched.insert(s.vert1);
+        }
+        for (auto it = other.refvertlist.begin(); it != other.refvertlist.end();) {
+            auto here = it++;
+            if (stitched.count(&*here)) refvertlist.splice(refvertlist.end(), other.refvertlist, here);
+        }
     }
-    for (auto it = other.refvertlist.begin(); it != other.refvertlist.end();) {
-        auto here = it++;
-        if (stitched.count(&*here)) refvertlist.splice(refvertlist.end(), other.refvertlist, here);
-    }
+    for_each_element_list(
+        [&](auto& mine, auto& theirs) {
+            const void* list = &mine;
+            const bool mesh = list != &refvertlist && list != &orientlist && list != &loadlist;
+            if (whole || mesh) mine.splice(mine.end(), theirs);
+        },
+        *this, other);
+    if (!whole) return *this;
 
-    vertlist.splice(vertlist.end(), other.vertlist);
-    edgelist.splice(edgelist.end(), other.edgelist);
-    facelist.splice(facelist.end(), other.facelist);
-    stitchlist.splice(stitchlist.end(), other.stitchlist);
-    equal_angle_groups.splice(equal_angle_groups.end(), other.equal_angle_groups);
-    equal_length_groups.splice(equal_length_groups.end(), other.equal_length_groups);
-    eqten_groups.splice(eqten_groups.end(), other.eqten_groups);
+    roots.splice(roots.end(), other.roots);
+    perimloops.splice(perimloops.end(), other.perimloops);
+    // Condition sets stay behind: they may name other's own members, and they
+    // are rebuilt after every load.
+    if (empty) {
+        unit = other.unit;
+        bbox = other.bbox;
+        bbox_uv = other.bbox_uv;
+        bbox_cp = other.bbox_cp;
+        bbox_flat = other.bbox_flat;
+        bbox_face = other.bbox_face;
+        uv.reset_defaults();
+    }
     return *this;
+}
+
+void Model::clear_edge_flags() {
+    for (Edge& e : edgelist) e.flag = false;
+}
+
+void Model::clear_face_flags() {
+    for (Face& f : facelist) f.flag = false;
+}
+
+// ---- forgetting removed elements ----
+//
+// Dropping every reference to elements that leave the model.
+//
+// The lists own the elements; everything else (selection, groups, stitches,
+// roots, cut path, loops, annotations, constraint terms) holds raw pointers
+// that the copy constructor re-maps. One stale pointer there crashes the next
+// undo snapshot, so every remover funnels through here.
+
+namespace {
+
+template <typename T>
+struct PtrSet {
+    std::unordered_set<const T*> items;
+    bool has(const T* p) const { return p != nullptr && items.count(p) != 0; }
+    void add(const T* p) { if (p) items.insert(p); }
+    bool empty() const { return items.empty(); }
+};
+
+struct Gone {
+    PtrSet<Vert> verts;
+    PtrSet<Edge> edges;
+    PtrSet<Face> faces;
+    PtrSet<Stitch> stitches;
+    PtrSet<Edgegroup> groups;  // groups dropped below two members
+    PtrSet<Orient> orients;    // orient records that lost a vertex
+
+    explicit Gone(const Model::Removal& r) {
+        for (Vert* v : r.verts) verts.add(v);
+        for (Edge* e : r.edges) edges.add(e);
+        for (Face* f : r.faces) faces.add(f);
+        for (Stitch* s : r.stitches) stitches.add(s);
+    }
+
+    template <class T>
+    bool has(const T* p) const {
+        if constexpr (std::is_same_v<T, Vert>) return verts.has(p);
+        else if constexpr (std::is_same_v<T, Edge>) return edges.has(p);
+        else if constexpr (std::is_same_v<T, Face>) return faces.has(p);
+        else if constexpr (std::is_same_v<T, Stitch>) return stitches.has(p);
+        else if constexpr (std::is_same_v<T, Edgegroup>) return groups.has(p);
+        else if constexpr (std::is_same_v<T, Orient>) return orients.has(p);
+        else return false;
+    }
+};
+
+// A mesh link naming a removed element means the remover forgot to re-link
+// it; say so once per kind and cut the link so nothing reads freed memory.
+template <typename T>
+void cut_link(T*& link, const PtrSet<T>& gone, bool& reported, const char* text) {
+    if (!gone.has(link)) return;
+    if (!reported) PLM_ASSERT_MSG(false, text);
+    reported = true;
+    link = nullptr;
+}
+
+// Records that cannot live without a removed vertex go with it.
+void forget_records(Model& m, Gone& g) {
+    if (g.verts.empty()) return;
+    for (auto it = m.stitchlist.begin(); it != m.stitchlist.end();) {
+        if (g.verts.has(it->vert0) || g.verts.has(it->vert1)) {
+            g.stitches.add(&*it);  // for the selection purge
+            it = m.stitchlist.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m.orientlist.begin(); it != m.orientlist.end();) {
+        if (std::any_of(it->verts.begin(), it->verts.end(), [&](Vert* v) { return g.verts.has(v); })) {
+            g.orients.add(&*it);
+            it = m.orientlist.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m.motion_paths.begin(); it != m.motion_paths.end();) {
+        if (g.verts.has(it->first) || g.verts.has(it->second.vert))
+            it = m.motion_paths.erase(it);
+        else
+            ++it;
+    }
+}
+
+// Mesh links of the surviving elements.
+void forget_links(Model& m, const Gone& g) {
+    bool bad_vert = false, bad_face = false, bad_edge = false, bad_face_edge = false;
+    for (Edge& e : m.edgelist) {
+        if (g.edges.has(&e)) continue;
+        cut_link(e.vert, g.verts, bad_vert, "removed vertex still linked");
+        cut_link(e.face, g.faces, bad_face, "removed facet still linked");
+        cut_link(e.pair, g.edges, bad_edge, "removed half-edge still linked");
+        cut_link(e.next, g.edges, bad_edge, "removed half-edge still linked");
+        cut_link(e.prev, g.edges, bad_edge, "removed half-edge still linked");
+    }
+    for (Face& f : m.facelist) {
+        if (g.faces.has(&f)) continue;
+        cut_link(f.edge, g.edges, bad_face_edge, "removed half-edge still linked from a facet");
+    }
+}
+
+void forget_all(Model& m, Gone& g) {
+    forget_records(m, g);
+    forget_links(m, g);
+
+    // Every other reference, by what it is for.
+    std::unordered_map<const Edgegroup*, size_t> group_size;
+    for (auto* groups : {&m.eqten_groups, &m.equal_length_groups, &m.equal_angle_groups})
+        for (const Edgegroup& grp : *groups) group_size[&grp] = grp.edges.size();
+    bool loops_hit = false;
+    Model::for_each_reference(m, [&](Model::Ref kind, auto& slot) {
+        using Slot = std::remove_reference_t<decltype(slot)>;
+        if constexpr (std::is_pointer_v<Slot>) {
+            if (kind == Model::Ref::path && g.has(slot)) slot = nullptr;
+            if (kind == Model::Ref::rep && g.has(slot)) slot = nullptr;  // back to itself below
+        } else {
+            auto gone = [&](auto* p) { return g.has(p); };
+            if (kind == Model::Ref::outgoing || kind == Model::Ref::member) std::erase_if(slot, gone);
+            if (kind == Model::Ref::loop && std::any_of(slot.begin(), slot.end(), gone)) loops_hit = true;
+        }
+    });
+    for (auto* verts : {&m.vertlist, &m.refvertlist})
+        for (Vert& v : *verts)
+            if (v.rep == nullptr) v.rep = &v;
+    // Loops are derived data; a shortened loop would no longer chain, so the
+    // caller rebuilds them.
+    if (loops_hit) m.perimloops.clear();
+
+    // A group below two members ties nothing; drawing it would average over
+    // nothing.
+    for (auto* groups : {&m.eqten_groups, &m.equal_length_groups, &m.equal_angle_groups})
+        for (auto it = groups->begin(); it != groups->end();) {
+            if (it->edges.size() != group_size[&*it] && it->edges.size() < 2) {
+                g.groups.add(&*it);
+                it = groups->erase(it);
+            } else {
+                ++it;
+            }
+        }
+    m.selected_groups.remove_if([&](Edgegroup* grp) { return g.groups.has(grp); });
+
+    // Condition terms point everywhere; the set is rebuilt by set_constraints.
+    m.constraintlist.clear();
+}
+
+template <typename T>
+void erase_from(std::list<T>& list, const PtrSet<T>& gone) {
+    if (gone.empty()) return;
+    list.remove_if([&](const T& x) { return gone.has(&x); });
+}
+
+}  // namespace
+
+void Model::forget(const Model::Removal& gone) {
+    if (gone.empty()) return;
+    Gone g(gone);
+    forget_all(*this, g);
+}
+
+void Model::forget_vert(Vert* v) {
+    Model::Removal r;
+    r.verts.push_back(v);
+    forget(r);
+}
+
+void Model::forget_edge(Edge* e) {
+    Model::Removal r;
+    r.edges.push_back(e);
+    forget(r);
+}
+
+void Model::forget_face(Face* f) {
+    Model::Removal r;
+    r.faces.push_back(f);
+    forget(r);
+}
+
+void Model::forget_stitch(Stitch* s) {
+    Model::Removal r;
+    r.stitches.push_back(s);
+    forget(r);
+}
+
+void Model::remove_elements(const Model::Removal& gone) {
+    if (gone.empty()) return;
+    Gone g(gone);
+    forget_all(*this, g);
+    erase_from(vertlist, g.verts);
+    erase_from(refvertlist, g.verts);
+    erase_from(edgelist, g.edges);
+    erase_from(facelist, g.faces);
+    erase_from(stitchlist, g.stitches);
 }
 
 }  // namespace plm

@@ -1,13 +1,16 @@
 // Numbering of the elements and of the solver unknowns, and the targets that
 // follow from crease types, layer parities and the current fold.
+#include "model/numbering.h"
+
 #include <cmath>
 #include <numbers>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/assert.h"
 #include "core/constants.h"
 #include "model/model.h"
-#include "core/assert.h"
+#include "model/parts.h"
 
 namespace plm {
 
@@ -64,83 +67,83 @@ void number_constraints(std::list<Constraint>& list) {
 
 }  // namespace
 
-void Model::assign_ids() {
-    for (Vert& v : vertlist) {
+void assign_ids(Model& m) {
+    for (Vert& v : m.vertlist) {
         v.id = v.id_var = v.index_in = v.index_out = -1;
         v.xy.id_var = -1;
     }
-    for (Vert& v : refvertlist) v.id = v.id_var = -1;
-    for (Edge& e : edgelist) e.id = e.index = e.id_var = -1;
-    for (Face& f : facelist) f.id = -1;
-    for (Stitch& s : stitchlist) s.id = s.index = -1;
-    for (auto* groups : {&eqten_groups, &equal_length_groups, &equal_angle_groups})
-        for (Edgegroup& g : *groups) g.id = -1;
+    for (Vert& v : m.refvertlist) v.id = v.id_var = -1;
+    for (Edge& e : m.edgelist) e.id = e.index = e.id_var = -1;
+    for (Face& f : m.facelist) f.id = -1;
+    for (Stitch& s : m.stitchlist) s.id = s.index = -1;
+    for (auto* groups : {&m.eqten_groups, &m.equal_length_groups, &m.equal_angle_groups})
+        for (Model::Edgegroup& g : *groups) g.id = -1;
 
-    support_load.id = 0;
-    support_load.id_var = -1;
-    n_var = 0;
-    if (option[ConstraintOptions::gravity]) {
-        support_load.id_var = 0;
-        n_var = 1;
+    m.support_load.id = 0;
+    m.support_load.id_var = -1;
+    m.n_var = 0;
+    if (m.option[ConstraintOptions::gravity]) {
+        m.support_load.id_var = 0;
+        m.n_var = 1;
     }
 
     // Edges: both halves share id and force-density unknown. Whether an edge is
     // interior is read from the half that comes first in the list.
     const bool edge_unknowns =
-        option[ConstraintOptions::tensegrity] || option[ConstraintOptions::gravity] ||
-        option[ConstraintOptions::shaky] || option[ConstraintOptions::bending];
-    n_edge_all = n_edge_in = n_edge_half = 0;
-    for (Edge& e : edgelist) {
+        m.option[ConstraintOptions::tensegrity] || m.option[ConstraintOptions::gravity] ||
+        m.option[ConstraintOptions::shaky] || m.option[ConstraintOptions::bending];
+    m.n_edge_all = m.n_edge_in = m.n_edge_half = 0;
+    for (Edge& e : m.edgelist) {
         if (e.id == -1) {
-            if (!e.boundary) ++n_edge_in;
-            e.id = static_cast<int>(n_edge_all);
+            if (!e.boundary) ++m.n_edge_in;
+            e.id = static_cast<int>(m.n_edge_all);
             if (e.pair) e.pair->id = e.id;  // a half without pair is numbered alone
-            ++n_edge_all;
+            ++m.n_edge_all;
         }
         if (e.id_var == -1 && edge_unknowns) {
-            e.id_var = static_cast<int>(n_var);
+            e.id_var = static_cast<int>(m.n_var);
             if (e.pair) e.pair->id_var = e.id_var;
-            ++n_var;
+            ++m.n_var;
         }
-        if (e.index == -1) e.index = static_cast<int>(n_edge_half++);
+        if (e.index == -1) e.index = static_cast<int>(m.n_edge_half++);
     }
 
-    n_vert_all = n_vert_out = n_vert_in = 0;
-    for (Vert& v : vertlist) {
-        v.id = static_cast<int>(n_vert_all++);
-        v.id_var = static_cast<int>(n_var);
-        n_var += 3;
+    m.n_vert_all = m.n_vert_out = m.n_vert_in = 0;
+    for (Vert& v : m.vertlist) {
+        v.id = static_cast<int>(m.n_vert_all++);
+        v.id_var = static_cast<int>(m.n_var);
+        m.n_var += 3;
         if (fan_touches_boundary(v)) {
-            v.index_out = static_cast<int>(n_vert_out++);
+            v.index_out = static_cast<int>(m.n_vert_out++);
         } else {
-            v.index_in = static_cast<int>(n_vert_in++);
+            v.index_in = static_cast<int>(m.n_vert_in++);
         }
     }
-    if (option[ConstraintOptions::develop_robust]) {
-        for (Vert& v : vertlist) {
-            v.xy.id_var = static_cast<int>(n_var);
-            n_var += 2;
+    if (m.option[ConstraintOptions::develop_robust]) {
+        for (Vert& v : m.vertlist) {
+            v.xy.id_var = static_cast<int>(m.n_var);
+            m.n_var += 2;
         }
     }
-    for (Load& l : loadlist) {
-        l.id_var = static_cast<int>(n_var);
-        n_var += 3;
+    for (Load& l : m.loadlist) {
+        l.id_var = static_cast<int>(m.n_var);
+        m.n_var += 3;
     }
 
     // Welding: the vertices of a welded group share the unknowns of their
     // representative. Only mesh vertices carry unknowns, so only they may
     // represent a group; a reference vertex (an anchor) joins a group without
     // taking it over, and keeps no unknowns of its own.
-    for (Vert& v : vertlist) v.rep = &v;
-    for (Vert& v : refvertlist) v.rep = &v;
+    for (Vert& v : m.vertlist) v.rep = &v;
+    for (Vert& v : m.refvertlist) v.rep = &v;
     WeldGroups groups;
-    for (Stitch& s : stitchlist) {
+    for (Stitch& s : m.stitchlist) {
         if (s.welded && s.vert0 && s.vert1) groups.join(s.vert0, s.vert1);
     }
     if (!groups.members().empty()) {
         std::unordered_set<const Vert*> mesh;
-        mesh.reserve(vertlist.size());
-        for (const Vert& v : vertlist) mesh.insert(&v);
+        mesh.reserve(m.vertlist.size());
+        for (const Vert& v : m.vertlist) mesh.insert(&v);
         std::unordered_map<Vert*, Vert*> rep_of_root;
         for (const auto& [v, parent] : groups.members()) {
             if (!mesh.count(v)) continue;
@@ -156,34 +159,36 @@ void Model::assign_ids() {
     }
 
     int k = 0;
-    for (Vert& v : refvertlist) v.id = static_cast<int>(n_vert_all) + k++;
+    for (Vert& v : m.refvertlist) v.id = static_cast<int>(m.n_vert_all) + k++;
 
-    n_face_all = 0;
-    for (Face& f : facelist) f.id = static_cast<int>(n_face_all++);
+    m.n_face_all = 0;
+    for (Face& f : m.facelist) f.id = static_cast<int>(m.n_face_all++);
 
     // Stitches and edge groups share one number space (the overlay picks).
-    n_stitch_free = n_overlay = 0;
-    for (Stitch& s : stitchlist) {
-        s.id = static_cast<int>(n_overlay++);
-        if (!s.welded) s.index = static_cast<int>(n_stitch_free++);
+    m.n_stitch_free = m.n_overlay = 0;
+    for (Stitch& s : m.stitchlist) {
+        s.id = static_cast<int>(m.n_overlay++);
+        if (!s.welded) s.index = static_cast<int>(m.n_stitch_free++);
     }
-    for (auto* list : {&eqten_groups, &equal_length_groups, &equal_angle_groups})
-        for (Edgegroup& g : *list) g.id = static_cast<int>(n_overlay++);
+    for (auto* list : {&m.eqten_groups, &m.equal_length_groups, &m.equal_angle_groups})
+        for (Model::Edgegroup& g : *list) g.id = static_cast<int>(m.n_overlay++);
 
-    n_con = 0;
-    if (!constraintlist.empty()) {
-        ConstraintSet& set = constraintlist.front();
-        number_constraints(set.objective);
-        number_constraints(set.super);
-        number_constraints(set.equality);
-        n_con = set.equality.size();
-    }
-
-    ids_valid = true;
+    number_rows(m);
+    m.ids_valid = true;
 }
 
-void Model::set_target_angles_from_type() {
-    for (Edge& e : edgelist) {
+void number_rows(Model& m) {
+    m.n_con = 0;
+    if (m.constraintlist.empty()) return;
+    ConstraintSet& set = m.constraintlist.front();
+    number_constraints(set.objective);
+    number_constraints(set.super);
+    number_constraints(set.equality);
+    m.n_con = set.equality.size();
+}
+
+void set_target_angles_from_type(Model& m) {
+    for (Edge& e : m.edgelist) {
         switch (e.type) {
             case edge_valley:
             case edge_supp_valley: e.target_fold_angle = pi; break;
@@ -194,27 +199,27 @@ void Model::set_target_angles_from_type() {
     }
 }
 
-void Model::take_rest_lengths() {
-    for (Edge& e : edgelist) e.rest_length = e.length;
+void take_rest_lengths(Model& m) {
+    for (Edge& e : m.edgelist) e.rest_length = e.length;
 }
 
-void Model::reset_edge_forces() {
-    for (Edge& e : edgelist) {
+void reset_edge_forces(Model& m) {
+    for (Edge& e : m.edgelist) {
         if (e.type >= edge_mountain && e.type <= edge_flat) {
             e.force_density = 0;
             e.force = 0;
         }
     }
-    edge_force_sum = 0;
-    for (const Edge& e : edgelist) {
+    m.edge_force_sum = 0;
+    for (const Edge& e : m.edgelist) {
         if (e.primary_sign() != 1) continue;
         const double f = e.force_density * e.length;
-        edge_force_sum += f * f;
+        m.edge_force_sum += f * f;
     }
 }
 
-void Model::set_developability_targets() {
-    for (Vert& v : vertlist) {
+void set_developability_targets(Model& m) {
+    for (Vert& v : m.vertlist) {
         if (v.boundary) {
             v.defect_target = v.defect;
         } else {
@@ -223,8 +228,8 @@ void Model::set_developability_targets() {
     }
 }
 
-void Model::set_flat_foldability_targets() {
-    for (Vert& v : vertlist) {
+void set_flat_foldability_targets(Model& m) {
+    for (Vert& v : m.vertlist) {
         if (v.boundary) {
             v.alt_sum_target = v.alt_sum;
         } else {
@@ -233,8 +238,8 @@ void Model::set_flat_foldability_targets() {
     }
 }
 
-void Model::reassign_mountain_valley(bool anneal, bool planarize) {
-    for (Edge& e : edgelist) {
+void reassign_mountain_valley(Model& m, bool anneal, bool planarize) {
+    for (Edge& e : m.edgelist) {
         if (e.boundary || e.type == edge_flat) continue;
         const double phi = e.fold_angle;
         int type;
@@ -258,13 +263,13 @@ void Model::reassign_mountain_valley(bool anneal, bool planarize) {
             e.pair->target_fold_angle = target;
         }
     }
-    for (Edge& e : edgelist) {
+    for (Edge& e : m.edgelist) {
         if (!e.boundary) e.update();
     }
-    assign_layer_parity();
-    set_developability_targets();
-    set_flat_foldability_targets();
-    reset_edge_forces();
+    assign_layer_parity(m);
+    set_developability_targets(m);
+    set_flat_foldability_targets(m);
+    reset_edge_forces(m);
 }
 
 }  // namespace plm

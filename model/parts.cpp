@@ -1,9 +1,10 @@
 // Connected parts, layer parities and the 2D layouts: the unfolded crease
 // pattern, the flat-folded layout and the force diagram, each part laid out
 // triangle by triangle from its root.
+#include "model/parts.h"
+
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <limits>
 #include <queue>
@@ -12,8 +13,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "model/model.h"
 #include "core/messages.h"
+#include "model/geometry.h"
+#include "model/model.h"
 
 namespace plm {
 
@@ -189,15 +191,15 @@ void layout_part(Model& m, Edge* g, const std::unordered_set<Edge*>& on_cut) {
 
 }  // namespace
 
-void Model::count_parts() {
-    clear_face_flags();
-    const std::size_t bound = edgelist.size() + 1;
-    for (auto it = roots.begin(); it != roots.end();) {
+void count_parts(Model& m) {
+    m.clear_face_flags();
+    const std::size_t bound = m.edgelist.size() + 1;
+    for (auto it = m.roots.begin(); it != m.roots.end();) {
         Edge* r = *it;
         // A root without facet cannot start a layout; a root in a part already
         // flooded would lay that part out twice (parts merged by an edit).
         if (r == nullptr || r->face == nullptr || r->face->flag) {
-            it = roots.erase(it);
+            it = m.roots.erase(it);
             continue;
         }
         flood(r, bound);
@@ -205,33 +207,33 @@ void Model::count_parts() {
     }
     // Facets scanned earlier stay unflagged only when they touch no boundary,
     // so the scan can go on where it stopped instead of starting again.
-    for (Face& f : facelist) {
+    for (Face& f : m.facelist) {
         if (f.flag || f.edge == nullptr) continue;
         Edge* first = nullptr;
         for_each_in_loop(f.edge, bound, [&](Edge* c) {
             if (first == nullptr && c->boundary) first = c;
         });
         if (first == nullptr) continue;
-        roots.push_back(first);
+        m.roots.push_back(first);
         flood(first, bound);
     }
-    for (Face& f : facelist) {
+    for (Face& f : m.facelist) {
         if (f.flag || f.edge == nullptr) continue;
         message("closed manifold");
-        roots.push_back(f.edge);
+        m.roots.push_back(f.edge);
         flood(f.edge, bound);
     }
-    clear_face_flags();
-    message("\n%zd parts\t", static_cast<std::size_t>(roots.size()));
+    m.clear_face_flags();
+    message("\n%zd parts\t", static_cast<std::size_t>(m.roots.size()));
 }
 
-void Model::assign_layer_parity() {
-    for (Face& f : facelist) f.parity_mv = 0;
-    if (!roots_match_parts(*this)) count_parts();
+void assign_layer_parity(Model& m) {
+    for (Face& f : m.facelist) f.parity_mv = 0;
+    if (!roots_match_parts(m)) count_parts(m);
 
-    clear_face_flags();
-    const std::size_t bound = edgelist.size() + 1;
-    for (Edge* r : roots) {
+    m.clear_face_flags();
+    const std::size_t bound = m.edgelist.size() + 1;
+    for (Edge* r : m.roots) {
         if (!PLM_ASSERT_MSG(r != nullptr, "root != nullptr")) continue;
         if (!PLM_ASSERT_MSG(r->face != nullptr, "root->face != nullptr")) continue;
         // Parts are disjoint, so the flags of earlier parts never meet this one.
@@ -259,7 +261,7 @@ void Model::assign_layer_parity() {
         }
     }
 
-    for (Vert& v : vertlist) {
+    for (Vert& v : m.vertlist) {
         bool mv_plus = false, mv_minus = false, supp_plus = false, supp_minus = false;
         for (Edge* o : v.edge) {
             if (o == nullptr || o->face == nullptr) continue;
@@ -271,23 +273,23 @@ void Model::assign_layer_parity() {
         v.parity_mv = combine_parity(mv_plus, mv_minus);
         v.parity_supp = combine_parity(supp_plus, supp_minus);
     }
-    clear_face_flags();
-    update_all();
+    m.clear_face_flags();
+    update_all(m);
 }
 
-void Model::update_2d() {
-    if (option[ConstraintOptions::develop_robust]) {
-        for (Edge& e : edgelist) {
+void update_2d(Model& m) {
+    if (m.option[ConstraintOptions::develop_robust]) {
+        for (Edge& e : m.edgelist) {
             if (e.vert != nullptr) e.p2d = {e.vert->xy.x, e.vert->xy.y};
         }
         return;
     }
-    const bool layout = option[ConstraintOptions::rigid_segment] || option[ConstraintOptions::develop] ||
-                        option[ConstraintOptions::flat] || option[ConstraintOptions::tensegrity] ||
-                        option[ConstraintOptions::gravity] || option[ConstraintOptions::shaky];
+    const bool layout = m.option[ConstraintOptions::rigid_segment] || m.option[ConstraintOptions::develop] ||
+                        m.option[ConstraintOptions::flat] || m.option[ConstraintOptions::tensegrity] ||
+                        m.option[ConstraintOptions::gravity] || m.option[ConstraintOptions::shaky];
     if (!layout) return;
-    unfold_parts();
-    for (Vert& v : vertlist) {
+    unfold_parts(m);
+    for (Vert& v : m.vertlist) {
         if (!PLM_ASSERT_MSG(v.edge.size() != 0, "vert->edge.size() != 0")) continue;
         vector2dT sum{0, 0};
         std::size_t n = 0;
@@ -302,24 +304,24 @@ void Model::update_2d() {
     }
 }
 
-void Model::unfold_parts() {
-    update_all();
-    clear_edge_flags();
-    if (!roots_match_parts(*this)) count_parts();
-    clear_face_flags();
+void unfold_parts(Model& m) {
+    update_all(m);
+    m.clear_edge_flags();
+    if (!roots_match_parts(m)) count_parts(m);
+    m.clear_face_flags();
 
     // Either half on the path blocks the crossing, so the layout never
     // crosses the path from either side.
-    const std::unordered_set<Edge*> on_cut(cutpath.begin(), cutpath.end());
-    for (Edge* g : roots) {
+    const std::unordered_set<Edge*> on_cut(m.cutpath.begin(), m.cutpath.end());
+    for (Edge* g : m.roots) {
         if (!PLM_ASSERT_MSG(g != nullptr, "root != nullptr")) {
             message("error getting rootedge\n");
             break;
         }
         if (g->face == nullptr || g->face->flag) continue;
-        layout_part(*this, g, on_cut);
+        layout_part(m, g, on_cut);
     }
-    clear_face_flags();
+    m.clear_face_flags();
 }
 
 }  // namespace plm

@@ -22,7 +22,10 @@
 //
 // An outline that is not simple in its plane, or spans no plane, has no inside
 // for these tests: the search would find few diagonals, at cubic cost, and cut
-// arbitrary ears. It becomes a fan from the head of side 0 instead.
+// arbitrary ears. It is halved instead, by a diagonal from the head of its
+// first side to the corner half way round, and each half likewise: each split
+// then costs the model (split_face) the size of two halves, where cutting
+// ears one by one would cost the whole rest every time.
 #include "model/polygon_triangulation.h"
 
 #include <algorithm>
@@ -547,11 +550,24 @@ Cut Round::choose_cut() {
     return {q, best_apex(q, best)};
 }
 
-// Ears at the last corner in turn: the fan from the head of side 0, split as
-// the search splits an outline where nothing is admissible.
-void cut_fan(Links& l, int n) {
-    int e = 0;
-    for (int k = n; k > 3; --k) e = l.split(e, l.prev[l.prev[e]]);
+// The loop of k corners from side e on, halved until only triangles are left:
+// the part from e to the corner half way round first, then the new facet.
+void cut_halves(Links& l, int e, int k) {
+    struct Loop {
+        int e, k;
+    };
+    std::vector<Loop> loops{{e, k}};
+    while (!loops.empty()) {
+        const Loop loop = loops.back();
+        loops.pop_back();
+        if (loop.k <= 3) continue;
+        const int half = loop.k / 2;
+        int far = loop.e;
+        for (int i = 0; i < half; ++i) far = l.next[far];
+        const int q = l.split(loop.e, far);
+        loops.push_back({q, half + 1});
+        loops.push_back({loop.e, loop.k - half + 1});
+    }
 }
 
 }  // namespace
@@ -569,7 +585,7 @@ std::vector<PolygonSplit> triangulate_polygon(const PolygonLoop& loop) {
     Round round(loop.corners, vertex);
     round.load(links, 0, loop.normal);
     if (!round.own_normal() || !outline_is_simple(round.flat())) {
-        cut_fan(links, n);
+        cut_halves(links, 0, n);
         return links.splits;
     }
 

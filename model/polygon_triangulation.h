@@ -35,8 +35,9 @@ struct PolygonSplit {
 // In a loop that is simple in its own plane each cut removes a triangle over a
 // side, chosen as the facet loop's triangulation always chose it (see the
 // source). A loop that crosses or touches itself in that plane, or spans no
-// plane at all, has no inside to go by: it becomes a fan of triangles from the
-// head of side 0.
+// plane at all, has no inside to go by: it is halved by a diagonal from the
+// head of side 0 to the corner half way round (split 0: sides 0 and n / 2),
+// and each half likewise, the half containing side 0 first.
 std::vector<PolygonSplit> triangulate_polygon(const PolygonLoop& loop);
 
 }  // namespace plm

@@ -1,5 +1,7 @@
 // Bulk stitching: pinning the boundary to anchors and stitching vertices that
 // share a position.
+#include "model/stitches.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -25,33 +27,33 @@ std::string format(const char* fmt, Args... args) {
 
 }  // namespace
 
-void Model::stitch_boundary() {
-    for (Vert& v : vertlist) v.flag = false;
-    for (Vert& v : refvertlist) v.flag = false;
-    for (Vert& v : vertlist) {
+void stitch_boundary(Model& m) {
+    for (Vert& v : m.vertlist) v.flag = false;
+    for (Vert& v : m.refvertlist) v.flag = false;
+    for (Vert& v : m.vertlist) {
         if (v.flag) continue;
         if (v.boundary) {
-            Vert& anchor = refvertlist.emplace_back(v.pos, vector3dT<double>{0, 0, 0});
-            stitchlist.emplace_back(&v, &anchor);
+            Vert& anchor = m.refvertlist.emplace_back(v.pos, vector3dT<double>{0, 0, 0});
+            m.stitchlist.emplace_back(&v, &anchor);
         }
         v.flag = true;
     }
-    for (Vert& v : vertlist) v.flag = false;
-    for (Vert& v : refvertlist) v.flag = false;
+    for (Vert& v : m.vertlist) v.flag = false;
+    for (Vert& v : m.refvertlist) v.flag = false;
 }
 
-void Model::stitch_coincident(int digits) {
+void stitch_coincident(Model& m, int digits) {
     digits = std::clamp(digits, 0, 21);
-    stitchlist.clear();
+    m.stitchlist.clear();
     // The selection must not keep the stitches just freed.
-    selected_stitches.clear();
+    m.selected_stitches.clear();
 
     const std::string fmt = format("%%.%df %%.%df %%.%df", digits, digits, digits);
     std::unordered_map<std::string, Vert*> first_at;
-    for (Vert& v : vertlist) {
+    for (Vert& v : m.vertlist) {
         const std::string key = format(fmt.c_str(), v.pos.x + 1, v.pos.y + 1, v.pos.z + 1);
         auto [it, fresh] = first_at.emplace(key, &v);
-        if (!fresh) stitchlist.emplace_back(&v, it->second);
+        if (!fresh) m.stitchlist.emplace_back(&v, it->second);
     }
 }
 

@@ -1,15 +1,25 @@
 // Topology edits: unweld, delete and add facets, flip, collapse and split.
+#include "model/topology_edits.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <deque>
 #include <unordered_set>
 
+#include "core/assert.h"
 #include "core/constants.h"
+#include "core/messages.h"
+#include "model/boundary.h"
+#include "model/change.h"
+#include "model/consistency.h"
+#include "model/constraints/constraint_set.h"
+#include "model/geometry.h"
 #include "model/halfedge_walk.h"
 #include "model/model.h"
-#include "core/assert.h"
-#include "core/messages.h"
+#include "model/numbering.h"
+#include "model/parts.h"
+#include "model/selection.h"
+#include "model/triangulation.h"
 
 namespace plm {
 namespace {
@@ -105,20 +115,20 @@ void open_slit_end(Model& m, Vert* v, Edge* slit_in, Edge* slit_out, Edge* far,
 
 // ---------------------------------------------------------------------------
 
-bool Model::cut_edge(Edge* e) {
+bool cut_edge(Model& m, Edge* e) {
     if (!PLM_ASSERT(e != nullptr && e->pair != nullptr)) return false;
     Edge* e2 = e->pair;
     // A boundary edge is already open; re-pairing it would tear the loops.
     if (!e->face || !e2->face) return false;
-    check_consistency();
+    check_consistency(m);
 
     Vert* head = e->vert;
     Vert* tail = e2->vert;
 
-    edgelist.push_back(*e);
-    Edge* x = &edgelist.back();
-    edgelist.push_back(*e2);
-    Edge* y = &edgelist.back();
+    m.edgelist.push_back(*e);
+    Edge* x = &m.edgelist.back();
+    m.edgelist.push_back(*e2);
+    Edge* y = &m.edgelist.back();
     for (Edge* h : {x, y}) {
         h->face = nullptr;
         h->next = h->prev = nullptr;
@@ -131,28 +141,24 @@ bool Model::cut_edge(Edge* e) {
     e->boundary = e2->boundary = x->boundary = y->boundary = true;
     // A copy keeps the selection byte; the list must agree with it.
     for (Edge* h : {x, y})
-        if (h->selected) selected_edges.push_back(h);
+        if (h->selected) m.selected_edges.push_back(h);
 
     // x runs tail -> head beside e2, y head -> tail beside e.
-    open_slit_end(*this, head, x, y, e2, ".", "-");
-    open_slit_end(*this, tail, y, x, e, "+", "*");
+    open_slit_end(m, head, x, y, e2, ".", "-");
+    open_slit_end(m, tail, y, x, e, "+", "*");
 
-    mark_boundary();
-    build_perimeter_loops();
-    update_all();
-    assign_ids();
-    check_consistency();
+    topology_changed(m);
     // A chord between two boundary vertices splits a part in two.
-    roots.clear();
-    count_parts();
+    m.roots.clear();
+    count_parts(m);
     return true;
 }
 
 // ---------------------------------------------------------------------------
 
-void Model::delete_face(Face* f) {
+void delete_face(Model& m, Face* f) {
     if (!PLM_ASSERT_MSG(f != nullptr, "face != nullptr")) return;
-    const std::vector<Edge*> loop = loop_of(f->edge, edgelist.size());
+    const std::vector<Edge*> loop = loop_of(f->edge, m.edgelist.size());
 
     std::vector<Edge*> dangling;
     for (Edge* h : loop) {
@@ -164,7 +170,7 @@ void Model::delete_face(Face* f) {
             dangling.push_back(h);
     }
 
-    Removal gone;
+    Model::Removal gone;
     gone.faces.push_back(f);
     std::unordered_set<Vert*> gone_verts;
     for (Edge* d : dangling) {
@@ -195,44 +201,41 @@ void Model::delete_face(Face* f) {
         gone.edges.push_back(p);
         message("dangling edges removed\n");
     }
-    remove_elements(gone);
+    m.remove_elements(gone);
 
-    if (vertlist.empty()) {
-        Removal rest;
-        for (Edge& h : edgelist) rest.edges.push_back(&h);
-        for (Face& g : facelist) rest.faces.push_back(&g);
-        remove_elements(rest);
+    if (m.vertlist.empty()) {
+        Model::Removal rest;
+        for (Edge& h : m.edgelist) rest.edges.push_back(&h);
+        for (Face& g : m.facelist) rest.faces.push_back(&g);
+        m.remove_elements(rest);
     }
 
-    build_perimeter_loops();
-    assign_ids();
-    roots.clear();
-    count_parts();
-    check_consistency();
-    collect_selection();
-    update_all();
-    set_constraints();
-    message("F:%zu ", facelist.size());
-    message("E:%zu ", edgelist.size());
-    message("V:%zu ", vertlist.size());
-    message("Constraint:%zu ", constraintlist.size());
+    topology_changed(m);
+    m.roots.clear();
+    count_parts(m);
+    collect_selection(m);
+    set_constraints(m);
+    message("F:%zu ", m.facelist.size());
+    message("E:%zu ", m.edgelist.size());
+    message("V:%zu ", m.vertlist.size());
+    message("Constraint:%zu ", m.constraintlist.size());
     message("\n");
 }
 
 // ---------------------------------------------------------------------------
 
-Face* Model::add_face(const std::vector<Vert*>& verts, const std::vector<int>& types) {
+Face* add_face(Model& m, const std::vector<Vert*>& verts, const std::vector<int>& types) {
     const size_t n = verts.size();
     if (n == 0) return nullptr;
     for (Vert* v : verts)
         if (v == nullptr) return nullptr;
 
-    facelist.emplace_back();
-    Face* f = &facelist.back();
+    m.facelist.emplace_back();
+    Face* f = &m.facelist.back();
     std::vector<Edge*> d(n);
     for (size_t i = 0; i < n; ++i) {
-        edgelist.emplace_back();
-        d[i] = &edgelist.back();
+        m.edgelist.emplace_back();
+        d[i] = &m.edgelist.back();
     }
     for (size_t i = 0; i < n; ++i) {
         d[i]->next = d[(i + 1) % n];
@@ -248,21 +251,21 @@ Face* Model::add_face(const std::vector<Vert*>& verts, const std::vector<int>& t
 
 // ---------------------------------------------------------------------------
 
-bool Model::flip_edge(Edge* e) {
+bool flip_edge(Model& m, Edge* e) {
     if (e == nullptr || e->pair == nullptr) return false;
-    if (roots_incomplete(roots)) count_parts();
+    if (roots_incomplete(m.roots)) count_parts(m);
     Edge* a = e->pair;
     if (!e->face || !a->face || e->face == a->face) return false;
     // Relinking assumes two triangles; a polygon would lose its other sides.
     if (!is_triangle(e) || !is_triangle(a)) return false;
     // The cut path counts as boundary; turning one of its edges would break
     // the path's chain.
-    if (std::any_of(cutpath.begin(), cutpath.end(), [&](const Edge* h) { return h == e || h == a; }))
+    if (std::any_of(m.cutpath.begin(), m.cutpath.end(), [&](const Edge* h) { return h == e || h == a; }))
         return false;
 
-    // e: A -> B, c: B -> C, m: C -> A; a: B -> A, f: A -> D, l: D -> B.
+    // e: A -> B, c: B -> C, k: C -> A; a: B -> A, f: A -> D, l: D -> B.
     Edge* c = e->next;
-    Edge* m = e->prev;
+    Edge* k = e->prev;
     Edge* f = a->next;
     Edge* l = a->prev;
     Vert* A = a->vert;
@@ -275,16 +278,16 @@ bool Model::flip_edge(Edge* e) {
 
     Face* fe = e->face;
     Face* fa = a->face;
-    // e becomes D -> C in (e, m, f); a becomes C -> D in (a, l, c).
-    e->next = m; m->prev = e;
-    m->next = f; f->prev = m;
+    // e becomes D -> C in (e, k, f); a becomes C -> D in (a, l, c).
+    e->next = k; k->prev = e;
+    k->next = f; f->prev = k;
     f->next = e; e->prev = f;
     a->next = l; l->prev = a;
     l->next = c; c->prev = l;
     c->next = a; a->prev = c;
     fe->edge = e;
     fa->edge = a;
-    m->face = f->face = fe;
+    k->face = f->face = fe;
     l->face = c->face = fa;
     erase_ptr(B->edge, a);
     erase_ptr(A->edge, e);
@@ -296,19 +299,18 @@ bool Model::flip_edge(Edge* e) {
     for (Vert* v : {A, B, C, D})
         if (v->pred == e || v->pred == a) v->pred = nullptr;
 
-    for (Edge* s : selected_edges) s->selected = 0;
-    selected_edges.clear();
-    for (Face* s : selected_faces) s->selected = 0;
-    selected_faces.clear();
+    for (Edge* s : m.selected_edges) s->selected = 0;
+    m.selected_edges.clear();
+    for (Face* s : m.selected_faces) s->selected = 0;
+    m.selected_faces.clear();
 
-    build_perimeter_loops();
     // Only the new diagonal starts unfolded; the outer creases keep theirs.
     e->target_fold_angle = 0;
     a->target_fold_angle = 0;
-    update_all();
+    topology_changed(m);
     e->rest_length = e->length;
     a->rest_length = a->length;
-    set_constraints();
+    set_constraints(m);
     return true;
 }
 
@@ -398,7 +400,7 @@ void redirect_edge(Model& m, Edge* from, Edge* to) {
 
 }  // namespace
 
-bool Model::collapse_edge(Edge* e) {
+bool collapse_edge(Model& m, Edge* e) {
     if (e == nullptr || e->pair == nullptr) return false;
     Edge* p = e->pair;
     Face* s = e->face;
@@ -409,7 +411,7 @@ bool Model::collapse_edge(Edge* e) {
         if (h == nullptr || h->pair == nullptr) return false;
     if (!has_facet_across(e->next) && !has_facet_across(e->prev)) return false;
     if (!has_facet_across(p->next) && !has_facet_across(p->prev)) return false;
-    if (roots_incomplete(roots)) count_parts();
+    if (roots_incomplete(m.roots)) count_parts(m);
     if (!s && (!has_facet_across(p->next) || !has_facet_across(p->prev))) return false;
     if (!r && (!has_facet_across(e->next) || !has_facet_across(e->prev))) return false;
     if (!collapse_keeps_mesh(e)) return false;
@@ -491,8 +493,8 @@ bool Model::collapse_edge(Edge* e) {
     }
     print_counts();
 
-    Removal gone;
-    for (Stitch& st : stitchlist) {
+    Model::Removal gone;
+    for (Stitch& st : m.stitchlist) {
         if ((st.vert0 == K && st.vert1 == L) || (st.vert0 == L && st.vert1 == K)) {
             gone.stitches.push_back(&st);
             continue;
@@ -505,38 +507,35 @@ bool Model::collapse_edge(Edge* e) {
 
     // Members naming a deleted outer half now name the half it merged into.
     if (s) {
-        redirect_edge(*this, en, Y);
-        redirect_edge(*this, ep, X);
+        redirect_edge(m, en, Y);
+        redirect_edge(m, ep, X);
         gone.faces.push_back(s);
         gone.edges.push_back(en);
         gone.edges.push_back(ep);
     }
     if (r) {
-        redirect_edge(*this, pn, Yr);
-        redirect_edge(*this, pp, Xr);
+        redirect_edge(m, pn, Yr);
+        redirect_edge(m, pp, Xr);
         gone.faces.push_back(r);
         gone.edges.push_back(pn);
         gone.edges.push_back(pp);
     }
     gone.edges.push_back(e);
     gone.edges.push_back(p);
-    remove_elements(gone);
+    m.remove_elements(gone);
 
-    assign_ids();
-    check_consistency();
-    build_perimeter_loops();
+    topology_changed(m);
     // A deleted half may have been a root.
-    roots.clear();
-    count_parts();
-    collect_selection();
-    update_all();
-    set_constraints();
+    m.roots.clear();
+    count_parts(m);
+    collect_selection(m);
+    set_constraints(m);
     return true;
 }
 
 // ---------------------------------------------------------------------------
 
-Edge* Model::split_face(Edge* e0, Edge* e1) {
+Edge* split_face(Model& m, Edge* e0, Edge* e1) {
     if (!PLM_ASSERT_MSG(e0 != nullptr && e1 != nullptr, "e0 != nullptr && e1 != nullptr")) return nullptr;
     bool ok = PLM_ASSERT_MSG(e0->face == e1->face, "e0->face == e1->face");
     ok = PLM_ASSERT_MSG(e0->face != nullptr, "e0->face != nullptr") && ok;
@@ -546,10 +545,10 @@ Edge* Model::split_face(Edge* e0, Edge* e1) {
     if (!ok) return nullptr;
 
     Face* F = e0->face;
-    edgelist.emplace_back();
-    Edge* b = &edgelist.back();
-    edgelist.emplace_back();
-    Edge* q = &edgelist.back();
+    m.edgelist.emplace_back();
+    Edge* b = &m.edgelist.back();
+    m.edgelist.emplace_back();
+    Edge* q = &m.edgelist.back();
     b->vert = e1->vert;
     q->vert = e0->vert;
     e0->vert->edge.push_back(b);
@@ -564,12 +563,12 @@ Edge* Model::split_face(Edge* e0, Edge* e1) {
     q->next = n0; n0->prev = q;
     q->prev = e1; e1->next = q;
 
-    facelist.push_back(*F);
-    Face* G = &facelist.back();
+    m.facelist.push_back(*F);
+    Face* G = &m.facelist.back();
     G->flag = false;
-    if (G->selected) selected_faces.push_back(G);
+    if (G->selected) m.selected_faces.push_back(G);
     G->edge = q;
-    for (Edge* h : loop_of(q, edgelist.size())) h->face = G;
+    for (Edge* h : loop_of(q, m.edgelist.size())) h->face = G;
     F->edge = e0;
     b->face = F;
 
@@ -590,11 +589,7 @@ Edge* Model::split_face(Edge* e0, Edge* e1) {
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// The spread of flip_folded_diagonals. Returns whether a diagonal was
-// flipped; `reached`, when given, receives every facet the spread entered.
-bool flip_folded_from(Model& m, Edge* start, std::unordered_set<const Face*>* reached) {
+bool flip_folded_diagonals(Model& m, Edge* start, std::unordered_set<const Face*>* reached) {
     if (start == nullptr) return false;
     // Visited marks, the queue's members and the edges already tried: a strongly
     // folded quad may have both diagonals beyond a right angle, and flipping
@@ -612,7 +607,7 @@ bool flip_folded_from(Model& m, Edge* start, std::unordered_set<const Face*>* re
             const bool untried = !tried.count(o) && !(o->pair && tried.count(o->pair));
             if (std::fabs(o->fold_angle) > pi / 2 && untried) {
                 tried.insert(o);
-                if (m.flip_edge(o)) {
+                if (flip_edge(m, o)) {
                     flipped = true;
                     message("flip:e%d\t", o->id);
                 }
@@ -631,56 +626,6 @@ bool flip_folded_from(Model& m, Edge* start, std::unordered_set<const Face*>* re
     return flipped;
 }
 
-}  // namespace
-
-void Model::flip_folded_diagonals(Edge* start) { flip_folded_from(*this, start, nullptr); }
-
-namespace {
-
-// A search from anywhere in `region` flips nothing when every flat side of
-// each of its facets is folded at most a right angle and leads to a facet of
-// the region (so the search cannot leave it).
-bool settled_facet(const Face& f, const std::unordered_set<const Face*>& region, size_t limit) {
-    for (const Edge* h : loop_of(f.edge, limit)) {
-        if (h->type != edge_flat) continue;
-        if (std::fabs(h->fold_angle) > pi / 2) return false;
-        if (!h->pair || !h->pair->face || !region.count(h->pair->face)) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-void Model::triangulate_all() {
-    // Each search spreads over the whole flat region of its facet; repeating
-    // it from every facet of a large region costs quadratic time (a loaded
-    // sheet of flat edges). A region found settled is skipped until something
-    // in it changes: its facet's own triangulation (checked piece by piece) or
-    // a flip (update_all refreshes every fold angle, so everything is open
-    // again). The outcome is that of searching from every facet.
-    std::unordered_set<const Face*> settled;
-    // Facets appended meanwhile are reached too; they are triangles.
-    for (auto it = facelist.begin(); it != facelist.end(); ++it) {
-        const auto before = std::prev(facelist.end());
-        triangulate_face(it->edge);
-        if (settled.count(&*it)) {
-            std::vector<const Face*> pieces{&*it};
-            for (auto n = std::next(before); n != facelist.end(); ++n) pieces.push_back(&*n);
-            settled.insert(pieces.begin(), pieces.end());
-            const bool still = std::all_of(pieces.begin(), pieces.end(), [&](const Face* f) {
-                return settled_facet(*f, settled, edgelist.size());
-            });
-            if (still) continue;
-            settled.clear();
-        }
-        std::unordered_set<const Face*> reached;
-        if (flip_folded_from(*this, it->edge, &reached)) {
-            settled.clear();
-        } else if (std::all_of(reached.begin(), reached.end(),
-                               [&](const Face* f) { return settled_facet(*f, reached, edgelist.size()); })) {
-            settled.insert(reached.begin(), reached.end());
-        }
-    }
-}
+void flip_folded_diagonals(Model& m, Edge* start) { flip_folded_diagonals(m, start, nullptr); }
 
 }  // namespace plm

@@ -1,11 +1,15 @@
 // Whole-model rigid transforms: mirroring, reversing the facet orientation,
-// homogeneous 4x4 maps, and the repeat transform of an orient record.
+// homogeneous 4x4 maps.
+#include "model/transforms.h"
+
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
-#include "model/model.h"
 #include "core/messages.h"
+#include "model/change.h"
+#include "model/consistency.h"
+#include "model/geometry.h"
+#include "model/model.h"
 
 namespace plm {
 
@@ -22,88 +26,30 @@ int swapped_type(int type) {
     }
 }
 
-Matrix identity4() {
-    Matrix m(4, 4);
-    for (std::size_t i = 0; i < 4; ++i) m(i, i) = 1.0;
-    return m;
-}
-
-Matrix translation(const vector3dT<double>& t) {
-    Matrix m = identity4();
-    for (int i = 0; i < 3; ++i) m(static_cast<std::size_t>(i), 3) = t(i);
-    return m;
-}
-
-Matrix product(const Matrix& a, const Matrix& b) {
-    Matrix out(a.row, b.col);
-    out.multiply(a, false, b);
-    return out;
-}
-
-// Frame of the triple (o, p, q): columns p - o, q - o and their normal scaled
-// by 1/|p - o|. False when the three points do not span a plane.
-bool frame(const Vert* o, const Vert* p, const Vert* q, Matrix& f) {
-    vector3dT<double> a = p->pos - o->pos;
-    if (a.abs2() == 0) a = {1, 0, 0};
-    const vector3dT<double> b = q->pos - o->pos;
-    const vector3dT<double> axb = a.cross(b);
-    // Collinear or coincident points make the frame singular; a relative test
-    // also catches the nearly collinear ones LU would only just accept.
-    if (!(axb.abs() > 1e-12 * a.abs() * b.abs())) return false;
-    const vector3dT<double> c = axb / a.abs();
-    f = identity4();
-    for (std::size_t i = 0; i < 3; ++i) {
-        f(i, 0) = a(static_cast<int>(i));
-        f(i, 1) = b(static_cast<int>(i));
-        f(i, 2) = c(static_cast<int>(i));
-    }
-    return true;
-}
-
 }  // namespace
 
-Matrix Model::Orient::get_transform(bool forward) const {
-    if (!PLM_ASSERT_MSG(verts.size() == 6, "verts.size() == 6")) return identity4();
-    if (std::find(verts.begin(), verts.end(), nullptr) != verts.end()) return identity4();
-    Matrix frame_a, frame_b;
-    if (!frame(verts[0], verts[1], verts[2], frame_a) || !frame(verts[3], verts[4], verts[5], frame_b)) {
-        message("orient: degenerate frame, identity used\n");
-        return identity4();
-    }
-    const Matrix& to = forward ? frame_b : frame_a;
-    Matrix from_inverse = forward ? frame_a : frame_b;
-    if (from_inverse.invert() != 0) {
-        message("orient: singular frame, identity used\n");
-        return identity4();
-    }
-    const vector3dT<double> origin_from = (forward ? verts[0] : verts[3])->pos;
-    const vector3dT<double> origin_to = (forward ? verts[3] : verts[0])->pos;
-    return product(product(translation(origin_to), to),
-                   product(from_inverse, translation(-origin_from)));
-}
-
-void Model::mirror() {
-    check_consistency();
-    for (Vert& v : vertlist) {
+void mirror(Model& m) {
+    check_consistency(m);
+    for (Vert& v : m.vertlist) {
         v.pos.z = -v.pos.z;
         v.target_pos.z = -v.target_pos.z;
     }
     // The mirrored loop keeps its order, so its normal is the mirror image
     // reversed: x and y change sign, z stays.
-    for (Face& f : facelist) {
+    for (Face& f : m.facelist) {
         f.normal.x = -f.normal.x;
         f.normal.y = -f.normal.y;
     }
-    for (Edge& e : edgelist) {
+    for (Edge& e : m.edgelist) {
         e.target_fold_angle = -e.target_fold_angle;
         e.type = swapped_type(e.type);
     }
-    check_consistency();
-    update_all();
+    check_consistency(m);
+    positions_changed(m);
 }
 
-void Model::flip_orientation() {
-    check_consistency();
+void flip_orientation(Model& m) {
+    check_consistency(m);
     // Every new link is read from the old ones, so gather them all first.
     struct Links {
         Edge* edge;
@@ -112,8 +58,8 @@ void Model::flip_orientation() {
         Edge* prev;
     };
     std::vector<Links> links;
-    links.reserve(edgelist.size());
-    for (Edge& e : edgelist) {
+    links.reserve(m.edgelist.size());
+    for (Edge& e : m.edgelist) {
         Edge* p = e.pair;
         if (!PLM_ASSERT_MSG(p != nullptr && p->next != nullptr && p->prev != nullptr &&
                                 p->next->pair != nullptr && p->prev->pair != nullptr,
@@ -122,7 +68,7 @@ void Model::flip_orientation() {
         }
         links.push_back({&e, p->face, p->prev->pair, p->next->pair});
     }
-    for (Face& f : facelist) {
+    for (Face& f : m.facelist) {
         if (f.edge != nullptr && f.edge->pair != nullptr) f.edge = f.edge->pair;
         // The facet is not turned over, only its loop reversed: keep update_all
         // from reading the reversed area as a flip.
@@ -138,31 +84,25 @@ void Model::flip_orientation() {
         // opposite fold after the flip as well.
         e.target_fold_angle = -e.target_fold_angle;
     }
-    for (Edge*& r : roots) {
+    for (Edge*& r : m.roots) {
         if (PLM_ASSERT_MSG(r != nullptr, "(*it) != nullptr")) r = r->pair;
     }
-    for (std::list<Edge*>& loop : perimloops) {
-        for (Edge*& e : loop) {
-            if (e != nullptr) e = e->pair;
-        }
-        loop.reverse();
-    }
-    check_consistency();
-    update_all();
+    // The loops run the other way now: the change path rebuilds them.
+    topology_changed(m);
 }
 
-Model& Model::apply_transform(const Matrix& m) {
-    if (!PLM_ASSERT_MSG(m.row == 4 && m.col == 4, "M.row == this->row && M.col == V.row")) return *this;
-    for (Vert& v : vertlist) {
+Model& apply_transform(Model& m, const Matrix& t) {
+    if (!PLM_ASSERT_MSG(t.row == 4 && t.col == 4, "M.row == this->row && M.col == V.row")) return m;
+    for (Vert& v : m.vertlist) {
         const double p[4] = {v.pos.x, v.pos.y, v.pos.z, 1.0};
         double out[3] = {0, 0, 0};
         for (std::size_t i = 0; i < 3; ++i) {
-            for (std::size_t j = 0; j < 4; ++j) out[i] += m(i, j) * p[j];
+            for (std::size_t j = 0; j < 4; ++j) out[i] += t(i, j) * p[j];
         }
         v.pos = {out[0], out[1], out[2]};
     }
-    update_all();
-    return *this;
+    positions_changed(m);
+    return m;
 }
 
 }  // namespace plm

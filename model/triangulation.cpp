@@ -1,18 +1,25 @@
 // Splitting polygon facets into triangles inside their outline: the cuts are
 // chosen from the corner positions alone (polygon_triangulation.h) and made
 // here with split_face, in that order.
+#include "model/triangulation.h"
+
+#include <algorithm>
+#include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "core/constants.h"
 #include "model/halfedge_walk.h"
 #include "model/model.h"
 #include "model/polygon_triangulation.h"
+#include "model/topology_edits.h"
 
 namespace plm {
 
-void Model::triangulate_face(Edge* e) {
+void triangulate_face(Model& m, Edge* e) {
     if (e == nullptr || e->face == nullptr) return;
-    std::vector<Edge*> sides = walk::loop_of(e, edgelist.size());
+    std::vector<Edge*> sides = walk::loop_of(e, m.edgelist.size());
     if (sides.size() <= 3 || sides.back()->next != e) return;
     PolygonLoop polygon;
     polygon.normal = e->face->normal;
@@ -22,10 +29,58 @@ void Model::triangulate_face(Edge* e) {
         polygon.vertex.push_back(vertex_ids.emplace(h->vert, static_cast<int>(vertex_ids.size())).first->second);
     }
     for (const PolygonSplit& cut : triangulate_polygon(polygon)) {
-        Edge* q = split_face(sides[cut.e0], sides[cut.e1]);
+        Edge* q = split_face(m, sides[cut.e0], sides[cut.e1]);
         if (q == nullptr) return;
         sides.push_back(q->pair);
         sides.push_back(q);
+    }
+}
+
+namespace {
+
+// A search from anywhere in `region` flips nothing when every flat side of
+// each of its facets is folded at most a right angle and leads to a facet of
+// the region (so the search cannot leave it).
+bool settled_facet(const Face& f, const std::unordered_set<const Face*>& region, size_t limit) {
+    for (const Edge* h : walk::loop_of(f.edge, limit)) {
+        if (h->type != edge_flat) continue;
+        if (std::fabs(h->fold_angle) > pi / 2) return false;
+        if (!h->pair || !h->pair->face || !region.count(h->pair->face)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void triangulate_all(Model& m) {
+    // Each search spreads over the whole flat region of its facet; repeating
+    // it from every facet of a large region costs quadratic time (a loaded
+    // sheet of flat edges). A region found settled is skipped until something
+    // in it changes: its facet's own triangulation (checked piece by piece) or
+    // a flip (update_all refreshes every fold angle, so everything is open
+    // again). The outcome is that of searching from every facet.
+    std::unordered_set<const Face*> settled;
+    // Facets appended meanwhile are reached too; they are triangles.
+    for (auto it = m.facelist.begin(); it != m.facelist.end(); ++it) {
+        const auto before = std::prev(m.facelist.end());
+        triangulate_face(m, it->edge);
+        if (settled.count(&*it)) {
+            std::vector<const Face*> pieces{&*it};
+            for (auto n = std::next(before); n != m.facelist.end(); ++n) pieces.push_back(&*n);
+            settled.insert(pieces.begin(), pieces.end());
+            const bool still = std::all_of(pieces.begin(), pieces.end(), [&](const Face* f) {
+                return settled_facet(*f, settled, m.edgelist.size());
+            });
+            if (still) continue;
+            settled.clear();
+        }
+        std::unordered_set<const Face*> reached;
+        if (flip_folded_diagonals(m, it->edge, &reached)) {
+            settled.clear();
+        } else if (std::all_of(reached.begin(), reached.end(),
+                               [&](const Face* f) { return settled_facet(*f, reached, m.edgelist.size()); })) {
+            settled.insert(reached.begin(), reached.end());
+        }
     }
 }
 

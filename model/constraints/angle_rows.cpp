@@ -1,16 +1,17 @@
 // Rows stated in sector angles: developability and flat-foldability at the
 // vertices, and the boundary families (convexity, no local overlap, closure of
 // the developed boundary, straight sides) plus the sector inequality.
+#include "model/constraints/angle_rows.h"
+
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "core/constants.h"
-#include "model/model.h"
 #include "core/assert.h"
-#include "model/constraints/row_scale.h"
+#include "core/constants.h"
 #include "core/messages.h"
+#include "model/constraints/row_scale.h"
+#include "model/model.h"
 
 namespace plm {
 
@@ -98,7 +99,7 @@ void add_convex_rows(Model& model, ConstraintSet& set, std::vector<Edge*>& marke
             Constraint row;
             add_boundary_fan(row, m, marked);
             row.value = eps;
-            set.equality.push_back(std::move(row));
+            set.add_row() = std::move(row);
         }
     }
 }
@@ -143,7 +144,7 @@ void add_no_overlap_rows(Model& model, ConstraintSet& set, std::vector<Edge*>& m
                 if (j == i) break;
             }
             row.value = a + pi;
-            set.equality.push_back(std::move(row));
+            set.add_row() = std::move(row);
         }
     }
 }
@@ -206,9 +207,9 @@ void add_closure_rows(Model& model, ConstraintSet& set, std::vector<Edge*>& mark
         rot.value = phi - target;
         xrow.value = c * sx;
         yrow.value = c * sy;
-        set.equality.push_back(std::move(rot));
-        set.equality.push_back(std::move(xrow));
-        set.equality.push_back(std::move(yrow));
+        set.add_row() = std::move(rot);
+        set.add_row() = std::move(xrow);
+        set.add_row() = std::move(yrow);
     }
 }
 
@@ -255,7 +256,7 @@ void add_straight_side_rows(Model& model, ConstraintSet& set) {
     Edge* u = e;
     for (size_t n = 0; u != nullptr && n < cap; ++n) {
         if (tail_is_corner(u) && ++corners >= 2) {
-            set.equality.emplace_back();
+            set.add_row();
             row = &set.equality.back();
         }
         if (row != nullptr) {
@@ -301,27 +302,27 @@ void add_sector_inequality_rows(Model& model, ConstraintSet& set) {
             q = q->pair != nullptr ? q->pair->prev : nullptr;
         }
         row.value = -rho;
-        set.equality.push_back(std::move(row));
+        set.add_row() = std::move(row);
     }
 }
 
 }  // namespace
 
-void Model::add_angle_constraints(ConstraintSet& set, const Options& options) {
+void add_angle_constraints(Model& m, ConstraintSet& set, const Options& options) {
     const auto opt = [&](ConstraintOptions::Index i) { return options[i]; };
     // The walks below mark half-edges and expect clean marks.
-    clear_edge_flags();
+    m.clear_edge_flags();
     std::vector<Edge*> marked;
 
     // 1. Corner guard: a corner that has just turned over (negative only until
     //    the next update after a flip) is pushed back to 0.
     bool guarded = false;
-    for (Edge& e : edgelist) {
+    for (Edge& e : m.edgelist) {
         if (e.face == nullptr || !(e.sector > -pi / 4 && e.sector < 0)) continue;
         Constraint row;
         add_theta(row, &e, 1);
         row.value = e.sector;
-        set.equality.push_back(std::move(row));
+        set.add_row() = std::move(row);
         guarded = true;
     }
     if (guarded) message("\n");
@@ -331,54 +332,54 @@ void Model::add_angle_constraints(ConstraintSet& set, const Options& options) {
     if (opt(ConstraintOptions::develop)) {
         const bool at_boundary =
             opt(ConstraintOptions::boundary_keep) || opt(ConstraintOptions::boundary_shape_keep);
-        for (Vert& v : vertlist) {
+        for (Vert& v : m.vertlist) {
             if ((v.boundary && !at_boundary) || v.non_dev) continue;
             Constraint row;
             for_each_fan_edge(v, [&](Edge* q) {
                 if (q->face != nullptr) add_theta(row, q, -q->face->parity_supp);
             });
             row.value = v.defect - v.defect_target;
-            set.equality.push_back(std::move(row));
+            set.add_row() = std::move(row);
         }
     }
 
     // 3. Flat-foldability (Kawasaki): the alternating corner sum meets its target.
     if (opt(ConstraintOptions::flat)) {
         const bool at_boundary = opt(ConstraintOptions::flat_boundary_angle);
-        for (Vert& v : vertlist) {
+        for (Vert& v : m.vertlist) {
             if ((v.boundary && !at_boundary) || v.non_flat) continue;
             Constraint row;
             for_each_fan_edge(v, [&](Edge* q) {
                 if (q->face != nullptr) add_theta(row, q, q->face->parity_mv);
             });
             row.value = v.alt_sum - v.alt_sum_target;
-            set.equality.push_back(std::move(row));
+            set.add_row() = std::move(row);
         }
     }
 
     if (opt(ConstraintOptions::develop) && opt(ConstraintOptions::dev_convex))
-        add_convex_rows(*this, set, marked);
+        add_convex_rows(m, set, marked);
     if (opt(ConstraintOptions::develop) && opt(ConstraintOptions::dev_no_overlap))
-        add_no_overlap_rows(*this, set, marked);
+        add_no_overlap_rows(m, set, marked);
 
     // 6. Closure of the developed (D) and flat-folded (F) boundary.
     if (!opt(ConstraintOptions::lock_lengths)) {
         if (opt(ConstraintOptions::develop) && opt(ConstraintOptions::global_develop)) {
             add_closure_rows(
-                *this, set, marked, [](const Face* f) { return double(f->parity_supp); },
+                m, set, marked, [](const Face* f) { return double(f->parity_supp); },
                 [](int type) { return signed_count(type, edge_supp_mountain, edge_supp_valley); });
         }
         if (opt(ConstraintOptions::flat) && opt(ConstraintOptions::global_flat)) {
             add_closure_rows(
-                *this, set, marked, [](const Face* f) { return double(f->parity_mv); },
+                m, set, marked, [](const Face* f) { return double(f->parity_mv); },
                 [](int type) { return signed_count(type, edge_mountain, edge_valley); });
         }
     }
 
     if (opt(ConstraintOptions::develop) && opt(ConstraintOptions::boundary_shape_keep))
-        add_straight_side_rows(*this, set);
+        add_straight_side_rows(m, set);
     if (opt(ConstraintOptions::flat) && opt(ConstraintOptions::sector_inequality))
-        add_sector_inequality_rows(*this, set);
+        add_sector_inequality_rows(m, set);
 }
 
 }  // namespace plm

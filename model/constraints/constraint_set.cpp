@@ -2,11 +2,23 @@
 // every solve, with the simple families (sector, area, planar, fold limits,
 // thin corners, keyframes, ground, support) made here and the others by their
 // row builders.
+#include "model/constraints/constraint_set.h"
+
 #include <cmath>
 
-#include "model/model.h"
 #include "core/assert.h"
+#include "model/boundary.h"
+#include "model/change.h"
+#include "model/consistency.h"
+#include "model/constraints/angle_rows.h"
+#include "model/constraints/direction_guard_rows.h"
+#include "model/constraints/equilibrium_rows.h"
+#include "model/constraints/group_rows.h"
+#include "model/constraints/length_rows.h"
 #include "model/constraints/row_scale.h"
+#include "model/constraints/second_order_rows.h"
+#include "model/model.h"
+#include "model/numbering.h"
 
 namespace plm {
 
@@ -15,7 +27,7 @@ namespace {
 using Opt = ConstraintOptions;
 using vec = vector3dT<double>;
 
-Constraint& new_row(ConstraintSet& set) { return set.equality.emplace_back(); }
+Constraint& new_row(ConstraintSet& set) { return set.add_row(); }
 
 Constraint& single_term_row(ConstraintSet& set, std::vector<Edge*> Constraint::*p,
                             std::vector<double> Constraint::*k, Edge* e, double value) {
@@ -54,28 +66,35 @@ void add_thin_corner_row(ConstraintSet& set, Edge& e, double excess) {
 
 }  // namespace
 
-bool Model::set_constraints() {
-    constraintlist.clear();
-    PLM_ASSERT(constraintlist.empty());
-    constraintlist.emplace_back();
-    build_perimeter_loops();
-    build_constraint_set(constraintlist.back(), option);
-    assign_ids();
-    return check_consistency();
+ConstraintSet& empty_constraint_set(Model& m) {
+    if (m.constraintlist.empty()) return m.constraintlist.emplace_back();
+    m.constraintlist.resize(1);
+    m.constraintlist.front().recycle();
+    return m.constraintlist.front();
 }
 
-void Model::build_constraint_set(ConstraintSet& set,
-                                 const std::array<bool, ConstraintOptions::count>& opt) {
+bool set_constraints(Model& m) {
+    conditions_changed(m);
+    ConstraintSet& set = empty_constraint_set(m);
+    build_perimeter_loops(m);
     // Element ids must be current: the primary halves are chosen by them.
-    assign_ids();
-    check_consistency();
+    assign_ids(m);
+    check_consistency(m);
+    build_constraint_set(m, set, m.option);
+    assign_ids(m);
+    return check_consistency(m);
+}
 
+void build_constraint_set(Model& m, ConstraintSet& set,
+                                 const std::array<bool, ConstraintOptions::count>& opt) {
+    // The caller keeps the numbering current: the primary halves are chosen
+    // by the element ids.
     if (opt[Opt::lock_lengths] || opt[Opt::rigid_segment])
-        add_length_constraints(set, opt[Opt::lock_lengths], opt[Opt::tensegrity]);
+        add_length_constraints(m, set, opt[Opt::lock_lengths], opt[Opt::tensegrity]);
 
     if (opt[Opt::fix_intrinsic_angle]) {
-        clear_edge_flags();
-        for (Edge& e : edgelist) {
+        m.clear_edge_flags();
+        for (Edge& e : m.edgelist) {
             if (e.face == nullptr) continue;
             // Only Discretize Angle sets targets, always to positive angles; a
             // target of 0 was never set and would pull the corner shut, so the
@@ -84,22 +103,22 @@ void Model::build_constraint_set(ConstraintSet& set,
             single_term_row(set, &Constraint::p_theta, &Constraint::k_theta, &e,
                             e.sector - e.sector_target);
         }
-        clear_edge_flags();
+        m.clear_edge_flags();
     }
 
     if (opt[Opt::gravity] || (opt[Opt::shaky] && !opt[Opt::lock_lengths]) ||
         (opt[Opt::tensegrity] && !opt[Opt::lock_lengths]) || opt[Opt::bending])
-        add_equilibrium_constraints(set, opt[Opt::gravity], opt[Opt::bending], opt[Opt::shaky]);
+        add_equilibrium_constraints(m, set, opt[Opt::gravity], opt[Opt::bending], opt[Opt::shaky]);
 
     if (!opt[Opt::lock_lengths]) {
         if (opt[Opt::develop_robust])
-            add_isometry_2d_constraints(set);
+            add_isometry_2d_constraints(m, set);
         else
-            add_angle_constraints(set, opt);
+            add_angle_constraints(m, set, opt);
     }
 
     if (opt[Opt::area_minimize]) {
-        for (Face& f : facelist) {
+        for (Face& f : m.facelist) {
             Constraint& row = new_row(set);
             row.p_area.push_back(&f);
             row.k_area.push_back(1.0);
@@ -108,8 +127,8 @@ void Model::build_constraint_set(ConstraintSet& set,
     }
 
     if (opt[Opt::planar]) {
-        clear_edge_flags();
-        for (Edge& e : edgelist) {
+        m.clear_edge_flags();
+        for (Edge& e : m.edgelist) {
             if (e.flag) continue;
             e.flag = true;
             if (e.pair != nullptr) e.pair->flag = true;
@@ -118,14 +137,14 @@ void Model::build_constraint_set(ConstraintSet& set,
                 continue;
             single_term_row(set, &Constraint::p_fold, &Constraint::k_fold, &e, e.fold_angle);
         }
-        clear_edge_flags();
+        m.clear_edge_flags();
     }
 
     // Fold-angle limits: an active set, a row only while a limit is violated.
     if (opt[Opt::overfold] || opt[Opt::follow_mv] || opt[Opt::strict_mv]) {
-        if (opt[Opt::avoid_collision_vert]) add_direction_guard_constraints(set);
+        if (opt[Opt::avoid_collision_vert]) add_direction_guard_constraints(m, set);
         const bool follow = opt[Opt::follow_mv] || opt[Opt::strict_mv];
-        for (Edge& e : edgelist) {
+        for (Edge& e : m.edgelist) {
             if (e.primary_sign() != 1) continue;
             const double r =
                 e.fold_angle_range_residual(opt[Opt::overfold], follow, opt[Opt::strict_mv]);
@@ -134,24 +153,24 @@ void Model::build_constraint_set(ConstraintSet& set,
         }
     }
 
-    if (option[Opt::avoid_thin] && thin_limit != 0) {
-        for (Edge& e : edgelist) {
+    if (m.option[Opt::avoid_thin] && m.thin_limit != 0) {
+        for (Edge& e : m.edgelist) {
             const double excess = e.corner_angle_excess();
             if (excess < 0) add_thin_corner_row(set, e, excess);
         }
     }
 
-    if (opt[Opt::stitch]) add_stitch_constraints(set);
+    if (opt[Opt::stitch]) add_stitch_constraints(m, set);
 
-    add_group_constraints(set);
+    add_group_constraints(m, set);
 
     // Keyframe rows: recorded vertices follow their path at the current frame.
-    if (!motion_paths.empty()) {
-        const double s = inverse_length_scale(*this);
-        for (Vert& v : vertlist) {
-            auto it = motion_paths.find(&v);
-            if (it == motion_paths.end() || !it->second.Exist(current_frame)) continue;
-            const vec d = v.pos - it->second.get_point(current_frame);
+    if (!m.motion_paths.empty()) {
+        const double s = inverse_length_scale(m);
+        for (Vert& v : m.vertlist) {
+            auto it = m.motion_paths.find(&v);
+            if (it == m.motion_paths.end() || !it->second.Exist(m.current_frame)) continue;
+            const vec d = v.pos - it->second.get_point(m.current_frame);
             for (int i = 0; i < 3; ++i) {
                 Constraint& row = new_row(set);
                 row.p_coord.push_back(&v);
@@ -163,9 +182,10 @@ void Model::build_constraint_set(ConstraintSet& set,
 
     // Ground rows: grounded vertices kept on z = 0.
     if (opt[Opt::stitch]) {
-        const double s = inverse_length_scale(*this);
-        for (Vert& v : vertlist) {
+        double s = 0;  // the length scale, once a grounded vertex needs it
+        for (Vert& v : m.vertlist) {
             if (!v.grounded) continue;
+            if (s == 0) s = inverse_length_scale(m);
             Constraint& row = new_row(set);
             row.p_coord.push_back(&v);
             row.k_coord.push_back(vec(0, 0, s));
@@ -175,9 +195,10 @@ void Model::build_constraint_set(ConstraintSet& set,
 
     // Support rows hold the support vertices still for one step.
     if (opt[Opt::support]) {
-        const double s = inverse_length_scale(*this);
-        for (Vert& v : vertlist) {
+        double s = 0;
+        for (Vert& v : m.vertlist) {
             if (!v.support) continue;
+            if (s == 0) s = inverse_length_scale(m);
             for (int i = 0; i < 3; ++i) {
                 Constraint& row = new_row(set);
                 row.p_coord.push_back(&v);
@@ -187,7 +208,7 @@ void Model::build_constraint_set(ConstraintSet& set,
         }
     }
 
-    if (opt[Opt::second_order]) add_vertex_vector_constraints(set);
+    if (opt[Opt::second_order]) add_vertex_vector_constraints(m, set);
 }
 
 }  // namespace plm

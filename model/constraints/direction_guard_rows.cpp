@@ -1,14 +1,15 @@
 // Direction guards: at an interior vertex of degree five or more, a crease that
 // has passed through the cone of the other creases (the facets around it would
 // intersect) is pulled back onto the boundary of that cone.
+#include "model/constraints/direction_guard_rows.h"
+
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
-#include "core/constants.h"
-#include "model/model.h"
 #include "core/assert.h"
+#include "core/constants.h"
 #include "core/messages.h"
+#include "model/model.h"
 
 namespace plm {
 
@@ -47,7 +48,7 @@ Constraint guard_row(Edge* s, const std::vector<Edge*>& others, double y) {
     const size_t k = others.size();
     double denom = 1;
     for (size_t i = 0; i < k; ++i) {
-        const double a = Model::angledist(s->dir, others[i]->dir, others[(i + 1) % k]->dir);
+        const double a = angledist(s->dir, others[i]->dir, others[(i + 1) % k]->dir);
         // The distance is never negative; a round-off value at or below zero
         // means s lies on the arc, like an exact 0.
         if (!(a > 0)) return row;
@@ -60,7 +61,7 @@ Constraint guard_row(Edge* s, const std::vector<Edge*>& others, double y) {
     for (size_t i = 0; i < k; ++i) {
         Edge* t = others[i];
         Edge* m = others[(i + 1) % k];
-        const double a = Model::angledist(s->dir, t->dir, m->dir);
+        const double a = angledist(s->dir, t->dir, m->dir);
         PLM_ASSERT_MSG(a != 0, "angledist(dir, dir_a, dir_b) != 0");
         // u = d lambda / d a. The angle factors leave out angledist's 1/2, so
         // the row is twice the gradient of lambda: a Newton step removes half.
@@ -76,15 +77,15 @@ Constraint guard_row(Edge* s, const std::vector<Edge*>& others, double y) {
 
 }  // namespace
 
-double Model::angledist(const vector3dT<double>& dir, const vector3dT<double>& dir_a,
+double angledist(const vector3dT<double>& dir, const vector3dT<double>& dir_a,
                         const vector3dT<double>& dir_b) {
     const double cos_ab = dir_a.dot(dir_b) / (dir_a.abs() * dir_b.abs());
     return 0.5 * cos_ab - 0.5 * std::cos(angle_between(dir, dir_a) + angle_between(dir, dir_b));
 }
 
-void Model::add_direction_guard_constraints(ConstraintSet& set) {
+void add_direction_guard_constraints(Model& m, ConstraintSet& set) {
     std::vector<Edge*> others;
-    for (Vert& v : vertlist) {
+    for (Vert& v : m.vertlist) {
         if (v.boundary || v.edge.size() < 5) continue;
         const size_t degree = v.edge.size();
         const double sign = v.fold_sum > 2 * pi ? -1.0 : 1.0;  // mostly mountain folds
@@ -98,7 +99,7 @@ void Model::add_direction_guard_constraints(ConstraintSet& set) {
                 others.push_back(p);
             if (others.size() >= 2 && has_passed_through(s, others, sign)) {
                 message(".");
-                set.equality.push_back(guard_row(s, others, double(degree - 1)));
+                set.add_row() = guard_row(s, others, double(degree - 1));
             }
             s = around(s);
             if (s == first) break;

@@ -1,27 +1,19 @@
 // Force-equilibrium rows: every free vertex balanced by the force densities of
 // its edges, with bounds on the densities, equal-tension groups and bending.
+#include "model/constraints/equilibrium_rows.h"
+
 #include <array>
 #include <cmath>
 #include <unordered_map>
 
-#include "model/model.h"
 #include "core/assert.h"
 #include "model/constraints/row_scale.h"
+#include "model/geometry.h"
+#include "model/model.h"
 
 namespace plm {
 
 using vec = vector3dT<double>;
-
-vec Vert::get_residual_force() const {
-    vec r{0, 0, 0};
-    for (const Edge* e : edge) {
-        if (!PLM_ASSERT_MSG(e->pair != nullptr && e->pair->vert != nullptr && e->vert != nullptr,
-                            "this->pair != nullptr && this->pair->vert != nullptr && this->vert != nullptr"))
-            continue;
-        r += (e->vert->pos - pos) * e->force_density;
-    }
-    return r + load;
-}
 
 namespace {
 
@@ -97,25 +89,25 @@ void add_bending_terms(Edge& e, double s, const VertexRows& rows) {
 
 }  // namespace
 
-void Model::add_equilibrium_constraints(ConstraintSet& set, bool gravity, bool bending, bool shaky) {
-    const double g = inverse_length_scale(*this);
+void add_equilibrium_constraints(Model& m, ConstraintSet& set, bool gravity, bool bending, bool shaky) {
+    const double g = inverse_length_scale(m);
 
     // Position terms join once the step residual stops changing, and then stay.
     bool S;
-    if (shape_terms_on)
+    if (m.shape_terms_on)
         S = true;
-    else if (shape_terms_on_prev != shape_terms_on)
+    else if (m.shape_terms_on_prev != m.shape_terms_on)
         S = gravity;
     else
-        S = gravity || std::abs(prev_step_residual - step_residual) <
-                           1e-6 * (prev_step_residual + step_residual);
-    shape_terms_on_prev = shape_terms_on;
-    shape_terms_on = S;
+        S = gravity || std::abs(m.prev_step_residual - m.step_residual) <
+                           1e-6 * (m.prev_step_residual + m.step_residual);
+    m.shape_terms_on_prev = m.shape_terms_on;
+    m.shape_terms_on = S;
 
     // Vertex rows.
     VertexRows rows;
-    rows.reserve(vertlist.size());
-    for (Vert& v : vertlist) {
+    rows.reserve(m.vertlist.size());
+    for (Vert& v : m.vertlist) {
         if (v.support) continue;
         if (shaky && v.boundary) continue;
         const vec r = v.get_residual_force();
@@ -125,7 +117,7 @@ void Model::add_equilibrium_constraints(ConstraintSet& set, bool gravity, bool b
         // would let the solver spend part of every correction on an unknown
         // that changes nothing (the unknown stays numbered, its column empty).
         for (int i = 0; i < 3; ++i) {
-            Constraint& row = set.equality.emplace_back();
+            Constraint& row = set.add_row();
             row.value = g * r(i);
             vr[i] = &row;
         }
@@ -133,7 +125,7 @@ void Model::add_equilibrium_constraints(ConstraintSet& set, bool gravity, bool b
     }
 
     // Edge terms in the rows of each half-edge's tail.
-    for (Edge& e : edgelist) {
+    for (Edge& e : m.edgelist) {
         if (e.pair == nullptr) continue;
         auto it = rows.find(e.pair->vert);
         if (it == rows.end()) continue;
@@ -150,9 +142,9 @@ void Model::add_equilibrium_constraints(ConstraintSet& set, bool gravity, bool b
     }
 
     if (bending && S) {
-        const double hm = get_harmonic_mean_length();
+        const double hm = get_harmonic_mean_length(m);
         const double s = hm * hm;
-        for (Edge& e : edgelist) {
+        for (Edge& e : m.edgelist) {
             if (e.boundary || e.face == nullptr || e.pair->face == nullptr) continue;
             add_bending_terms(e, s, rows);
         }
@@ -160,12 +152,12 @@ void Model::add_equilibrium_constraints(ConstraintSet& set, bool gravity, bool b
 
     // Force-density bounds by crease type.
     if (!bending && !gravity) {
-        const double m = S ? 0.0 : 0.01;
-        for (Edge& e : edgelist) {
+        const double q = S ? 0.0 : 0.01;
+        for (Edge& e : m.edgelist) {
             if (e.primary_sign() != 1) continue;
-            const double rho = e.force_bound_residual(m);
+            const double rho = e.force_bound_residual(q);
             if (rho == 0 && e.type != edge_flat) continue;
-            Constraint& row = set.equality.emplace_back();
+            Constraint& row = set.add_row();
             row.p_force_density.push_back(&e);
             row.k_force_density.push_back(1.0);
             row.value = rho;
@@ -173,11 +165,11 @@ void Model::add_equilibrium_constraints(ConstraintSet& set, bool gravity, bool b
     }
 
     // Equal tension: neighbouring members of a group carry equal axial force.
-    for (Edgegroup& group : eqten_groups) {
+    for (Model::Edgegroup& group : m.eqten_groups) {
         Edge* p = nullptr;
         for (Edge* e : group.edges) {
             if (p != nullptr) {
-                Constraint& row = set.equality.emplace_back();
+                Constraint& row = set.add_row();
                 row.p_force_density.push_back(e);
                 row.k_force_density.push_back(e->length);
                 row.p_force_density.push_back(p);

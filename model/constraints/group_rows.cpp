@@ -1,9 +1,11 @@
 // Rows of the user's explicit ties: equal-length and equal-angle groups, and
 // stitches that hold two vertices together.
+#include "model/constraints/group_rows.h"
+
 #include <iterator>
 
-#include "model/model.h"
 #include "model/constraints/row_scale.h"
+#include "model/model.h"
 
 namespace plm {
 
@@ -19,7 +21,7 @@ void add_chained_rows(const std::list<Model::Edgegroup>& groups, ConstraintSet& 
              prev = e, ++e) {
             Constraint row;
             term(row, *e, *prev);
-            set.equality.push_back(std::move(row));
+            set.add_row() = std::move(row);
         }
     }
 }
@@ -28,23 +30,25 @@ bool is_mesh_vertex(const Vert* v) { return v != nullptr && !v->edge.empty(); }
 
 }  // namespace
 
-void Model::add_group_constraints(ConstraintSet& set) {
-    add_chained_rows(equal_length_groups, set, [](Constraint& row, Edge* e, Edge* p) {
+void add_group_constraints(Model& m, ConstraintSet& set) {
+    add_chained_rows(m.equal_length_groups, set, [](Constraint& row, Edge* e, Edge* p) {
         row.p_el = {e, p};
         row.k_el = {1, -1};
         row.value = e->length - p->length;
     });
     // Fold angles are the stored, unwrapped ones of the listed half-edges.
-    add_chained_rows(equal_angle_groups, set, [](Constraint& row, Edge* e, Edge* p) {
+    add_chained_rows(m.equal_angle_groups, set, [](Constraint& row, Edge* e, Edge* p) {
         row.p_fold = {e, p};
         row.k_fold = {1, -1};
         row.value = e->fold_angle - p->fold_angle;
     });
 }
 
-void Model::add_stitch_constraints(ConstraintSet& set) {
-    const double c = inverse_length_scale(*this);
-    for (Stitch& st : stitchlist) {
+void add_stitch_constraints(Model& m, ConstraintSet& set) {
+    // The length scale costs a pass over every half-edge: not for nothing.
+    if (m.stitchlist.empty()) return;
+    const double c = inverse_length_scale(m);
+    for (Stitch& st : m.stitchlist) {
         if (st.welded) continue;  // welded vertices share their unknowns instead
         if (st.vert0 == nullptr || st.vert1 == nullptr) continue;
         // Reference vertices have no unknowns: a stitch to one pins the mesh end.
@@ -64,7 +68,7 @@ void Model::add_stitch_constraints(ConstraintSet& set) {
                 row.k_coord.push_back(-axis);
             }
             row.value = c * gap[i];
-            set.equality.push_back(std::move(row));
+            set.add_row() = std::move(row);
         }
     }
 }

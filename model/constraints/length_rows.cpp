@@ -1,23 +1,24 @@
 // Rows that keep edge lengths: squared-length rows of held edges, and the
 // isometry rows that tie the sheet to its crease pattern.
-#include <cmath>
-#include <cstdio>
+#include "model/constraints/length_rows.h"
 
-#include "model/model.h"
+#include <cmath>
+
 #include "core/assert.h"
-#include "model/constraints/row_scale.h"
 #include "core/messages.h"
+#include "model/constraints/row_scale.h"
+#include "model/model.h"
 
 namespace plm {
 
-void Model::add_length_constraints(ConstraintSet& set, bool lock_lengths, bool tensegrity) {
+void add_length_constraints(Model& m, ConstraintSet& set, bool lock_lengths, bool tensegrity) {
     if (tensegrity) {
         // The next step's motion then includes the unbalanced forces.
-        for (Vert& v : vertlist) v.force += v.get_residual_force();
+        for (Vert& v : m.vertlist) v.force += v.get_residual_force();
     }
 
     int skipped = 0;
-    for (Edge& e : edgelist) {
+    for (Edge& e : m.edgelist) {
         if (e.primary_sign() != 1) continue;
         if (!e.rigid && !lock_lengths) continue;
         if (tensegrity && !e.rigid) {
@@ -34,7 +35,7 @@ void Model::add_length_constraints(ConstraintSet& set, bool lock_lengths, bool t
         }
         const double L0 = e.rest_length;
         const double L = e.length;
-        Constraint& row = set.equality.emplace_back();
+        Constraint& row = set.add_row();
         row.p_elsq.push_back(&e);
         row.k_elsq.push_back(1.0 / (L0 * L0));
         row.value = (L - L0) * (L0 + L) / (L0 * L0);
@@ -43,22 +44,22 @@ void Model::add_length_constraints(ConstraintSet& set, bool lock_lengths, bool t
         message("length rows skipped: %d edge(s) without a positive rest length\n", skipped);
 }
 
-void Model::add_isometry_2d_constraints(ConstraintSet& set) {
-    const double c = inverse_length_scale(*this);
-    for (Edge& e : edgelist) {
+void add_isometry_2d_constraints(Model& m, ConstraintSet& set) {
+    const double c = inverse_length_scale(m);
+    for (Edge& e : m.edgelist) {
         if (e.primary_sign() != 1) continue;
-        Constraint& row = set.equality.emplace_back();
+        Constraint& row = set.add_row();
         row.p_el.push_back(&e);
         row.k_el.push_back(c);
         row.p_el2d.push_back(&e);
         row.k_el2d.push_back(-c);
         row.value = (e.length - e.length2d) * c;
     }
-    for (Edge& e : edgelist) {
+    for (Edge& e : m.edgelist) {
         if (e.face == nullptr) continue;
         const double a = e.get_angle2d();
         if (!(a <= 0)) continue;
-        Constraint& row = set.equality.emplace_back();
+        Constraint& row = set.add_row();
         row.p_theta_2d.push_back(&e);
         row.k_theta_2d.push_back(1.0);
         row.value = a;

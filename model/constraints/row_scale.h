@@ -1,6 +1,7 @@
 // Length scale shared by the condition rows.
 #pragma once
 
+#include "model/geometry.h"
 #include "model/model.h"
 
 namespace plm {
@@ -10,7 +11,7 @@ namespace plm {
 // rows; a real sheet's harmonic mean is far above the floor.
 inline double inverse_length_scale(const Model& model) {
     constexpr double min_length = 1e-10;
-    const double hm = model.get_harmonic_mean_length();
+    const double hm = get_harmonic_mean_length(model);
     return 1.0 / (hm > min_length ? hm : min_length);
 }
 

@@ -1,19 +1,21 @@
 // Second-order rows: at every interior vertex the pairwise cross products of the
 // edge force vectors, taken in rotation order, sum to zero.
+#include "model/constraints/second_order_rows.h"
+
 #include <vector>
 
-#include "model/model.h"
 #include "core/assert.h"
 #include "model/constraints/row_scale.h"
+#include "model/model.h"
 
 namespace plm {
 
-void Model::add_vertex_vector_constraints(ConstraintSet& set) {
-    const double g = inverse_length_scale(*this);
+void add_vertex_vector_constraints(Model& m, ConstraintSet& set) {
+    const double g = inverse_length_scale(m);
     const double g2 = g * g;
     std::vector<Edge*> order;
     std::vector<vector3dT<double>> force, edgevec;
-    for (Vert& v : vertlist) {
+    for (Vert& v : m.vertlist) {
         if (v.boundary || v.edge.empty() || v.edge.front() == nullptr) continue;
 
         // Rotation order from the one after the first outgoing half-edge; the
@@ -58,7 +60,7 @@ void Model::add_vertex_vector_constraints(ConstraintSet& set) {
         }
         for (int j = 0; j < 3; ++j) {
             rows[j].value = g2 * q[j];
-            set.equality.push_back(std::move(rows[j]));
+            set.add_row() = std::move(rows[j]);
         }
     }
 }

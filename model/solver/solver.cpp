@@ -1,9 +1,57 @@
-// The projection solver's lifetime operations; the step comes with its own file.
+// The projection solver: turns the requested motion into a displacement that
+// keeps the linearised conditions, then a short line search on the true residual.
 #include "model/solver/solver.h"
 
+#include <chrono>
+#include <cmath>
+#include <new>
+
+#include "core/messages.h"
+#include "linalg/blas.h"
+#include "linalg/cgls.h"
+#include "model/change.h"
+#include "model/consistency.h"
+#include "model/constraints/constraint_set.h"
+#include "model/geometry.h"
 #include "model/model.h"
+#include "model/numbering.h"
+#include "model/solver/gradient.h"
+#include "model/solver/line_search.h"
 
 namespace plm {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+bool all_finite(const Vector& v) {
+    for (double x : v.data)
+        if (!std::isfinite(x)) return false;
+    return true;
+}
+
+// Squared norm of the residual, with a non-finite sum read as +infinity so that
+// a NaN probe never wins a comparison.
+double checked_norm2(const Vector& r) {
+    const double m = r.row > 0 ? r.dot(r) : 0.0;
+    return std::isfinite(m) ? m : HUGE_VAL;
+}
+
+// Primary half: head id smaller than tail id, both numbered.
+bool is_primary(const Edge& e) { return e.primary_sign() > 0; }
+
+const char* const kSizeText = "X.size() == model->constraintlist.begin()->super.size() + model->n_var";
+
+bool unknowns_sized(const Model& m, const Vector& X) {
+    const size_t super_size = m.constraintlist.empty() ? 0 : m.constraintlist.front().super.size();
+    return PLM_ASSERT_MSG(X.row == super_size + m.n_var, kSizeText);
+}
+
+}  // namespace
 
 void Solver::reset() {
     // Fresh objects, so the storage is freed and not only zeroed.
@@ -13,12 +61,340 @@ void Solver::reset() {
     spring_sum = Matrix();
     jacobian.clear();
     scratch_.clear();
+    rows_from_ = RowsBuiltFrom{};
 }
 
 void Solver::set_model(Model* m) {
     if (!PLM_ASSERT(m != nullptr)) return;
-    m->assign_ids();
+    assign_ids(*m);
     model = m;
+    rows_from_ = RowsBuiltFrom{};
+}
+
+void Solver::assemble() {
+    Model& m = *model;
+    // set_constraints ends by renumbering: every id below is current. The rows
+    // of the last write-back serve as long as nothing they read has changed.
+    if (!rows_current()) set_constraints(m);
+    const uint64_t rows = m.n_con;
+    const uint64_t cols = m.n_var;
+    jacobian.reset(rows, cols);
+    residual.resize(rows);
+    X.resize(cols);
+    motion.resize(cols);
+
+    for (Vert& v : m.vertlist) {
+        if (v.id_var < 0) continue;
+        // Welded vertices share their representative's unknowns; its position
+        // is the one they start from.
+        if (v.rep == &v || v.rep == nullptr)
+            for (int i = 0; i < 3; ++i) X[v.id_var + i] = v.pos(i);
+        if (v.xy.id_var >= 0) {
+            X[v.xy.id_var] = v.xy.x;
+            X[v.xy.id_var + 1] = v.xy.y;
+        }
+    }
+    for (Edge& e : m.edgelist)
+        if (e.id_var >= 0) X[e.id_var] = e.force_density;
+    if (m.support_load.id_var >= 0) X[m.support_load.id_var] = m.support_load.value;
+
+    build_motion();
+
+    if (residual.row > 0 && motion.row > 0 && !m.constraintlist.empty()) {
+        // Row by row into the emptied Jacobian, entries summed in the order
+        // written: the same matrix as the rows added into a temporary one.
+        const auto& equality = m.constraintlist.front().equality;
+        GradientRow& row = scratch_.row;
+        for (const Constraint& c : equality) {
+            if (!PLM_ASSERT_MSG(c.id >= 0 && uint64_t(c.id) < rows,
+                                "(Trans?A.get_col():A.get_row()) > size_t(con->get_id())"))
+                continue;
+            row.clear();
+            add_gradient(row, c);
+            for (const auto& [col, value] : row) jacobian.add(c.id, col, value);
+        }
+        fill_residual(equality);
+    }
+}
+
+void Solver::update_residual() {
+    Model& m = *model;
+    assign_ids(m);
+    if (m.constraintlist.empty()) {
+        unknowns_sized(m, X);
+        residual.resize(m.n_con);
+        residual_norm2 = residual.row > 0 ? residual.dot(residual) : 0.0;
+        return;
+    }
+    fill_residual(m.constraintlist.front().equality);
+}
+
+void Solver::fill_residual(const std::list<Constraint>& rows) {
+    unknowns_sized(*model, X);
+    residual.resize(rows.size());
+    if (residual.row > 0 && motion.row > 0) {
+        size_t k = 0;
+        for (const Constraint& c : rows) residual[k++] = c.value;
+    }
+    residual_norm2 = residual.row > 0 ? residual.dot(residual) : 0.0;
+}
+
+void Solver::build_motion() {
+    add_spring_motion();
+    add_actuation_motion();
+    Model& m = *model;
+    for (Vert& v : m.vertlist) {
+        if (v.id_var < 0) continue;
+        for (int i = 0; i < 3; ++i) motion[v.id_var + i] += v.force(i);
+    }
+    for (Edge& e : m.edgelist)
+        if (e.id_var >= 0 && is_primary(e)) motion[e.id_var] += e.force;
+}
+
+void Solver::add_spring_motion() {
+    Model& m = *model;
+    spring_sum.resize(m.n_var, 3);
+    bool any = false;
+    for (Edge& e : m.edgelist) {
+        if (!is_primary(e)) continue;
+        if (e.spring.x == 0 && e.spring.y == 0 && e.spring.z == 0) continue;
+        const int h = e.vert->id_var, t = e.pair->vert->id_var;
+        if (h < 0 || t < 0) continue;
+        for (int i = 0; i < 3; ++i) {
+            spring_sum(h, i) += e.spring(i);
+            spring_sum(t, i) -= e.spring(i);
+        }
+        any = true;
+    }
+    // Without springs every sum is +0 and adding it changes nothing.
+    if (!any) return;
+    for (Vert& v : m.vertlist) {
+        if (v.id_var < 0) continue;
+        for (int i = 0; i < 3; ++i) motion[v.id_var + i] += spring_sum(v.id_var, i);
+    }
+}
+
+void Solver::add_actuation_motion() {
+    Model& m = *model;
+    PLM_ASSERT_MSG(2 * m.get_n_edge_all() == m.edgelist.size(),
+                   "2*this->get_n_edge_all() == this->edgelist.size()");
+    PLM_ASSERT_MSG(m.get_n_edge_half() == m.edgelist.size(),
+                   "this->get_n_edge_half() == this->edgelist.size()");
+    PLM_ASSERT_MSG((size_t)m.get_n_edge_in() <= m.edgelist.size(),
+                   "(size_t)this->get_n_edge_in() <= this->edgelist.size()");
+    PLM_ASSERT_MSG(m.get_n_face_all() == m.facelist.size(),
+                   "this->get_n_face_all() == this->facelist.size()");
+    PLM_ASSERT_MSG(m.get_n_vert_all() == m.vertlist.size(),
+                   "this->get_n_vert_all() == this->vertlist.size()");
+    PLM_ASSERT_MSG(m.get_n_vert_in() + m.get_n_vert_out() == m.vertlist.size(),
+                   "this->get_n_vert_in() + this->get_n_vert_out() == this->vertlist.size()");
+
+    // Fold rows first (one per interior edge), then one length row per edge.
+    const uint64_t n_fold = m.n_edge_in;
+    const uint64_t n_rows = n_fold + m.n_edge_all;
+    bool any = false;
+    for (const Edge& e : m.edgelist) {
+        if (is_primary(e) && !e.boundary && e.fold_increment != 0) {
+            any = true;
+            break;
+        }
+    }
+    if (!any) return;
+
+    Vector b(n_rows);
+    const double hm = get_harmonic_mean_length(m);
+    const double H = 4.0 / (hm < 1e-4 ? 1e-4 : hm);
+    SparseMatrix& M = scratch_.actuation;
+    M.reset(n_rows, m.n_var);
+    GradientRow& row = scratch_.row;
+    uint64_t fold_row = 0, length_row = n_fold;
+    for (Edge& e : m.edgelist) {
+        if (!is_primary(e)) continue;
+        if (!e.boundary) {
+            if (fold_row < n_fold) {
+                b[fold_row] = e.fold_increment;
+                // Flat edges are actuated softly: they should follow, not lead.
+                const double K = e.type == edge_flat ? 0.2 : 1.0;
+                if (PLM_ASSERT_MSG(e.face != nullptr, "edge->face != nullptr")) {
+                    row.clear();
+                    plm::add_fold_gradient(row, &e, K);
+                    for (const auto& [col, value] : row) M.add(fold_row, col, value);
+                }
+            }
+            ++fold_row;
+        }
+        if (length_row < n_rows) {
+            for (const Edge* half : {static_cast<const Edge*>(&e), static_cast<const Edge*>(e.pair)}) {
+                const int h = half->vert->id_var;
+                if (h < 0) continue;
+                for (int i = 0; i < 3; ++i) M.add(length_row, h + i, H * half->dir(i));
+            }
+        }
+        ++length_row;
+    }
+    Vector x(m.n_var);
+    solve_cgls_sparse(x, M, b, 1e-4, 16);
+    motion.axpby(x, 1.0, 1.0);
+}
+
+double Solver::step_limit_factor(const Vector& d) const {
+    const Model& m = *model;
+    double vmin = 0;
+    for (const Edge& e : m.edgelist) {
+        if (e.id_var < 0 || !e.vert || !e.pair || !e.pair->vert) continue;
+        const int h = e.vert->id_var, t = e.pair->vert->id_var;
+        if (h < 0 || t < 0 || !(e.length > 0)) continue;
+        const vector3dT<double> dd(d[h] - d[t], d[h + 1] - d[t + 1], d[h + 2] - d[t + 2]);
+        const double v = e.dir.dot(dd) / e.length;
+        if (v < vmin) vmin = v;
+    }
+    return vmin < -0.8 ? -0.8 / vmin : 1.0;
+}
+
+void Solver::store_unknowns() {
+    Model& m = *model;
+    for (Vert& v : m.vertlist) {
+        if (v.id_var < 0) continue;
+        v.pos = vector3dT<double>(X[v.id_var], X[v.id_var + 1], X[v.id_var + 2]);
+        if (v.xy.id_var >= 0) {
+            v.xy.x = X[v.xy.id_var];
+            v.xy.y = X[v.xy.id_var + 1];
+        }
+    }
+    for (Edge& e : m.edgelist) {
+        if (e.id_var < 0) continue;
+        PLM_ASSERT_MSG(!m.constraintlist.empty(), "!model->constraintlist.empty()");
+        if (e.pair) e.pair->force_density = X[e.id_var];
+        e.force_density = X[e.id_var];
+    }
+    if (m.support_load.id_var >= 0) m.support_load.value = X[m.support_load.id_var];
+}
+
+bool Solver::write_back() {
+    Model& m = *model;
+    if (!unknowns_sized(m, X)) return false;
+    store_unknowns();
+    positions_changed(m);
+    rebuild_rows();
+    number_rows(m);
+    note_rows_built();
+    return true;
+}
+
+void Solver::rebuild_rows() {
+    Model& m = *model;
+    // Of the loop rebuild only its clearing of the edge flags can matter to
+    // the builders. The rows stay unnumbered; the residual takes them in list
+    // order, which is the order of their ids.
+    m.clear_edge_flags();
+    build_constraint_set(m, empty_constraint_set(m), m.option);
+}
+
+bool Solver::rows_current() const {
+    const Model& m = *model;
+    return rows_from_.valid && !m.constraintlist.empty() && rows_from_.topology == m.revision.topology &&
+           rows_from_.geometry == m.revision.geometry && rows_from_.conditions == m.revision.conditions &&
+           rows_from_.options == m.option;
+}
+
+void Solver::note_rows_built() {
+    const Model& m = *model;
+    rows_from_ = {true, m.revision.topology, m.revision.geometry, m.revision.conditions, m.option};
+}
+
+void Solver::evaluate_residual() {
+    Model& m = *model;
+    if (!unknowns_sized(m, X)) return;
+    store_unknowns();
+    positions_changed(m);
+    rebuild_rows();
+    fill_residual(m.constraintlist.back().equality);
+}
+
+bool Solver::step() {
+    const Clock::time_point t_start = Clock::now();
+    last_step_times = StepTimes{};
+    try {
+        assemble();
+    } catch (const std::bad_alloc& e) {
+        message("bad alock\n%s\n", e.what());
+        return false;
+    }
+    // The ids are those of the assembly's rebuild.
+    if (!model->constraintlist.empty()) fill_residual(model->constraintlist.front().equality);
+    double m = residual.row > 0 ? residual.dot(residual) : 0.0;
+    last_step_times.assemble = seconds_since(t_start);
+
+    // A non-finite motion or residual has no sound projection; moving by it
+    // would spread NaN into every position.
+    if (!all_finite(motion) || !std::isfinite(m)) {
+        message("step refused: motion or residual not finite\n");
+        return false;
+    }
+
+    if (residual.row == 0) {
+        X.axpby(motion, 1.0, 1.0);
+        write_back();
+        last_step_times.total = seconds_since(t_start);
+        return true;
+    }
+    if (m == 0 && motion.dot(motion) == 0) {
+        last_step_times.total = seconds_since(t_start);
+        return true;
+    }
+
+    // The correction starts from the requested motion: CGLS then returns
+    // about motion - J+(J motion + r), the motion projected onto the
+    // linearised conditions. From zero, a model at rest would never move.
+    const Clock::time_point t_solve = Clock::now();
+    Vector b(residual.row);
+    b.axpby(residual, -1.0, 0.0);
+    Vector d = motion;
+    const double tol = std::max(1e-4 * m, precision);
+    last_step_times.iterations =
+        solve_cgls_sparse(d, jacobian, b, tol, size_t(std::max(max_iteration, 0)));
+    last_step_times.least_squares = seconds_since(t_solve);
+    if (!all_finite(d)) {
+        message("step refused: correction not finite\n");
+        return false;
+    }
+
+    if (limit_step) {
+        const double s = step_limit_factor(d);
+        if (s < 1) {
+            cblas_dscal(blasint(d.row), s, d.data.data(), 1);
+            cblas_dscal(blasint(motion.row), s, motion.data.data(), 1);
+            message("step size limited.\n");
+        }
+    }
+
+    // Until the search ends only residuals are needed: each point gets its
+    // geometry and conditions, and the full write-back runs once, at the
+    // chosen point.
+    X.axpby(d, 1.0, 1.0);
+    evaluate_residual();
+    if (residual.row == 0) {
+        // No search: the probe's rows, numbered, are the write-back's.
+        number_rows(*model);
+        note_rows_built();
+        last_step_times.total = seconds_since(t_start);
+        return true;
+    }
+
+    {
+        const Clock::time_point t_search = Clock::now();
+        last_step_times.probes = line_search(X, d, checked_norm2(residual), [this] {
+            evaluate_residual();
+            return ProbeValue{checked_norm2(residual), residual.row};
+        });
+        last_step_times.line_search = seconds_since(t_search);
+    }
+    const Clock::time_point t_final = Clock::now();
+    write_back();
+    fill_residual(model->constraintlist.front().equality);
+    last_step_times.line_search += seconds_since(t_final);
+    last_step_times.total = seconds_since(t_start);
+    return true;
 }
 
 }  // namespace plm

@@ -1,13 +1,14 @@
 // The projection step that moves a model while keeping its conditions.
 #pragma once
 
+#include <array>
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 
-#include "model/constraints/constraint.h"
-#include "model/solver/gradient.h"
 #include "linalg/dense.h"
 #include "linalg/sparse_matrix.h"
+#include "model/constraints/constraint.h"
+#include "model/solver/gradient.h"
 
 namespace plm {
 
@@ -91,21 +92,24 @@ private:
     // The residual that write_back and update_residual give at X, without the
     // parts of the rebuild that only the topology decides.
     void evaluate_residual();
+    // The condition rows rebuilt for the current positions, unnumbered: the
+    // perimeter loops, the numbering and the consistency check cannot change
+    // while only the unknowns move.
+    void rebuild_rows();
+    // Whether the model still has the rows of the last write-back: no change of
+    // topology, positions, condition inputs or switches since.
+    bool rows_current() const;
+    void note_rows_built();
+
+    // What the rows of the last write-back were built from.
+    struct RowsBuiltFrom {
+        bool valid = false;
+        uint64_t topology = 0, geometry = 0, conditions = 0;
+        std::array<bool, ConstraintOptions::count> options{};
+    };
+    RowsBuiltFrom rows_from_;
 
     Scratch scratch_;
 };
-
-// What a line-search probe reports: the squared residual at the probed point
-// (a non-finite sum reads as +infinity) and the number of residual rows there.
-struct ProbeValue {
-    double norm2;
-    std::size_t rows;
-};
-
-// The step's line search along d around the centre X, whose squared residual
-// is m: up to 16 pairs of probes at X -+ t d with t halved after each pair.
-// probe() evaluates the model at the current X. X ends at the best point
-// found; returns the number of probes.
-int line_search(Vector& X, const Vector& d, double m, const std::function<ProbeValue()>& probe);
 
 }  // namespace plm

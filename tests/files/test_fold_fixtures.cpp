@@ -12,8 +12,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/support/assert_recorder.h"
+#include "files/fold_io.h"
+#include "model/consistency.h"
 #include "model/model.h"
+#include "tests/support/assert_recorder.h"
+#include "tests/support/fixtures_dir.h"
 
 using namespace plm;
 
@@ -75,7 +78,7 @@ const std::vector<Fixture> fixtures = {
      "edges only: no faces are built from edges"},
 };
 
-std::string fold_dir() { return std::string(PLM_FIXTURES_DIR) + "/fold"; }
+std::string fold_dir() { return plm::test::fixtures_dir() + "/fold"; }
 
 nlohmann::json read_json(const std::string& path) {
     std::ifstream in(path);
@@ -101,6 +104,7 @@ size_t count_type(const Model& m, int type) {
 bool finite(const vector3dT<double>& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 TEST(FoldFixtures, EveryFileIsInTheTable) {
+    PLM_REQUIRE_FIXTURES();
     std::set<std::string> listed;
     for (const Fixture& f : fixtures) listed.insert(f.file);
     std::set<std::string> present;
@@ -112,12 +116,13 @@ TEST(FoldFixtures, EveryFileIsInTheTable) {
 class FoldFixture : public testing::TestWithParam<Fixture> {};
 
 TEST_P(FoldFixture, LoadsOrIsRefusedWithAReason) {
+    PLM_REQUIRE_FIXTURES();
     const Fixture& f = GetParam();
     SCOPED_TRACE(f.why);
     const std::string path = fold_dir() + "/" + f.file;
     Model m;
     testing::internal::CaptureStdout();
-    const bool ok = m.load_fold(path);
+    const bool ok = load_fold(m, path);
     const std::string out = testing::internal::GetCapturedStdout();
 
     if (f.outcome == Outcome::refused) {
@@ -129,7 +134,7 @@ TEST_P(FoldFixture, LoadsOrIsRefusedWithAReason) {
 
     ASSERT_TRUE(ok) << out;
     EXPECT_EQ(out.find("edge data not loaded"), std::string::npos) << out;
-    EXPECT_TRUE(m.check_consistency());
+    EXPECT_TRUE(check_consistency(m));
     const nlohmann::json j = read_json(path);
     EXPECT_EQ(m.vertlist.size() + m.refvertlist.size(), j["vertices_coords"].size());
     EXPECT_EQ(m.unit, j.value("frame_unit", std::string("mm")));

@@ -11,8 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/constants.h"
-#include "tests/support/assert_recorder.h"
+#include "files/fold_io.h"
+#include "model/consistency.h"
 #include "model/model.h"
+#include "tests/support/assert_recorder.h"
 
 using namespace plm;
 
@@ -39,7 +41,7 @@ struct Load {
 
 Load load(Model& m, const std::string& text) {
     testing::internal::CaptureStdout();
-    const bool ok = m.load_fold_text(text);
+    const bool ok = load_fold_text(m, text);
     return {ok, testing::internal::GetCapturedStdout()};
 }
 
@@ -93,7 +95,7 @@ TEST(FoldReader, SquareWithValleyDiagonal) {
         EXPECT_EQ(e.type, plm::edge_unassigned);
         EXPECT_TRUE(e.boundary);
     }
-    EXPECT_TRUE(m.check_consistency());
+    EXPECT_TRUE(check_consistency(m));
 }
 
 TEST(FoldReader, AssignmentsSetTypeAndTarget) {
@@ -144,7 +146,7 @@ TEST(FoldReader, OnlyFloatFoldAnglesCount) {
         const std::set<const Vert*> expected =
             c.flipped ? std::set<const Vert*>{v[1], v[3]} : std::set<const Vert*>{v[0], v[2]};
         EXPECT_EQ(interior_edges(m), std::set<std::set<const Vert*>>{expected});
-        EXPECT_TRUE(m.check_consistency());
+        EXPECT_TRUE(check_consistency(m));
     }
 }
 
@@ -383,10 +385,10 @@ TEST(FoldReader, MalformedInput) {
             EXPECT_EQ(m.edgelist.size(), edges);
             EXPECT_EQ(m.facelist.size(), faces);
             EXPECT_TRUE(m.refvertlist.empty());
-            EXPECT_TRUE(m.check_consistency());
+            EXPECT_TRUE(check_consistency(m));
             continue;
         }
-        EXPECT_TRUE(target.check_consistency());
+        EXPECT_TRUE(check_consistency(target));
         EXPECT_EQ(target.facelist.size(), 2u);
         if (c.result == Result::mesh_only) {
             for (const Edge& e : target.edgelist) EXPECT_EQ(e.type, plm::edge_unassigned);
@@ -399,23 +401,23 @@ TEST(FoldReader, StagesOnAParsedDocument) {
     Model m;
     m.unit = "in";
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(m.read_fold_body(square()));
+    EXPECT_TRUE(read_fold_body(m, square()));
     json bad = square();
     bad["faces_vertices"][0][0] = 7;
-    EXPECT_FALSE(m.read_fold_body(bad));
-    EXPECT_FALSE(m.read_fold_unit(json::parse("{\"frame_unit\":\"cm\"}")));
+    EXPECT_FALSE(read_fold_body(m, bad));
+    EXPECT_FALSE(read_fold_unit(m, json::parse("{\"frame_unit\":\"cm\"}")));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(m.unit, "in");  // the body keeps the unit; a failed read changes nothing
     EXPECT_EQ(m.vertlist.size(), 4u);
     EXPECT_EQ(m.edgelist.size(), 10u);
-    EXPECT_TRUE(m.check_consistency());
+    EXPECT_TRUE(check_consistency(m));
 }
 
 TEST(FoldReader, UnreadablePath) {
     Model m;
     for (const std::string path : {"/nonexistent-folder/x.fold", "/tmp"}) {
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(m.load_fold(path));
+        EXPECT_FALSE(load_fold(m, path));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "could not open file\n");
     }
     EXPECT_TRUE(m.vertlist.empty());
@@ -445,7 +447,7 @@ TEST(FoldReader, FacetsOfOneOrTwoVerticesDoNotBreakTheLoad) {
         ASSERT_TRUE(r.ok) << r.out;
         EXPECT_EQ(m.facelist.size(), c.facets);
         EXPECT_EQ(m.refvertlist.size(), c.refs);
-        EXPECT_TRUE(m.check_consistency());
+        EXPECT_TRUE(check_consistency(m));
         for (const plm::Face& f : m.facelist) EXPECT_TRUE(std::isfinite(f.normal.abs()));
     }
 }

@@ -13,9 +13,13 @@
 #include <vector>
 
 #include "core/constants.h"
+#include "files/fold_io.h"
+#include "model/consistency.h"
+#include "model/geometry.h"
+#include "model/model.h"
+#include "model/numbering.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fixtures.h"
-#include "model/model.h"
 
 using namespace plm;
 
@@ -33,7 +37,7 @@ std::string round_trip_text(Model& m, bool write_tri) {
                               ("plm_roundtrip_" + std::to_string(::getpid()) + ".fold"))
                                  .string();
     testing::internal::CaptureStdout();
-    const bool ok = m.save_fold(path, write_tri);
+    const bool ok = save_fold(m, path, write_tri);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(ok);
     std::ifstream in(path, std::ios::binary);
@@ -45,7 +49,7 @@ std::string round_trip_text(Model& m, bool write_tri) {
 
 bool read_back(Model& m, const std::string& text) {
     testing::internal::CaptureStdout();
-    const bool ok = m.load_fold_text(text);
+    const bool ok = load_fold_text(m, text);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(ok) << out;
     return ok;
@@ -94,7 +98,7 @@ std::unique_ptr<Model> rich_model(int reference_vertices) {
     auto m = plm::test::miura_ori(3, 2, 0.6);
     for (Vert& v : m->vertlist)
         for (int i = 0; i < 3; ++i) v.pos[i] = std::round(v.pos[i] * 1e6) / 1e6;
-    m->update_all();
+    update_all(*m);
 
     const int n = 3;
     auto edge = [&](int i0, int j0, int i1, int j1) {
@@ -108,7 +112,7 @@ std::unique_ptr<Model> rich_model(int reference_vertices) {
     };
     set_type(edge(1, 1, 2, 1), plm::edge_supp_mountain, -pi);
     set_type(edge(2, 0, 2, 1), plm::edge_supp_valley, pi);
-    m->update_all();  // fold angles unwrapped against the new targets
+    update_all(*m);  // fold angles unwrapped against the new targets
     int forced = 0;
     for (Edge& e : m->edgelist) {
         if (e.boundary || e.type == plm::edge_flat || e.primary_sign() <= 0) continue;
@@ -122,7 +126,7 @@ std::unique_ptr<Model> rich_model(int reference_vertices) {
         Vert& r = m->refvertlist.emplace_back(Vec3{-1.5, 0.25 * k, 2}, Vec3{0, 0, 0});
         m->stitchlist.emplace_back(plm::test::vert_at(*m, 5), &r);
     }
-    m->assign_ids();
+    assign_ids(*m);
     return m;
 }
 
@@ -143,7 +147,7 @@ TEST(FoldRoundTrip, EverythingSurvives) {
     auto m = rich_model(2);
     Model back;
     ASSERT_TRUE(read_back(back, round_trip_text(*m, true)));
-    EXPECT_TRUE(back.check_consistency());
+    EXPECT_TRUE(check_consistency(back));
 
     EXPECT_EQ(back.vertlist.size(), m->vertlist.size());
     EXPECT_EQ(back.facelist.size(), m->facelist.size());
@@ -193,7 +197,7 @@ TEST(FoldRoundTrip, PlanarFacetsKeepCreasesAndGroups) {
     auto m = rich_model(1);
     Model back;
     ASSERT_TRUE(read_back(back, round_trip_text(*m, false)));
-    EXPECT_TRUE(back.check_consistency());
+    EXPECT_TRUE(check_consistency(back));
     EXPECT_EQ(back.facelist.size(), m->facelist.size());
     const auto before = edges_by_ends(*m);
     const auto after = edges_by_ends(back);

@@ -14,10 +14,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/support/assert_recorder.h"
+#include "files/fold_io.h"
 #include "files/json_text.h"
-#include "tests/support/model_fixtures.h"
+#include "model/consistency.h"
 #include "model/model.h"
+#include "tests/support/assert_recorder.h"
+#include "tests/support/model_fixtures.h"
 
 using namespace plm;
 
@@ -44,7 +46,7 @@ std::string read_file(const std::string& path) {
 std::string save(Model& m, bool write_tri, const std::string& name) {
     const std::string path = temp_path(name);
     testing::internal::CaptureStdout();
-    const bool ok = m.save_fold(path, write_tri);
+    const bool ok = save_fold(m, path, write_tri);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(ok);
     std::string text = read_file(path);
@@ -54,7 +56,7 @@ std::string save(Model& m, bool write_tri, const std::string& name) {
 
 bool load_quietly(Model& m, const std::string& text) {
     testing::internal::CaptureStdout();
-    const bool ok = m.load_fold_text(text);
+    const bool ok = load_fold_text(m, text);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(ok) << out;
     return ok;
@@ -289,7 +291,7 @@ TEST(FoldWriter, PlanarFacetsAlwaysReadBack) {
 
         Model back;
         ASSERT_TRUE(load_quietly(back, text));
-        EXPECT_TRUE(back.check_consistency());
+        EXPECT_TRUE(check_consistency(back));
         double back_area = 0;
         for (const plm::Face& f : back.facelist) {
             back_area += f.area;
@@ -348,13 +350,13 @@ TEST(FoldWriter, SaveThatCannotWriteReportsIt) {
     for (const std::string& path :
          std::vector<std::string>{"/nonexistent-folder/x.fold", std::filesystem::temp_directory_path().string()}) {
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(m->save_fold(path, true));
+        EXPECT_FALSE(save_fold(*m, path, true));
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find("could not write file"), std::string::npos);
     }
     if (std::filesystem::exists("/dev/full")) {
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(m->save_fold("/dev/full", true));
+        EXPECT_FALSE(save_fold(*m, "/dev/full", true));
         testing::internal::GetCapturedStdout();
     }
 }

@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "core/constants.h"
-#include "tests/support/assert_recorder.h"
+#include "model/boundary.h"
+#include "model/consistency.h"
+#include "model/geometry.h"
+#include "model/import_repair.h"
 #include "model/model.h"
+#include "tests/support/assert_recorder.h"
 
 using namespace plm;
 
@@ -87,10 +91,10 @@ bool all_normals_finite(const Model& m) {
 TEST(ImportRepair, SingleTriangleGetsOneBorderLoopRunningBackwards) {
     Loose l = build_loose(grid(3), {{0, 1, 2}});
     Model& m = *l.model;
-    EXPECT_EQ(m.delete_degenerate_edges(), 0u);
-    EXPECT_EQ(m.connect_pairs(), 0u);
-    EXPECT_EQ(m.detach_isolated_verts(), 0u);
-    EXPECT_EQ(m.close_boundary(), 0);
+    EXPECT_EQ(delete_degenerate_edges(m), 0u);
+    EXPECT_EQ(connect_pairs(m), 0u);
+    EXPECT_EQ(detach_isolated_verts(m), 0u);
+    EXPECT_EQ(close_boundary(m), 0);
 
     ASSERT_EQ(m.edgelist.size(), 6u);
     for (const Edge& e : m.edgelist) {
@@ -107,11 +111,11 @@ TEST(ImportRepair, SingleTriangleGetsOneBorderLoopRunningBackwards) {
         EXPECT_EQ(loop_length(&e), 3);
     }
     for (const Vert& v : m.vertlist) EXPECT_TRUE(v.boundary);
-    m.build_perimeter_loops();
+    build_perimeter_loops(m);
     ASSERT_EQ(m.perimloops.size(), 1u);
     EXPECT_EQ(m.perimloops.front().size(), 3u);
-    m.update_all();
-    EXPECT_TRUE(m.check_consistency());
+    update_all(m);
+    EXPECT_TRUE(check_consistency(m));
 }
 
 TEST(ImportRepair, PairsOnlyOppositeRuns) {
@@ -130,18 +134,18 @@ TEST(ImportRepair, PairsOnlyOppositeRuns) {
         SCOPED_TRACE(c.name);
         Loose l = build_loose(grid(4), c.faces);
         Model& m = *l.model;
-        EXPECT_EQ(m.connect_pairs(), c.pairs);
-        m.close_boundary();
+        EXPECT_EQ(connect_pairs(m), c.pairs);
+        close_boundary(m);
         EXPECT_EQ(m.edgelist.size(), c.half_edges);
         EXPECT_EQ(m.roots.size(), c.parts);
-        EXPECT_TRUE(m.check_edges());
+        EXPECT_TRUE(check_edges(m));
     }
 }
 
 TEST(ImportRepair, RepeatedCornerIsDropped) {
     Loose l = build_loose(grid(3), {{0, 0, 1, 2}});
     Model& m = *l.model;
-    EXPECT_EQ(m.delete_degenerate_edges(), 1u);
+    EXPECT_EQ(delete_degenerate_edges(m), 1u);
     ASSERT_EQ(m.facelist.size(), 1u);
     EXPECT_EQ(loop_length(m.facelist.front().edge), 3);
     EXPECT_EQ(m.edgelist.size(), 3u);
@@ -154,10 +158,10 @@ TEST(ImportRepair, FaceOfOneVertexVanishesAndItsVertexMovesToReferences) {
     for (const auto& one : std::vector<std::vector<int>>{{3, 3}, {3, 3, 3}, {3, 3, 3, 3}}) {
         Loose l = build_loose(grid(6), {{0, 1, 2}, one});
         Model& m = *l.model;
-        EXPECT_EQ(m.delete_degenerate_edges(), one.size());
+        EXPECT_EQ(delete_degenerate_edges(m), one.size());
         EXPECT_EQ(m.facelist.size(), 1u);
         EXPECT_EQ(m.edgelist.size(), 3u);
-        EXPECT_EQ(m.detach_isolated_verts(), 3u);
+        EXPECT_EQ(detach_isolated_verts(m), 3u);
         // Vertices 3, 4, 5 go to the front one by one: reversed.
         std::vector<Vert*> refs;
         for (Vert& v : m.refvertlist) refs.push_back(&v);
@@ -171,35 +175,35 @@ TEST(ImportRepair, TwoEdgeFaceLeavesTheVertexListsAndPairsByFileOrder) {
     {
         Loose l = build_loose(grid(4), {{0, 2}, {0, 1, 2}, {0, 2, 3}});
         Model& m = *l.model;
-        EXPECT_EQ(m.delete_degenerate_edges(), 0u);
+        EXPECT_EQ(delete_degenerate_edges(m), 0u);
         Edge* h = m.facelist.front().edge;
         Edge* g = h->next;
         for (const Vert* v : l.verts) {
             EXPECT_EQ(std::count(v->edge.begin(), v->edge.end(), h), 0);
             EXPECT_EQ(std::count(v->edge.begin(), v->edge.end(), g), 0);
         }
-        EXPECT_EQ(m.connect_pairs(), 2u);
+        EXPECT_EQ(connect_pairs(m), 2u);
         ASSERT_NE(h->pair, nullptr);
         ASSERT_NE(g->pair, nullptr);
         EXPECT_NE(h->pair->face, g->pair->face);
-        m.close_boundary();
+        close_boundary(m);
         EXPECT_EQ(m.facelist.size(), 3u);
-        EXPECT_TRUE(m.check_edges());
+        EXPECT_TRUE(check_edges(m));
     }
     // Last in the file: the neighbours pair with each other and the two-edge
     // face gets border twins, a part of its own.
     {
         Loose l = build_loose(grid(4), {{0, 1, 2}, {0, 2, 3}, {0, 2}});
         Model& m = *l.model;
-        m.delete_degenerate_edges();
-        EXPECT_EQ(m.connect_pairs(), 1u);
+        delete_degenerate_edges(m);
+        EXPECT_EQ(connect_pairs(m), 1u);
         Edge* h = m.facelist.back().edge;
         EXPECT_EQ(h->pair, nullptr);
-        m.close_boundary();
+        close_boundary(m);
         ASSERT_NE(h->pair, nullptr);
         EXPECT_EQ(h->pair->face, nullptr);
         EXPECT_EQ(m.roots.size(), 2u);
-        EXPECT_TRUE(m.check_edges());
+        EXPECT_TRUE(check_edges(m));
     }
 }
 
@@ -219,15 +223,15 @@ TEST(ImportRepair, NonManifoldEdgesPairMutuallyAndTheWalkEnds) {
         SCOPED_TRACE(c.name);
         Loose l = build_loose(grid(6), c.faces);
         Model& m = *l.model;
-        EXPECT_TRUE(m.run_import_repair());
+        EXPECT_TRUE(run_import_repair(m));
         for (const Edge& e : m.edgelist) {
             ASSERT_NE(e.pair, nullptr);
             EXPECT_EQ(e.pair->pair, &e);
         }
-        m.build_perimeter_loops();
-        EXPECT_TRUE(m.check_consistency());
-        m.reset_after_load();
-        EXPECT_TRUE(m.check_consistency());
+        build_perimeter_loops(m);
+        EXPECT_TRUE(check_consistency(m));
+        reset_after_load(m);
+        EXPECT_TRUE(check_consistency(m));
     }
 }
 
@@ -248,10 +252,10 @@ TEST(ImportRepair, ZeroAreaFacetsGiveNoNaN) {
         SCOPED_TRACE(c.name);
         Loose l = build_loose(c.pos, c.faces);
         Model& m = *l.model;
-        m.run_import_repair();
-        EXPECT_TRUE(m.reset_after_load());
+        run_import_repair(m);
+        EXPECT_TRUE(reset_after_load(m));
         EXPECT_TRUE(all_normals_finite(m));
-        EXPECT_TRUE(m.check_consistency());
+        EXPECT_TRUE(check_consistency(m));
     }
 }
 
@@ -265,8 +269,8 @@ TEST(ImportRepair, NonConvexPolygonIsCutInsideItsOutline) {
         for (int k = 0; k < 6; ++k) face.push_back((start + k) % 6);
         Loose l = build_loose(corners, {face});
         Model& m = *l.model;
-        m.run_import_repair();
-        m.reset_after_load();
+        run_import_repair(m);
+        reset_after_load(m);
         ASSERT_EQ(m.facelist.size(), 4u);
         double area = 0;
         for (const Face& f : m.facelist) {
@@ -277,7 +281,7 @@ TEST(ImportRepair, NonConvexPolygonIsCutInsideItsOutline) {
             EXPECT_FALSE(c.x > 1 && c.y > 1) << "triangle over the notch";
         }
         EXPECT_NEAR(area, 3.0, 1e-12);
-        EXPECT_TRUE(m.check_consistency());
+        EXPECT_TRUE(check_consistency(m));
     }
 }
 
@@ -287,10 +291,10 @@ TEST(ResetAfterLoad, TriangulatesAndTakesTheRestState) {
                                    {2, 0, 0}, {2.5, 0.5, 0}, {2, 1.2, 0}};
     Loose l = build_loose(pos, {{0, 1, 2, 3}, {1, 4, 5, 6, 2}});
     Model& m = *l.model;
-    m.run_import_repair();
+    run_import_repair(m);
     m.uv.set_mode(0, 0.7);
     m.uv.factorised = true;
-    EXPECT_TRUE(m.reset_after_load());
+    EXPECT_TRUE(reset_after_load(m));
 
     EXPECT_EQ(m.facelist.size(), 5u);
     for (const Face& f : m.facelist) EXPECT_EQ(loop_length(f.edge), 3);
@@ -309,12 +313,12 @@ TEST(ResetAfterLoad, TriangulatesAndTakesTheRestState) {
     EXPECT_EQ(m.uv.blend, 0.0);
     EXPECT_EQ(m.uv.boundary_weight, 0.1);
     EXPECT_FALSE(m.uv.factorised);
-    EXPECT_TRUE(m.check_consistency());
+    EXPECT_TRUE(check_consistency(m));
     EXPECT_FALSE(m.bbox.empty());
 
     // A second run (every load runs it twice) changes nothing.
     const size_t edges = m.edgelist.size();
-    EXPECT_TRUE(m.reset_after_load());
+    EXPECT_TRUE(reset_after_load(m));
     EXPECT_EQ(m.edgelist.size(), edges);
     EXPECT_EQ(m.facelist.size(), 5u);
 }
@@ -324,7 +328,7 @@ TEST(ResetAfterLoad, FlipsAFlatDiagonalFoldedPastAQuarterTurn) {
     // than pi/2: the diagonal is replaced by 1-3.
     Loose l = build_loose(grid(4), {{0, 1, 2}, {0, 2, 3}});
     Model& m = *l.model;
-    m.run_import_repair();
+    run_import_repair(m);
     Edge* diagonal = nullptr;
     for (Edge& e : m.edgelist)
         if (e.face && e.pair->face) diagonal = &e;
@@ -333,12 +337,12 @@ TEST(ResetAfterLoad, FlipsAFlatDiagonalFoldedPastAQuarterTurn) {
         e->type = plm::edge_flat;
         e->fold_angle = pi;
     }
-    m.reset_after_load();
+    reset_after_load(m);
     std::set<std::set<const Vert*>> inner;
     for (const Edge& e : m.edgelist)
         if (e.face && e.pair->face) inner.insert({e.vert, e.pair->vert});
     EXPECT_EQ(inner, (std::set<std::set<const Vert*>>{{l.verts[1], l.verts[3]}}));
-    EXPECT_TRUE(m.check_consistency());
+    EXPECT_TRUE(check_consistency(m));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "linalg/dense.h"
 #include "linalg/sparse_matrix.h"
 #include "tests/linalg/linalg_test_util.h"
+#include "linalg/cgls.h"
 
 using namespace plm;
 

@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "core/constants.h"
+#include "model/constraints/angle_rows.h"
+#include "model/geometry.h"
+#include "model/model.h"
 #include "model/solver/gradient.h"
 #include "tests/support/model_fd_check.h"
 #include "tests/support/model_fixtures.h"
-#include "model/model.h"
 
 using namespace plm;
 
@@ -41,7 +43,7 @@ Options with(std::initializer_list<ConstraintOptions::Index> on) {
 
 std::vector<plm::Constraint> angle_rows(Model& m, const Options& o) {
     plm::ConstraintSet set;
-    m.add_angle_constraints(set, o);
+    add_angle_constraints(m, set, o);
     return {set.equality.begin(), set.equality.end()};
 }
 
@@ -68,7 +70,7 @@ void jitter(Model& m, double amount) {
         ++k;
         v.pos += Vec3(std::sin(1.3 * k), std::cos(2.1 * k), std::sin(0.7 * k + 0.4)) * amount;
     }
-    m.update_all();
+    update_all(m);
 }
 
 double sector_sum(const plm::Constraint& row) {
@@ -176,7 +178,7 @@ TEST(AngleRows, KawasakiRowStepsReachFlatFoldability) {
         for (const auto& [col, v] : g) g2 += v * v;
         ASSERT_GT(g2, 0);
         for (const auto& [col, v] : g) plm::test::shift_unknown(*m, col, -last * v / g2);
-        m->update_all();
+        update_all(*m);
     }
     EXPECT_NEAR(std::abs(first), 10 * deg, 1e-9);
     EXPECT_LT(std::abs(last), 1e-10);
@@ -189,7 +191,7 @@ TEST(AngleRows, CornerGuardCatchesATurnedOverThinCorner) {
     // the next update sees it turned over.
     auto m = plm::test::build_model({{0, 0, 0}, {1, 0, 0}, {std::cos(0.1), std::sin(0.1), 0}}, {{0, 1, 2}});
     plm::test::vert_at(*m, 2)->pos.y = -std::sin(0.1);
-    m->update_all();
+    update_all(*m);
     ASSERT_TRUE(plm::test::face_at(*m, 0)->flipped);
 
     testing::internal::CaptureStdout();
@@ -391,7 +393,7 @@ TEST(AngleRows, StraightSideValueIsTheScaledStretch) {
     auto m = plm::test::build_model(grid_square_sheet());
     // Stretch the top side; its rest lengths stay 1.
     for (int i = 0; i < 3; ++i) plm::test::vert_at(*m, 6 + i)->pos.y = 2.3;
-    m->update_all();
+    update_all(*m);
     double inv_sum = 0;
     for (const Edge& e : m->edgelist) inv_sum += 1 / e.length;
     const double c = inv_sum / double(m->edgelist.size());

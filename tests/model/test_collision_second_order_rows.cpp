@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "core/constants.h"
+#include "model/constraints/constraint_set.h"
+#include "model/constraints/direction_guard_rows.h"
+#include "model/constraints/second_order_rows.h"
+#include "model/model.h"
+#include "model/numbering.h"
 #include "tests/support/model_fd_check.h"
 #include "tests/support/model_fixtures.h"
-#include "model/model.h"
 
 using namespace plm;
 
@@ -25,7 +29,7 @@ using plm::pi;
 
 std::vector<plm::Constraint> guard_rows(Model& m) {
     plm::ConstraintSet set;
-    m.add_direction_guard_constraints(set);
+    add_direction_guard_constraints(m, set);
     return {set.equality.begin(), set.equality.end()};
 }
 
@@ -77,8 +81,8 @@ TEST(DirectionGuard, AngledistMeasuresTheDistanceFromAnArc) {
         {Vec3(1, 0, 0), 0},     // an end point
         {Vec3(0, 0, -3), 0.5},  // lengths do not matter
     };
-    for (const auto& c : cases) EXPECT_NEAR(Model::angledist(c.dir, a, b), c.expected, 1e-15);
-    EXPECT_NEAR(Model::angledist(Vec3(0, 0, 1), a * 2, b * 5), 0.5, 1e-15);
+    for (const auto& c : cases) EXPECT_NEAR(angledist(c.dir, a, b), c.expected, 1e-15);
+    EXPECT_NEAR(angledist(Vec3(0, 0, 1), a * 2, b * 5), 0.5, 1e-15);
 }
 
 TEST(DirectionGuard, NoRowsWhereNoCreaseHasPassedThrough) {
@@ -122,7 +126,7 @@ TEST(DirectionGuard, PassedCreaseGetsTheSoftMinimumOfItsArcDistances) {
         for (size_t i = 0; i < r.p_2_theta.size(); i += 6) {
             EXPECT_EQ(r.p_2_theta[i + 2], s);
             EXPECT_EQ(r.p_2_theta[i + 4], s);
-            inv += 1 / Model::angledist(s->dir, r.p_2_theta[i]->dir, r.p_2_theta[i + 1]->dir);
+            inv += 1 / angledist(s->dir, r.p_2_theta[i]->dir, r.p_2_theta[i + 1]->dir);
         }
         EXPECT_NEAR(r.value, y / inv, 1e-15);
         EXPECT_GT(r.value, 0);
@@ -167,7 +171,7 @@ TEST(DirectionGuard, BuiltOnlyWithAFoldLimitSwitch) {
         for (int i : c.on) m->option[i] = true;
         testing::internal::CaptureStdout();
         plm::ConstraintSet set;
-        m->build_constraint_set(set, m->option);
+        build_constraint_set(*m, set, m->option);
         const std::string out = testing::internal::GetCapturedStdout();
         size_t guards = 0;
         for (const auto& r : set.equality) guards += r.p_2_theta.empty() ? 0 : 1;
@@ -199,14 +203,14 @@ TEST(DirectionGuard, RowIsTwiceTheGradientOfItsValue) {
 
 std::vector<plm::Constraint> second_order_rows(Model& m) {
     plm::ConstraintSet set;
-    m.add_vertex_vector_constraints(set);
+    add_vertex_vector_constraints(m, set);
     return {set.equality.begin(), set.equality.end()};
 }
 
 // Force densities become unknowns (and the rows' terms reach them).
 void number_force_densities(Model& m) {
     m.option[plm::ConstraintOptions::tensegrity] = true;
-    m.assign_ids();
+    assign_ids(m);
 }
 
 void set_density(Model& m, int a, int b, double q) {

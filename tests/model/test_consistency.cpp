@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "model/boundary.h"
+#include "model/consistency.h"
+#include "model/model.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fixtures.h"
-#include "model/model.h"
 
 using namespace plm;
 
@@ -135,7 +137,7 @@ TEST(CheckConsistency, BrokenMeshTable) {
         {
             ExpectAsserts expect(c.asserted);
             testing::internal::CaptureStdout();
-            ok = m->check_consistency();
+            ok = check_consistency(*m);
             out = testing::internal::GetCapturedStdout();
         }
         EXPECT_EQ(ok, c.asserted.empty() && c.printed.empty());
@@ -148,16 +150,16 @@ TEST(CheckConsistency, BrokenMeshTable) {
 
 TEST(CheckConsistency, SingleChecksReportTheirOwnFaults) {
     auto m = plm::test::flat_square_with_diagonal();
-    EXPECT_TRUE(m->check_edges());
-    EXPECT_TRUE(m->check_verts());
-    EXPECT_TRUE(m->check_faces());
+    EXPECT_TRUE(check_edges(*m));
+    EXPECT_TRUE(check_verts(*m));
+    EXPECT_TRUE(check_faces(*m));
     plm::test::face_at(*m, 1)->edge = half_edge(*m, 0, 1);
     {
         plm::test::ExpectAssert expect("face->edge->face == face");
-        EXPECT_FALSE(m->check_faces());
+        EXPECT_FALSE(check_faces(*m));
     }
-    EXPECT_TRUE(m->check_edges());
-    EXPECT_TRUE(m->check_verts());
+    EXPECT_TRUE(check_edges(*m));
+    EXPECT_TRUE(check_verts(*m));
 }
 
 TEST(PerimeterLoops, OddAndEvenLoopsCloseAndEveryJunctionIsChecked) {
@@ -172,7 +174,7 @@ TEST(PerimeterLoops, OddAndEvenLoopsCloseAndEveryJunctionIsChecked) {
         expect_closed_loop(loop);
     }
     EXPECT_EQ(sizes, (std::vector<size_t>{3, 4}));
-    EXPECT_TRUE(m->check_consistency());
+    EXPECT_TRUE(check_consistency(*m));
 
     // Dropping the last entry breaks only the junction from the last entry
     // back to the first.
@@ -183,7 +185,7 @@ TEST(PerimeterLoops, OddAndEvenLoopsCloseAndEveryJunctionIsChecked) {
         std::next(broken->perimloops.begin(), static_cast<long>(k))->pop_back();
         plm::test::ExpectAssert expect("ethis.operator *()->vert == enext.operator *()->pair->vert");
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(broken->check_consistency());
+        EXPECT_FALSE(check_consistency(*broken));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "perimloops unconnected\n");
     }
 }
@@ -192,7 +194,7 @@ TEST(PerimeterLoops, RebuiltLoopsLeaveNoFlagsAndEndOnABrokenBoundary) {
     auto m = plm::test::miura_ori(2, 2, 0.3);
     m->perimloops.clear();
     for (Edge& e : m->edgelist) e.flag = true;
-    m->build_perimeter_loops();
+    build_perimeter_loops(*m);
     ASSERT_EQ(m->perimloops.size(), 1u);
     EXPECT_EQ(m->perimloops.front().size(), 8u);
     expect_closed_loop(m->perimloops.front());
@@ -206,7 +208,7 @@ TEST(PerimeterLoops, RebuiltLoopsLeaveNoFlagsAndEndOnABrokenBoundary) {
         ASSERT_EQ(b->face, nullptr);
         Edge* before = b->prev;
         before->prev = knot ? before : nullptr;
-        t->build_perimeter_loops();
+        build_perimeter_loops(*t);
         size_t entries = 0;
         for (const auto& loop : t->perimloops) entries += loop.size();
         EXPECT_LE(entries, 4u);
@@ -219,7 +221,7 @@ TEST(BoundaryMarks, RebuiltFromTheFacetLinks) {
                                    {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}});
     for (Edge& e : m->edgelist) e.boundary = e.face != nullptr;  // everything wrong
     for (Vert& v : m->vertlist) v.boundary = true;
-    m->mark_boundary();
+    mark_boundary(*m);
     for (const Edge& e : m->edgelist) EXPECT_EQ(e.boundary, e.face == nullptr || e.pair->face == nullptr);
     EXPECT_FALSE(vert_at(*m, 0)->boundary);
     for (int k = 1; k <= 4; ++k) EXPECT_TRUE(vert_at(*m, k)->boundary);

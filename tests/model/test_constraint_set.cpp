@@ -14,10 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "model/constraints/constraint_set.h"
+#include "model/geometry.h"
+#include "model/model.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fd_check.h"
 #include "tests/support/model_fixtures.h"
-#include "model/model.h"
 
 using namespace plm;
 
@@ -163,8 +165,8 @@ TEST(ConstraintSet, RowsPerFamilyForSwitchCombinations) {
         auto m = c.make();
         set_options(*m, c.switches);
         c.setup(*m);
-        m->update_all();
-        EXPECT_TRUE(m->set_constraints());
+        update_all(*m);
+        EXPECT_TRUE(set_constraints(*m));
         ASSERT_EQ(m->constraintlist.size(), 1u);
         EXPECT_EQ(signature_counts(*m), c.expected);
     }
@@ -176,13 +178,13 @@ TEST(ConstraintSet, GroupRowsAloneWithEverySwitchOffAndIdsInListOrder) {
     auto& group = m->equal_length_groups.emplace_back();
     group.edges = {plm::test::half_edge(*m, 0, 1), plm::test::half_edge(*m, 1, 2),
                    plm::test::half_edge(*m, 2, 3)};
-    EXPECT_TRUE(m->set_constraints());
+    EXPECT_TRUE(set_constraints(*m));
     ASSERT_EQ(rows_of(*m).size(), 2u);
     int id = 0;
     for (const Constraint& c : rows_of(*m)) EXPECT_EQ(c.id, id++);
     EXPECT_EQ(m->n_con, 2u);
     // A second rebuild replaces the set instead of adding one.
-    m->set_constraints();
+    set_constraints(*m);
     EXPECT_EQ(m->constraintlist.size(), 1u);
     EXPECT_EQ(rows_of(*m).size(), 2u);
 }
@@ -193,7 +195,7 @@ TEST(BuilderFamilies, SectorRowsMeasureAgainstTheirTargets) {
     auto m = square();
     set_options(*m, {Opt::fix_intrinsic_angle});
     for (Edge& e : m->edgelist) e.sector_target = 0.25;
-    m->set_constraints();
+    set_constraints(*m);
     ASSERT_EQ(rows_of(*m).size(), 6u);
     for (const Constraint& c : rows_of(*m)) {
         ASSERT_EQ(c.p_theta.size(), 1u);
@@ -213,14 +215,14 @@ TEST(BuilderFamilies, FixIntrinsicAngleWithUnsetTargetsHoldsTheAnglesItFinds) {
     std::vector<double> before;
     for (const Edge& e : m->edgelist)
         if (e.face != nullptr) before.push_back(e.sector);
-    m->set_constraints();
+    set_constraints(*m);
     ASSERT_EQ(rows_of(*m).size(), 24u);
     for (const Constraint& c : rows_of(*m)) EXPECT_EQ(c.value, 0.0);
 
     // The angles found are kept as targets: a later shape is measured against them.
     plm::test::vert_at(*m, 4)->pos += Vec3(0.1, 0.05, -0.1);
-    m->update_all();
-    m->set_constraints();
+    update_all(*m);
+    set_constraints(*m);
     size_t k = 0;
     bool moved = false;
     for (const Constraint& c : rows_of(*m)) {
@@ -233,7 +235,7 @@ TEST(BuilderFamilies, FixIntrinsicAngleWithUnsetTargetsHoldsTheAnglesItFinds) {
 TEST(BuilderFamilies, AreaRowsHoldTwiceTheSignedArea) {
     auto m = square();
     set_options(*m, {Opt::area_minimize});
-    m->set_constraints();
+    set_constraints(*m);
     ASSERT_EQ(rows_of(*m).size(), 2u);
     for (const Constraint& c : rows_of(*m)) {
         EXPECT_EQ(c.k_area[0], 1.0);
@@ -244,7 +246,7 @@ TEST(BuilderFamilies, AreaRowsHoldTwiceTheSignedArea) {
 TEST(BuilderFamilies, PlanarRowOnAFoldedFlatEdgeAndNoneNextToADegenerateFacet) {
     auto m = plm::test::folded_square(0.2, plm::edge_flat);
     set_options(*m, {Opt::planar});
-    m->set_constraints();
+    set_constraints(*m);
     ASSERT_EQ(rows_of(*m).size(), 1u);
     const Constraint& c = rows_of(*m).front();
     EXPECT_EQ(c.k_fold[0], 1.0);
@@ -253,9 +255,9 @@ TEST(BuilderFamilies, PlanarRowOnAFoldedFlatEdgeAndNoneNextToADegenerateFacet) {
 
     // Vertex 3 almost on the diagonal: its facet is degenerate.
     plm::test::vert_at(*m, 3)->pos = Vec3(0.5, 0.5, 1e-4);
-    m->update_all();
+    update_all(*m);
     ASSERT_TRUE(plm::test::face_at(*m, 1)->degenerate);
-    m->set_constraints();
+    set_constraints(*m);
     EXPECT_TRUE(rows_of(*m).empty());
 }
 
@@ -279,11 +281,11 @@ TEST(BuilderFamilies, FoldLimitRowsExistOnlyWhileALimitIsViolated) {
         SCOPED_TRACE(c.name);
         auto m = plm::test::folded_square(c.fold, plm::edge_valley);
         m->valley_limit = 0.1;
-        m->update_all();
+        update_all(*m);
         Edge* d = diagonal_of(*m);
         ASSERT_NEAR(d->fold_angle, c.fold, 1e-9);
         set_options(*m, {c.sw});
-        m->set_constraints();
+        set_constraints(*m);
         ASSERT_EQ(rows_of(*m).size(), c.row ? 1u : 0u);
         if (!c.row) continue;
         const Constraint& r = rows_of(*m).front();
@@ -298,9 +300,9 @@ TEST(BuilderFamilies, ThinCornerRowsCollectThePolygonCornerAcrossFlatEdges) {
     // of two sectors each, and each of their two facet half-edges gives a row.
     auto m = square(plm::edge_flat);
     m->thin_limit = 2.0;
-    m->update_all();
+    update_all(*m);
     set_options(*m, {Opt::avoid_thin});
-    m->set_constraints();
+    set_constraints(*m);
     std::map<size_t, int> rows_by_terms;
     for (const Constraint& c : rows_of(*m)) {
         EXPECT_NEAR(c.value, M_PI / 2 - 2.0, 1e-12);
@@ -317,8 +319,8 @@ TEST(BuilderFamilies, ThinCornerRowsCollectThePolygonCornerAcrossFlatEdges) {
 
     // A limit below every corner makes no row.
     m->thin_limit = 1.0;
-    m->update_all();
-    m->set_constraints();
+    update_all(*m);
+    set_constraints(*m);
     EXPECT_TRUE(rows_of(*m).empty());
 }
 
@@ -328,9 +330,9 @@ TEST(BuilderFamilies, ThinCornerRowsStopAtTheBoundaryWhenItIsTypedFlat) {
     auto m = square(plm::edge_flat);
     for (Edge& e : m->edgelist) e.type = plm::edge_flat;
     m->thin_limit = 2.0;
-    m->update_all();
+    update_all(*m);
     set_options(*m, {Opt::avoid_thin});
-    m->set_constraints();
+    set_constraints(*m);
     ASSERT_FALSE(rows_of(*m).empty());
     for (const Constraint& c : rows_of(*m)) {
         double sum = 0;
@@ -351,7 +353,7 @@ TEST(BuilderFamilies, GroundRowsScaleWithTheEdgeLength) {
         Vert* v = plm::test::vert_at(*m, 0);
         v->grounded = true;
         set_options(*m, {Opt::stitch});
-        m->set_constraints();
+        set_constraints(*m);
         ASSERT_EQ(rows_of(*m).size(), 1u);
         const Constraint& c = rows_of(*m).front();
         EXPECT_EQ(c.p_coord[0], v);
@@ -371,9 +373,9 @@ TEST(BuilderFamilies, KeyframeRowsPullTowardTheFramesPoint) {
     path.vert = v;
     path.keyframes[4] = Vec3(1.5, 0.5, -1);
     m->current_frame = 4;
-    m->set_constraints();
+    set_constraints(*m);
     ASSERT_EQ(rows_of(*m).size(), 3u);
-    const double s = 1.0 / m->get_harmonic_mean_length();
+    const double s = 1.0 / get_harmonic_mean_length(*m);
     const Vec3 d = v->pos - Vec3(1.5, 0.5, -1);
     int i = 0;
     for (const Constraint& c : rows_of(*m)) {
@@ -451,9 +453,9 @@ TEST(ConstraintSetFaults, ThinCornerWalkEndsAtAVertexWhoseEdgesAreAllFlat) {
         SCOPED_TRACE(c.name);
         auto m = c.make();
         m->thin_limit = 0.1;
-        m->update_all();
+        update_all(*m);
         set_options(*m, {Opt::avoid_thin});
-        expect_returns_within(std::chrono::seconds(20), [&m] { m->set_constraints(); },
+        expect_returns_within(std::chrono::seconds(20), [&m] { set_constraints(*m); },
                               "set_constraints");
         for (const Constraint& row : rows_of(*m)) {
             // only the real corners of the outline may be thin, never the centre
@@ -463,9 +465,9 @@ TEST(ConstraintSetFaults, ThinCornerWalkEndsAtAVertexWhoseEdgesAreAllFlat) {
     // The four-triangle square's outline corners are 90 degrees: no thin rows.
     auto m = four_triangle_square(plm::edge_flat);
     m->thin_limit = 0.1;
-    m->update_all();
+    update_all(*m);
     set_options(*m, {Opt::avoid_thin});
-    m->set_constraints();
+    set_constraints(*m);
     EXPECT_TRUE(rows_of(*m).empty());
 }
 
@@ -482,7 +484,7 @@ TEST(ConstraintSetFaults, NonPositiveRestLengthsGetNoLengthRow) {
         Edge* other = plm::test::half_edge(*m, 1, 2);
         other->rigid = other->pair->rigid = true;
         testing::internal::CaptureStdout();
-        m->set_constraints();
+        set_constraints(*m);
         const std::string out = testing::internal::GetCapturedStdout();
         ASSERT_EQ(rows_of(*m).size(), 1u);  // only the other rigid edge
         const Constraint& c = rows_of(*m).front();
@@ -502,7 +504,7 @@ TEST(ConstraintSetFaults, ZeroRestLengthLeavesNoNaNAfterASolveStep) {
     const Vec3 start = dragged->pos;
     dragged->force = Vec3(0.1, 0.05, 0.2);
     testing::internal::CaptureStdout();
-    m->set_constraints();
+    set_constraints(*m);
     EXPECT_TRUE(m->solver.step());
     testing::internal::GetCapturedStdout();
     for (const Vert& v : m->vertlist)
@@ -547,8 +549,8 @@ TEST(ConstraintSetFaults, ReachableSwitchCombinationsGiveFiniteRows) {
             m->thin_limit = 0.1;
             Vert* v = plm::test::vert_at(*m, 1);
             v->grounded = true;
-            m->update_all();
-            expect_returns_within(std::chrono::seconds(20), [&m] { m->set_constraints(); },
+            update_all(*m);
+            expect_returns_within(std::chrono::seconds(20), [&m] { set_constraints(*m); },
                                   "set_constraints");
             for (const Constraint& c : rows_of(*m)) EXPECT_TRUE(finite_row(c)) << signature(c);
         }
@@ -588,7 +590,7 @@ std::unique_ptr<Model> crossing_wheel() {
 std::unique_ptr<Model> just_flipped_square() {
     auto m = square();
     plm::test::vert_at(*m, 3)->pos = plm::test::square_with_diagonal_sheet(2.9).pos[3];
-    m->update_all();
+    update_all(*m);
     return m;
 }
 
@@ -704,7 +706,7 @@ TEST(ConstraintSetFaults, EveryMenuStateGivesFiniteRowsOnAwkwardSheets) {
                 for (const MenuState& state : states) {
                     auto m = std::make_unique<Model>(*prepared);
                     set_options(*m, state.on);
-                    m->set_constraints();
+                    set_constraints(*m);
                     for (const Constraint& c : rows_of(*m)) {
                         if (!finite_row(c)) bad.push_back(state.name + ": " + signature(c));
                         ++rows;

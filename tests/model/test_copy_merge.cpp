@@ -6,9 +6,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/boundary.h"
+#include "model/consistency.h"
+#include "model/geometry.h"
+#include "model/model.h"
+#include "model/numbering.h"
+#include "model/tags.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fixtures.h"
-#include "model/model.h"
 
 using namespace plm;
 
@@ -52,10 +57,10 @@ std::unique_ptr<Model> annotated_square() {
 
     v1->support = true;
     s.current_frame = 0;
-    s.record_keyframe(*v1);
+    record_keyframe(s, *v1);
     s.current_frame = 3;
     v1->pos = Vec3(1, 0, 0.5);
-    s.record_keyframe(*v1);
+    record_keyframe(s, *v1);
 
     s.selected_faces = {f1};
     s.selected_verts = {v3, anchor};
@@ -65,9 +70,9 @@ std::unique_ptr<Model> annotated_square() {
     s.selected_orients = {&s.orientlist.front()};
     s.cutpath = {e02, e02->pair};
     s.roots = {f0->edge};
-    s.tag_edges({e01, e02}, "hinge");
-    s.tag_faces({f0}, "hinge");
-    s.tag_verts({v3, anchor}, "corner");
+    tag_edges(s, {e01, e02}, "hinge");
+    tag_faces(s, {f0}, "hinge");
+    tag_verts(s, {v3, anchor}, "corner");
 
     s.option[ConstraintOptions::gravity] = true;
     s.option[ConstraintOptions::develop] = true;
@@ -110,7 +115,7 @@ std::unique_ptr<Model> annotated_square() {
     s.fix_stitch = true;
     s.step_residual = 1.5;
     s.solver.raise_iteration_cap();
-    s.assign_ids();
+    assign_ids(s);
     return m;
 }
 
@@ -275,8 +280,8 @@ TEST(ModelCopy, CopyOwnsEveryPointerAndOutlivesItsSource) {
     EXPECT_EQ(copy->motion_paths.at(v1).vert, v1);
     EXPECT_EQ(copy->motion_paths.at(v1).get_point(3), Vec3(1, 0, 0.5));
     // The copy works as a model of its own.
-    copy->update_all();
-    EXPECT_TRUE(copy->check_consistency());
+    update_all(*copy);
+    EXPECT_TRUE(check_consistency(*copy));
 }
 
 TEST(ModelCopy, EditingTheCopyLeavesTheSourceAlone) {
@@ -451,11 +456,11 @@ TEST(ModelMerge, PinnedModelLeavesNoPointerIntoTheDestroyedOne) {
     ASSERT_EQ(target->refvertlist.size(), 2u);
     EXPECT_EQ(&target->refvertlist.front(), pin);
     EXPECT_EQ(&target->refvertlist.back(), pin2);
-    target->mark_boundary();
-    target->build_perimeter_loops();
-    target->update_all();
+    mark_boundary(*target);
+    build_perimeter_loops(*target);
+    update_all(*target);
     plm::test::expect_all_pointers_owned(*target);
-    EXPECT_TRUE(target->check_consistency());
+    EXPECT_TRUE(check_consistency(*target));
     EXPECT_EQ(target->perimloops.size(), 2u);
 }
 

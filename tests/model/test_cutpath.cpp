@@ -11,9 +11,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "model/consistency.h"
+#include "model/cut_path.h"
+#include "model/model.h"
+#include "model/parts.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fixtures.h"
-#include "model/model.h"
 
 using namespace plm;
 
@@ -30,7 +33,7 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 void expect_sound(Model& m) {
-    EXPECT_TRUE(m.check_consistency());
+    EXPECT_TRUE(check_consistency(m));
     plm::test::expect_all_pointers_owned(m);
     Model copy(m);
     plm::test::expect_all_pointers_owned(copy);
@@ -134,7 +137,7 @@ TEST(ShortestPaths, PathOfUnitEdgesCountsStepsBack) {
         faces.push_back({i + 1, k + 2 + i, k + 1 + i});
     }
     auto m = plm::test::build_model(pos, faces);
-    m->shortest_paths({vert_at(*m, 0)});
+    shortest_paths(*m, {vert_at(*m, 0)});
     for (int i = 0; i <= k; ++i) {
         Vert* v = vert_at(*m, i);
         EXPECT_DOUBLE_EQ(v->dist, i);
@@ -154,7 +157,7 @@ TEST(ShortestPaths, UnreachedVerticesKeepInfinityAndNoPred) {
     // An earlier search left a pred on the far part.
     Vert* far = vert_at(*m, 4);
     far->pred = half_edge(*m, 4, 3);
-    m->shortest_paths({vert_at(*m, 0)});
+    shortest_paths(*m, {vert_at(*m, 0)});
     for (int i = 3; i < 6; ++i) {
         EXPECT_EQ(vert_at(*m, i)->dist, kInf);
         EXPECT_EQ(vert_at(*m, i)->pred, nullptr);
@@ -166,17 +169,17 @@ TEST(ShortestPaths, SourceWithoutEdgesStopsTheSearch) {
     auto m = grid(2);
     Vert* lone = &m->vertlist.emplace_back(Vec3(9, 9, 0), Vec3(9, 9, 0));
     Vert* corner = vert_at(*m, 0);
-    m->shortest_paths({corner, lone});  // the last source is searched first
+    shortest_paths(*m, {corner, lone});  // the last source is searched first
     EXPECT_EQ(corner->dist, 0);
     EXPECT_EQ(lone->dist, 0);
     EXPECT_EQ(vert_at(*m, 1)->dist, kInf);
-    m->shortest_paths({});  // no source: nothing changes
+    shortest_paths(*m, {});  // no source: nothing changes
     EXPECT_EQ(corner->dist, 0);
 }
 
 TEST(ShortestPaths, BoundaryDistancesMatchAnIndependentDijkstra) {
     auto m = grid(6, 0.6);
-    m->update_distances();
+    update_distances(*m);
     const std::vector<double> ref = reference_distances(*m, boundary_verts(*m));
     size_t k = 0;
     for (Vert& v : m->vertlist) {
@@ -199,12 +202,12 @@ TEST(ShortestPaths, BoundaryDistancesMatchAnIndependentDijkstra) {
 TEST(CutpathFromFace, NullEmptiesAndADiscGivesItsBoundary) {
     auto m = grid(3, 0.3);
     m->cutpath = {half_edge(*m, 0, 1)};
-    m->cutpath_from_face(nullptr);
+    cutpath_from_face(*m, nullptr);
     EXPECT_TRUE(m->cutpath.empty());
 
     ASSERT_EQ(m->perimloops.size(), 1u);
     for (Face& f : m->facelist) {
-        m->cutpath_from_face(&f);
+        cutpath_from_face(*m, &f);
         EXPECT_TRUE(cyclically_equal(m->cutpath, m->perimloops.front())) << "from facet " << f.id;
         for (Face& g : m->facelist) EXPECT_FALSE(g.flag);
     }
@@ -219,13 +222,13 @@ TEST(RerouteCutpath, MovesAFacetAcrossThePathAndBack) {
     const std::list<Edge*> around_one = m->cutpath;
     Face* across = half_edge(*m, gi(n, 2, 2), gi(n, 2, 1))->face;
 
-    ASSERT_TRUE(m->reroute_cutpath(across));
+    ASSERT_TRUE(reroute_cutpath(*m, across));
     EXPECT_EQ(m->cutpath.size(), 4u);
     EXPECT_TRUE(chains(m->cutpath));
     EXPECT_EQ(std::count(m->cutpath.begin(), m->cutpath.end(), half_edge(*m, gi(n, 2, 1), gi(n, 2, 2))), 0);
     EXPECT_EQ(std::count(m->cutpath.begin(), m->cutpath.end(), half_edge(*m, gi(n, 2, 1), gi(n, 3, 2))), 1);
 
-    ASSERT_TRUE(m->reroute_cutpath(across));
+    ASSERT_TRUE(reroute_cutpath(*m, across));
     EXPECT_TRUE(cyclically_equal(m->cutpath, around_one));
     for (Edge& e : m->edgelist) EXPECT_FALSE(e.flag);
     expect_sound(*m);
@@ -238,8 +241,8 @@ TEST(RerouteCutpath, RefusesAFacetThatDoesNotTouchThePathOnce) {
     m->cutpath = {start, start->next, start->next->next};
     const std::list<Edge*> before = m->cutpath;
     Face* far = half_edge(*m, gi(n, 3, 3), gi(n, 4, 3))->face;  // away from the path
-    EXPECT_FALSE(m->reroute_cutpath(far));
-    EXPECT_FALSE(m->reroute_cutpath(start->face));  // inside the path on all sides
+    EXPECT_FALSE(reroute_cutpath(*m, far));
+    EXPECT_FALSE(reroute_cutpath(*m, start->face));  // inside the path on all sides
     EXPECT_EQ(m->cutpath, before);
 }
 
@@ -248,7 +251,7 @@ TEST(ExtendCutpath, RunsTheShortestRouteToTheBoundaryAndBack) {
     auto m = grid(n, 0.6);
     Edge* e = half_edge(*m, gi(n, 2, 3), gi(n, 3, 3));
     m->cutpath = {e, e->pair};
-    m->update_distances();
+    update_distances(*m);
     const std::vector<double> ref = reference_distances(*m, boundary_verts(*m));
     auto ref_of = [&](Vert* v) {
         return ref[std::distance(m->vertlist.begin(),
@@ -257,7 +260,7 @@ TEST(ExtendCutpath, RunsTheShortestRouteToTheBoundaryAndBack) {
     };
     const double nearest = std::min(ref_of(e->vert), ref_of(e->pair->vert));
 
-    m->extend_cutpath(e);
+    extend_cutpath(*m, e);
     EXPECT_GT(m->cutpath.size(), 2u);
     EXPECT_TRUE(chains(m->cutpath));
     EXPECT_NEAR(path_length(m->cutpath), 2 * (e->length + nearest), 1e-12);
@@ -274,10 +277,10 @@ TEST(ExtendCutpath, RunsTheShortestRouteToTheBoundaryAndBack) {
 
 TEST(ExtendCutpath, EdgeWithBothEndsOnTheBoundaryChangesNothing) {
     auto m = grid(3);
-    m->update_distances();
+    update_distances(*m);
     Edge* rim = half_edge(*m, 0, 1);
     m->cutpath = {rim};
-    m->extend_cutpath(rim);
+    extend_cutpath(*m, rim);
     EXPECT_EQ(m->cutpath, std::list<Edge*>{rim});
 }
 
@@ -287,13 +290,13 @@ TEST(CloseCutpath, RemovesTheShorterBackAndForthStretch) {
     Edge* a = half_edge(*m, gi(n, 1, 1), gi(n, 2, 1));
     Edge* b = half_edge(*m, gi(n, 2, 1), gi(n, 2, 2));
     m->cutpath = {a, b, b->pair, a->pair};
-    m->close_cutpath(a);
+    close_cutpath(*m, a);
     EXPECT_EQ(m->cutpath, (std::list<Edge*>{b, b->pair}));
 
     // Three entries: too short to hold a stretch.
     Edge* c = b->next;
     m->cutpath = {a, b, c};
-    m->close_cutpath(a);
+    close_cutpath(*m, a);
     EXPECT_EQ(m->cutpath, (std::list<Edge*>{a, b, c}));
 }
 
@@ -306,14 +309,14 @@ TEST(TrimCutpath, RemovesOnlyProperlyNestedStretches) {
     m->cutpath = {c, a, b, b->pair, a->pair, c->pair};
     auto at = [&](int k) { return std::next(m->cutpath.begin(), k); };
 
-    EXPECT_FALSE(m->trim_cutpath(at(1), at(3)));  // b.pair is not a's pair
+    EXPECT_FALSE(trim_cutpath(*m, at(1), at(3)));  // b.pair is not a's pair
     EXPECT_EQ(m->cutpath.size(), 6u);
-    EXPECT_TRUE(m->trim_cutpath(at(1), at(4)));  // a .. a.pair, with b inside
+    EXPECT_TRUE(trim_cutpath(*m, at(1), at(4)));  // a .. a.pair, with b inside
     EXPECT_EQ(m->cutpath, (std::list<Edge*>{c, c->pair}));
 
     // Not nested all the way: a failure leaves the path as it was.
     m->cutpath = {a, b, c, a->pair};
-    EXPECT_FALSE(m->trim_cutpath(m->cutpath.begin(), std::prev(m->cutpath.end())));
+    EXPECT_FALSE(trim_cutpath(*m, m->cutpath.begin(), std::prev(m->cutpath.end())));
     EXPECT_EQ(m->cutpath.size(), 4u);
 }
 
@@ -329,7 +332,7 @@ TEST(CutAlongPath, EmptyPathOnlyDropsBareVertices) {
     m->orientlist.emplace_back().verts = {bare, vert_at(*m, 0), vert_at(*m, 1),
                                           vert_at(*m, 2), vert_at(*m, 3), vert_at(*m, 4)};
 
-    m->cut_along_path();
+    cut_along_path(*m);
     EXPECT_EQ(m->vertlist.size(), verts);
     EXPECT_EQ(m->edgelist.size(), edges);
     EXPECT_EQ(m->facelist.size(), faces);
@@ -353,7 +356,7 @@ TEST(CutAlongPath, ChordSplitsTheSheetInTwo) {
             for (auto it = out.rbegin(); it != out.rend(); ++it) path.push_back((*it)->pair);
         }
         m->cutpath = path;
-        m->cut_along_path();
+        cut_along_path(*m);
         SCOPED_TRACE(out_and_back ? "out and back" : "one half");
 
         EXPECT_EQ(m->vertlist.size(), verts + n + 1);  // every vertex of the chord doubles
@@ -371,8 +374,8 @@ TEST(CutAlongPath, ChordSplitsTheSheetInTwo) {
         expect_sound(*m);
 
         // Both parts get parities and a layout.
-        m->assign_layer_parity();
-        m->unfold_parts();
+        assign_layer_parity(*m);
+        unfold_parts(*m);
         for (Face& f : m->facelist) {
             EXPECT_NE(f.parity_mv, 0);
             Edge* e = f.edge;
@@ -387,7 +390,7 @@ TEST(CutAlongPath, InteriorEdgeOpensASlit) {
     auto m = grid(n);
     const size_t verts = m->vertlist.size(), edges = m->edgelist.size();
     m->cutpath = {half_edge(*m, gi(n, 1, 1), gi(n, 2, 1))};
-    m->cut_along_path();
+    cut_along_path(*m);
     EXPECT_EQ(m->vertlist.size(), verts);
     EXPECT_EQ(m->edgelist.size(), edges + 2);
     ASSERT_EQ(m->perimloops.size(), 2u);
@@ -401,7 +404,7 @@ TEST(CutAlongPath, EdgeFromTheBoundaryInwardsSplitsTheRimVertex) {
     auto m = grid(n);
     const size_t verts = m->vertlist.size(), rim = m->perimloops.front().size();
     m->cutpath = {half_edge(*m, gi(n, 0, 1), gi(n, 1, 1))};
-    m->cut_along_path();
+    cut_along_path(*m);
     EXPECT_EQ(m->vertlist.size(), verts + 1);
     ASSERT_EQ(m->perimloops.size(), 1u);
     EXPECT_EQ(m->perimloops.front().size(), rim + 2);

@@ -6,9 +6,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "model/consistency.h"
+#include "model/model.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fixtures.h"
-#include "model/model.h"
 
 using namespace plm;
 
@@ -61,7 +62,7 @@ TEST(FixtureBuilder, PolygonsBecomeFansJoinedByFlatEdges) {
     ASSERT_EQ(m->perimloops.size(), 1u);
     EXPECT_EQ(m->perimloops.front().size(), 7u);
     EXPECT_EQ(m->n_vert_in, 0u);
-    EXPECT_TRUE(m->check_consistency());
+    EXPECT_TRUE(check_consistency(*m));
 }
 
 TEST(FixtureBuilder, BoundaryLoopsTurnAroundATouchingVertex) {
@@ -95,7 +96,7 @@ TEST(FixtureSheets, StandardSheetsAreConsistent) {
     sheets.push_back(plm::test::tetrahedron());
     for (auto& m : sheets) {
         expect_well_linked(*m);
-        EXPECT_TRUE(m->check_consistency());
+        EXPECT_TRUE(check_consistency(*m));
     }
     auto& tetra = *sheets.back();
     EXPECT_TRUE(tetra.perimloops.empty());

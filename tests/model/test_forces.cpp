@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "core/constants.h"
+#include "model/consistency.h"
+#include "model/forces.h"
+#include "model/model.h"
+#include "model/parts.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fixtures.h"
-#include "model/model.h"
 
 using namespace plm;
 
@@ -74,10 +77,10 @@ TEST(DragForces, RadiusZeroSetsTheSelectionAndLeavesTheRest) {
     auto m = strip(3);
     const Vec3 D(1, 0, 0);
     for (Vert& v : m->vertlist) v.force = Vec3(0, 0, 5);
-    m->add_drag_forces({vert_at(*m, 0)}, D, 0);
+    add_drag_forces(*m, {vert_at(*m, 0)}, D, 0);
     for (Vert& v : m->vertlist) expect_vec_near(v.force, &v == vert_at(*m, 0) ? D : Vec3(0, 0, 5), 0);
 
-    m->add_drag_forces({vert_at(*m, 1), vert_at(*m, 6)}, D, 0);
+    add_drag_forces(*m, {vert_at(*m, 1), vert_at(*m, 6)}, D, 0);
     EXPECT_EQ(vert_at(*m, 1)->force, D);
     EXPECT_EQ(vert_at(*m, 6)->force, D);
     EXPECT_EQ(vert_at(*m, 2)->force, Vec3(0, 0, 5));
@@ -85,7 +88,7 @@ TEST(DragForces, RadiusZeroSetsTheSelectionAndLeavesTheRest) {
 
 TEST(DragForces, RadiusGivesHalfAtOneRadiusAndASixteenthAtTwo) {
     auto m = strip(3);
-    m->add_drag_forces({vert_at(*m, 0)}, Vec3(1, 0, 0), 1.0);
+    add_drag_forces(*m, {vert_at(*m, 0)}, Vec3(1, 0, 0), 1.0);
     // Bottom vertices lie at path distances 0, 1, 2, 3 from vertex 0.
     const double expected[] = {1, 0.5, 1.0 / 16, 1.0 / 512};
     for (int i = 0; i < 4; ++i) {
@@ -100,14 +103,14 @@ TEST(DragForces, RadiusGivesHalfAtOneRadiusAndASixteenthAtTwo) {
 TEST(DragDirections, ForceHasTheDragLengthAndFollowsTheDragOnAFlatSheet) {
     auto m = strip(2);
     m->option[Opt::rigid_segment] = true;
-    m->update_2d();
+    update_2d(*m);
     // The crease pattern of a flat sheet is the sheet itself up to a rigid
     // motion; vertex 4 (top middle) dragged along the pattern's first edge.
     Vert* s = vert_at(*m, 4);
     const Edge* base = half_edge(*m, 0, 1);
     const vector2dT u2 = base->p2d - base->prev->p2d;
     const Vec3 D(u2.x, u2.y, 0);
-    m->set_drag_directions({s}, D, 'c');
+    set_drag_directions(*m, {s}, D, 'c');
     EXPECT_NEAR(s->force.abs(), D.abs(), 1e-12);
     // Along the sheet's x axis (the direction of edge 0 -> 1 in 3D).
     EXPECT_GT(s->force.x, 0.5 * s->force.abs());
@@ -128,10 +131,10 @@ TEST(DragDirections, DegenerateDragsLeaveEveryForceFinite) {
         SCOPED_TRACE(c.name);
         auto m = strip(2);
         m->option[Opt::rigid_segment] = true;
-        m->update_2d();
+        update_2d(*m);
         std::list<Vert*> all;
         for (Vert& v : m->vertlist) all.push_back(&v);
-        m->set_drag_directions(all, c.drag, c.mode, 3.0);
+        set_drag_directions(*m, all, c.drag, c.mode, 3.0);
         for (Vert& v : m->vertlist) {
             EXPECT_TRUE(finite(v.force));
             EXPECT_EQ(v.force, Vec3(0, 0, 0));
@@ -143,7 +146,7 @@ TEST(DragDirections, VertexWithoutOutgoingHalfEdgesIsSkipped) {
     auto m = strip(1);
     Vert& ref = m->refvertlist.emplace_back(Vec3(5, 5, 0), Vec3(5, 5, 0));
     ref.force = Vec3(1, 2, 3);
-    m->set_drag_directions({&ref}, Vec3(1, 0, 0), 'c');
+    set_drag_directions(*m, {&ref}, Vec3(1, 0, 0), 'c');
     EXPECT_EQ(ref.force, Vec3(1, 2, 3));
 }
 
@@ -172,7 +175,7 @@ TEST(AdaptMesh, FlatDiagonalIsFlippedOnlyWhenItsQuadIsBetterSplitTheOtherWay) {
         for (Edge& e : m->edgelist)
             if (e.boundary) e.target_fold_angle = 0.7;
         Edge* diag = half_edge(*m, 0, 2);
-        m->adapt_mesh();
+        adapt_mesh(*m);
         EXPECT_EQ(joins(diag, vert_at(*m, 1), vert_at(*m, 3)), c.flipped);
         EXPECT_EQ(joins(diag, vert_at(*m, 0), vert_at(*m, 2)), !c.flipped);
         for (Edge& e : m->edgelist) {
@@ -211,7 +214,7 @@ TEST(AdaptMesh, SliverFlipReroutesOnlyAuxiliaryEdges) {
         m->option.fill(false);
         m->option[Opt::adaptive_mesh] = c.adaptive;
         Edge* e = half_edge(*m, 0, 1);
-        m->adapt_mesh();
+        adapt_mesh(*m);
         EXPECT_EQ(joins(e, vert_at(*m, 2), vert_at(*m, 3)), c.flipped);
         plm::test::expect_all_pointers_owned(*m);
     }
@@ -229,7 +232,7 @@ TEST(AdaptMesh, PenaltyPullsAnOverlongEdgeTogether) {
     m->option[Opt::penalty] = true;
     Edge* e = half_edge(*m, 0, 1);
     e->rest_length = e->pair->rest_length = 1;
-    m->adapt_mesh();
+    adapt_mesh(*m);
 
     Edge* primary = e->primary_sign() > 0 ? e : e->pair;
     expect_vec_near(primary->spring, primary->dir * -1.0, 1e-12);
@@ -253,7 +256,7 @@ TEST(AdaptMesh, ApproximationPullsTowardTheAttractorAndOntoTheGround) {
     g->pos.z = 0.3;
     g->grounded = true;
     m->solver.residual_norm2 = 0;
-    m->adapt_mesh();
+    adapt_mesh(*m);
     // Across the normal with weight 0.5, along it with weight 1, both halved.
     expect_vec_near(a->force, Vec3(0.05, 0, 0.2), 1e-15);
     EXPECT_EQ(g->force.z, -0.3);
@@ -281,9 +284,9 @@ TEST(Actuation, FoldAndUnfoldIncrements) {
         Edge* d = half_edge(*m, 0, 2);
         ASSERT_NEAR(d->fold_angle, c.fold, 1e-12);
         if (c.unfold)
-            m->actuate_supplementary_creases();
+            actuate_supplementary_creases(*m);
         else
-            m->actuate_main_creases(1.0);
+            actuate_main_creases(*m, 1.0);
         EXPECT_NEAR(d->fold_increment, c.expected, 1e-12);
         EXPECT_EQ(d->pair->fold_increment, d->fold_increment);
         for (Edge& e : m->edgelist) {
@@ -296,7 +299,7 @@ TEST(Actuation, FoldAndUnfoldIncrements) {
 
 TEST(Actuation, FoldFactorScalesTheIncrement) {
     auto m = plm::test::flat_square_with_diagonal(plm::edge_mountain);
-    m->actuate_main_creases(0.125);
+    actuate_main_creases(*m, 0.125);
     EXPECT_NEAR(half_edge(*m, 0, 2)->fold_increment, -0.125 * 0.1 * pi, 1e-15);
 }
 
@@ -304,12 +307,12 @@ TEST(Actuation, FoldFactorScalesTheIncrement) {
 
 TEST(Forces, ClearingZeroesEveryForceSpringAndIncrement) {
     auto m = strip(2);
-    m->add_drag_forces({vert_at(*m, 0)}, Vec3(1, 2, 3), 1.0);
-    m->add_gravity(1);
+    add_drag_forces(*m, {vert_at(*m, 0)}, Vec3(1, 2, 3), 1.0);
+    add_gravity(*m, 1);
     for (Edge& e : m->edgelist) e.spring = Vec3(1, 1, 1), e.force = 2;
-    m->actuate_main_creases(1);
+    actuate_main_creases(*m, 1);
     half_edge(*m, 0, 4)->fold_increment = 0.3;
-    m->clear_forces();
+    clear_forces(*m);
     for (Vert& v : m->vertlist) EXPECT_EQ(v.force, Vec3(0, 0, 0));
     for (Edge& e : m->edgelist) {
         EXPECT_EQ(e.spring, Vec3(0, 0, 0));
@@ -322,7 +325,7 @@ TEST(Forces, GravityScalesWithTheHarmonicMeanLength) {
     // Equilateral triangle of side 2: every half-edge has length 2.
     auto m = plm::test::build_model({{0, 0, 0}, {2, 0, 0}, {1, std::sqrt(3.0), 0}}, {{0, 1, 2}});
     for (Vert& v : m->vertlist) v.force = Vec3(0.5, 0, 1);
-    m->add_gravity(1);
+    add_gravity(*m, 1);
     for (Vert& v : m->vertlist) expect_vec_near(v.force, Vec3(0.5, 0, 1 - 0.2), 1e-12);
 }
 
@@ -335,7 +338,7 @@ TEST(Forces, SmoothingForcesBalanceAndStayInAFlatSheet) {
         for (int k = 0; k < 6; ++k) s.pos.push_back({std::cos(k * pi / 3), std::sin(k * pi / 3), 0});
         for (int k = 1; k <= 6; ++k) s.faces.push_back({0, k, k % 6 + 1});
         auto m = plm::test::build_model(s);
-        m->add_area_forces(2.0, uniform);
+        add_area_forces(*m, 2.0, uniform);
         Vec3 sum(0, 0, 0);
         for (Vert& v : m->vertlist) {
             sum += v.force;
@@ -374,7 +377,7 @@ TEST(AdaptMesh, CollapseInARootTriangleLeavesRootsAndCutPathOwned) {
     m->roots = {half_edge(*m, 1, 7)};
     m->cutpath = {half_edge(*m, 0, 1), half_edge(*m, 1, 7), half_edge(*m, 7, 0)};
     const size_t verts_before = m->vertlist.size();
-    m->adapt_mesh();
+    adapt_mesh(*m);
     EXPECT_EQ(m->vertlist.size(), verts_before - 1);
 
     std::set<const Edge*> owned;
@@ -384,8 +387,8 @@ TEST(AdaptMesh, CollapseInARootTriangleLeavesRootsAndCutPathOwned) {
     for (const Edge* c : m->cutpath) EXPECT_TRUE(owned.count(c));
     plm::test::expect_all_pointers_owned(*m);
 
-    m->update_2d();
+    update_2d(*m);
     Model copy(*m);
     plm::test::expect_all_pointers_owned(copy);
-    EXPECT_TRUE(m->check_consistency());
+    EXPECT_TRUE(check_consistency(*m));
 }

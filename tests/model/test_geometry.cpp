@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "core/constants.h"
+#include "model/geometry.h"
+#include "model/model.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fixtures.h"
-#include "model/model.h"
 
 using namespace plm;
 
@@ -226,7 +227,7 @@ TEST(TriangleGeometry, CreasePatternLengthAndAngleComeFromXY) {
         v.xy.x = 3 * v.pos.x;
         v.xy.y = 3 * v.pos.y;
     }
-    m->update_all();
+    update_all(*m);
     EXPECT_NEAR(half_edge(*m, 1, 2)->length2d, 3 * std::sqrt(2.0), tol);
     EXPECT_NEAR(half_edge(*m, 2, 1)->length2d, 3 * std::sqrt(2.0), tol);
     EXPECT_NEAR(half_edge(*m, 0, 1)->get_angle2d(), pi / 4, tol);
@@ -255,7 +256,7 @@ TEST(TriangleGeometry, TurnedOverFacetIsFlippedAtAnyScale) {
         for (Vert& v : m->vertlist)
             v.pos = {v.pos.x, v.pos.y * std::cos(a) - v.pos.z * std::sin(a),
                      v.pos.y * std::sin(a) + v.pos.z * std::cos(a)};
-        m->update_all();
+        update_all(*m);
         const Face& f = m->facelist.front();
         const double area = 0.5 * c.scale * c.scale;
         EXPECT_EQ(f.flipped, c.flipped);
@@ -267,7 +268,7 @@ TEST(TriangleGeometry, TurnedOverFacetIsFlippedAtAnyScale) {
 TEST(TriangleGeometry, FacetMovedThroughItsEdgeHasNegativeAreaAndSectors) {
     auto m = right_triangle();
     vert_at(*m, 2)->pos = {0, -1, 0};
-    m->update_all();
+    update_all(*m);
     const Face& f = m->facelist.front();
     EXPECT_NEAR(f.area, -0.5, tol);
     EXPECT_TRUE(f.flipped);
@@ -280,7 +281,7 @@ TEST(TriangleGeometry, FacetMovedThroughItsEdgeHasNegativeAreaAndSectors) {
     }
     EXPECT_NEAR(half_edge(*m, 2, 0)->sector, -pi / 2, tol);
     // The next update takes the turned facet as it is.
-    m->update_all();
+    update_all(*m);
     EXPECT_NEAR(f.area, 0.5, tol);
     EXPECT_FALSE(f.flipped);
     EXPECT_FALSE(f.degenerate);
@@ -325,7 +326,7 @@ TEST(TriangleGeometry, FacetWithABrokenPrevLinkIsLeftAsItWas) {
         vert_at(*m, 3)->pos = {0, 2, 0};  // facet B (0, 2, 3) doubles its area
         {
             plm::test::ExpectAssert expect("nullptr");
-            m->update_all();
+            update_all(*m);
         }
         const Face& a = *plm::test::face_at(*m, 0);
         const Face& b = *plm::test::face_at(*m, 1);
@@ -340,7 +341,7 @@ TEST(TriangleGeometry, FacetWithABrokenPrevLinkIsLeftAsItWas) {
 TEST(TriangleGeometry, FacetSquashedFlatKeepsItsLastNormal) {
     auto m = right_triangle();
     vert_at(*m, 2)->pos = {0.5, 0, 0};  // onto the side T-H
-    m->update_all();
+    update_all(*m);
     const Face& f = m->facelist.front();
     EXPECT_EQ(f.area, 0.0);
     EXPECT_TRUE(f.degenerate);
@@ -368,7 +369,7 @@ TEST(TriangleGeometry, BoundaryHalfAlongTheXAxisGetsAFiniteBendWithoutAPlane) {
 TEST(VertexSums, FlatFanHasNoDefectAndNormalUp) {
     auto m = fan({0, 90, 180, 270}, {plm::edge_mountain, plm::edge_valley, plm::edge_unassigned, plm::edge_flat});
     set_all_parities(*m, 1);
-    m->update_all();
+    update_all(*m);
     for (const Edge& e : m->edgelist) EXPECT_NEAR(e.fold_angle, 0, tol);
     for (const Vert& v : m->vertlist) expect_vec_near(v.normal, {0, 0, 1});
     const Vert* c = vert_at(*m, 0);
@@ -390,7 +391,7 @@ TEST(VertexSums, PyramidApexHasItsAngleDefectAndMountainRidges) {
     auto m = plm::test::build_model(pos, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}});
     set_all_parities(*m, 1);
     for (Face& f : m->facelist) f.parity_mv = -1;
-    m->update_all();
+    update_all(*m);
     const Vert* apex = vert_at(*m, 0);
     const double apex_angle = std::acos(1.0 / 3.0);
     EXPECT_NEAR(apex->defect, 2 * pi - 4 * apex_angle, tol);
@@ -416,19 +417,19 @@ TEST(VertexSums, TargetSumsSplitPlainAndSupplementaryCreases) {
 
 TEST(VertexSums, VertexWithoutEdgesAndEmptyModelAreSkipped) {
     Model empty;
-    empty.update_all();
+    update_all(empty);
     EXPECT_TRUE(empty.ids_valid);
-    empty.update_bounding_boxes();
+    update_bounding_boxes(empty);
     for (const BoundingBox* b : {&empty.bbox, &empty.bbox_uv, &empty.bbox_cp, &empty.bbox_flat, &empty.bbox_face})
         EXPECT_TRUE(b->empty());
 
     auto m = right_triangle();
     Vert& lone = m->vertlist.emplace_back(Vec3(5, 5, 5), Vec3(5, 5, 5));
     lone.normal = {1, 0, 0};
-    m->update_all();
+    update_all(*m);
     EXPECT_EQ(lone.normal, Vec3(1, 0, 0));
     EXPECT_EQ(lone.index_out, 3);
-    m->update_bounding_boxes();
+    update_bounding_boxes(*m);
     EXPECT_EQ(m->bbox.max, Vec3(5, 5, 5));
 }
 
@@ -440,7 +441,7 @@ TEST(Loads, SupportBendingAndAreaLoadsMatchClosedForms) {
     m->option[plm::ConstraintOptions::bending] = true;
     m->support_load.value = 2;
     vert_at(*m, 1)->support = true;
-    m->update_all();
+    update_all(*m);
     // Only the diagonal bends: b = (1/h + 1/h)/2 with h = sqrt2/2, both corners
     // at its ends 45 degrees (cot 1), hm over eight unit halves and two sqrt2.
     const double hm = 10 / (8 + std::sqrt(2.0));
@@ -457,7 +458,7 @@ TEST(Loads, SupportBendingAndAreaLoadsMatchClosedForms) {
     // Area minimisation pushes every corner toward the foot of its opposite side.
     auto t = plm::test::build_model({{0, 0, 0}, {2, 0, 0}, {0.5, 1, 0}}, {{0, 1, 2}});
     t->option[plm::ConstraintOptions::area_minimize] = true;
-    t->update_all();
+    update_all(*t);
     for (int k = 0; k < 3; ++k) {
         const Vec3 c = vert_at(*t, k)->pos;
         const Vec3 a = vert_at(*t, (k + 1) % 3)->pos, z = vert_at(*t, (k + 2) % 3)->pos;
@@ -471,14 +472,14 @@ TEST(Loads, BendingLoadOfOneHalfSumsToZero) {
     auto m = plm::test::folded_square(-1.1, plm::edge_unassigned);
     for (Vert& v : m->vertlist) v.load = {0, 0, 0};
     Edge* diagonal = half_edge(*m, 0, 2);
-    m->add_bending_load(diagonal);
+    add_bending_load(*m, diagonal);
     Vec3 sum{0, 0, 0};
     for (const Vert& v : m->vertlist) sum += v.load;
     expect_vec_near(sum, {0, 0, 0});
     EXPECT_GT(vert_at(*m, 3)->load.abs(), 0);
     // A boundary half-edge carries no bending stiffness.
     for (Vert& v : m->vertlist) v.load = {0, 0, 0};
-    m->add_bending_load(half_edge(*m, 0, 1));
+    add_bending_load(*m, half_edge(*m, 0, 1));
     for (const Vert& v : m->vertlist) EXPECT_EQ(v.load, Vec3(0, 0, 0));
 }
 
@@ -492,11 +493,11 @@ TEST(HarmonicMean, LengthTable) {
             if (e.face) e.length = e.pair->length = l[k++];
     };
     set_lengths({1, 2, 4});
-    EXPECT_NEAR(m->get_harmonic_mean_length(), 12.0 / 7.0, tol);
+    EXPECT_NEAR(get_harmonic_mean_length(*m), 12.0 / 7.0, tol);
     set_lengths({1, 0, 4});
-    EXPECT_EQ(m->get_harmonic_mean_length(), 0.0);
+    EXPECT_EQ(get_harmonic_mean_length(*m), 0.0);
     Model empty;
-    EXPECT_EQ(empty.get_harmonic_mean_length(), 0.0);
+    EXPECT_EQ(get_harmonic_mean_length(empty), 0.0);
 }
 
 TEST(BoundingBoxes, AllFiveRestartOnEveryUpdate) {
@@ -509,7 +510,7 @@ TEST(BoundingBoxes, AllFiveRestartOnEveryUpdate) {
     }
     m->facelist.front().dual_point = {100, 100, 100};
     m->cp_rotation = {0, 1};  // 90 degrees: (x, y) -> (-y, x)
-    m->update_bounding_boxes();
+    update_bounding_boxes(*m);
     EXPECT_EQ(m->bbox_face.max, Vec3(100, 100, 100));
     // bbox_cp holds each vertex's corner (p2d of the half arriving at it) turned.
     double min_x = 1e300, max_x = -1e300;
@@ -526,7 +527,7 @@ TEST(BoundingBoxes, AllFiveRestartOnEveryUpdate) {
     m->facelist.front().dual_point = {1, 1, 1};
     for (Edge& e : m->edgelist) e.p2d = e.p2d_flat = {0, 0};
     for (Vert& v : m->vertlist) v.pos = v.uv = {0, 0, 0};
-    m->update_bounding_boxes();
+    update_bounding_boxes(*m);
     for (const BoundingBox* b : {&m->bbox, &m->bbox_uv, &m->bbox_cp, &m->bbox_flat})
         EXPECT_EQ(b->max, Vec3(0, 0, 0));
     EXPECT_EQ(m->bbox_face.max, Vec3(1, 1, 1));
@@ -617,7 +618,7 @@ TEST(FoldAngleRange, ResidualTable) {
     m->valley_limit = vl;
     m->mountain_limit = ml;
     m->triangulation_flexibility = 0.5;
-    m->update_all();
+    update_all(*m);
     Edge* e = half_edge(*m, 0, 1);
     for (const Case& c : cases) {
         e->type = c.type;
@@ -643,7 +644,7 @@ TEST(CornerAngle, ExcessBetweenCreasesAcrossFlatEdges) {
     // between creases are half turns.
     auto m = fan({0, 90, 180, 270}, {plm::edge_mountain, plm::edge_flat, plm::edge_mountain, plm::edge_flat});
     m->thin_limit = 3.5;
-    m->update_all();
+    update_all(*m);
     for (int k = 1; k <= 4; ++k) {
         SCOPED_TRACE(k);
         EXPECT_NEAR(half_edge(*m, k, 0)->corner_angle_excess(), pi - 3.5, 1e-12);
@@ -651,7 +652,7 @@ TEST(CornerAngle, ExcessBetweenCreasesAcrossFlatEdges) {
     // At a ring vertex the corner runs from the spoke to the boundary.
     EXPECT_NEAR(half_edge(*m, 0, 1)->corner_angle_excess(), pi / 4 - 3.5, 1e-12);
     m->thin_limit = 1;
-    m->update_all();
+    update_all(*m);
     EXPECT_EQ(half_edge(*m, 1, 0)->corner_angle_excess(), 0);
     EXPECT_NEAR(half_edge(*m, 0, 1)->corner_angle_excess(), pi / 4 - 1, 1e-12);
     EXPECT_EQ(half_edge(*m, 1, 2)->pair->corner_angle_excess(), 0);  // no facet
@@ -660,7 +661,7 @@ TEST(CornerAngle, ExcessBetweenCreasesAcrossFlatEdges) {
 TEST(CornerAngle, AllFlatVertexEndsAfterOneTurn) {
     auto m = fan({0, 90, 180, 270}, {plm::edge_flat, plm::edge_flat, plm::edge_flat, plm::edge_flat});
     m->thin_limit = 7;
-    m->update_all();
+    update_all(*m);
     Edge* spoke = half_edge(*m, 0, 1);
     EXPECT_EQ(Edge::skip_aux_edges(spoke, true), spoke);
     EXPECT_EQ(Edge::skip_aux_edges(spoke, false), spoke);

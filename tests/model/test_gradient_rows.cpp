@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/assert_recorder.h"
-#include "model/solver/gradient.h"
 #include "linalg/sparse_matrix.h"
+#include "model/constraints/constraint_set.h"
+#include "model/constraints/equilibrium_rows.h"
+#include "model/geometry.h"
+#include "model/model.h"
+#include "model/numbering.h"
+#include "model/solver/gradient.h"
+#include "tests/support/assert_recorder.h"
 #include "tests/support/model_fd_check.h"
 #include "tests/support/model_fixtures.h"
-#include "model/model.h"
 
 using namespace plm;
 
@@ -37,7 +41,7 @@ void jitter(Model& m, double amp, unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> u(-amp, amp);
     for (Vert& v : m.vertlist) v.pos += Vec3(u(rng), u(rng), u(rng));
-    m.update_all();
+    update_all(m);
 }
 
 std::unique_ptr<Model> make_fixture(const std::string& name) {
@@ -205,7 +209,7 @@ std::vector<KindCase> kind_cases() {
                          return rows;
                      }});
     // Force densities and the support load are unknowns only in the force modes.
-    auto forces = [](Model& m) { m.option[ConstraintOptions::gravity] = true; m.assign_ids(); };
+    auto forces = [](Model& m) { m.option[ConstraintOptions::gravity] = true; assign_ids(m); };
     cases.push_back({"p_force_density", forces, [](Model& m) {
                          std::vector<Constraint> rows;
                          for (Edge& e : m.edgelist) {
@@ -226,7 +230,7 @@ std::vector<KindCase> kind_cases() {
     // Crease-pattern coordinates are unknowns only with 2D unknowns numbered.
     auto robust = [](Model& m) {
         m.option[ConstraintOptions::develop_robust] = true;
-        m.assign_ids();
+        assign_ids(m);
     };
     cases.push_back({"p_el2d", robust, [](Model& m) {
                          std::vector<Constraint> rows;
@@ -271,7 +275,7 @@ void set_crease_pattern(Model& m) {
         v.xy.x = v.pos.x + 0.3 * v.pos.z + u(rng);
         v.xy.y = v.pos.y - 0.2 * v.pos.z + u(rng);
     }
-    m.update_all();
+    update_all(m);
 }
 
 }  // namespace
@@ -404,7 +408,7 @@ TEST(GradientKinds, WeldedVertexWritesIntoItsRepresentativesColumns) {
     Vert* a = plm::test::vert_at(*m, 1);
     Vert* b = plm::test::vert_at(*m, 3);
     m->stitchlist.emplace_back(a, b).welded = true;
-    m->assign_ids();
+    assign_ids(*m);
     ASSERT_EQ(b->rep, a);
     Constraint c;
     c.p_coord.push_back(b);
@@ -462,7 +466,7 @@ TEST(GradientKinds, ParallelDirectionsGiveNoAngleEntries) {
 TEST(GradientKinds, CoincidentCreasePatternEndsGiveNoEntries) {
     auto m = plm::test::flat_square_with_diagonal();
     m->option[ConstraintOptions::develop_robust] = true;
-    m->assign_ids();
+    assign_ids(*m);
     Edge* e = plm::test::half_edge(*m, 0, 1);
     e->vert->xy.x = e->pair->vert->xy.x;
     e->vert->xy.y = e->pair->vert->xy.y;
@@ -569,12 +573,12 @@ std::vector<Constraint> to_vector(const ConstraintSet& s) {
 // The whole constraint set under the model's own switches.
 std::vector<Constraint> build_all(Model& m) {
     ConstraintSet s;
-    m.build_constraint_set(s, m.option);
+    build_constraint_set(m, s, m.option);
     return to_vector(s);
 }
 
 double hm_ratio(const Model& probe, const Model& base) {
-    return probe.get_harmonic_mean_length() / base.get_harmonic_mean_length();
+    return get_harmonic_mean_length(probe) / get_harmonic_mean_length(base);
 }
 
 // Rows scaled by 1/hm get the scale frozen at the base model; the others
@@ -606,7 +610,7 @@ void swap_mountain_valley(Model& m) {
             e.target_fold_angle = -M_PI;
         }
     }
-    m.update_all();
+    update_all(m);
 }
 
 // Vertex rows with bending loads: g * (sum q (H - v) + load), where the load
@@ -615,9 +619,9 @@ void swap_mountain_valley(Model& m) {
 plm::test::RowBuilder bending_rows(double hm0) {
     return [hm0](Model& m) {
         ConstraintSet s;
-        m.add_equilibrium_constraints(s, false, true, false);
+        add_equilibrium_constraints(m, s, false, true, false);
         std::vector<Constraint> rows = to_vector(s);
-        const double hm = m.get_harmonic_mean_length();
+        const double hm = get_harmonic_mean_length(m);
         size_t r = 0;
         for (Vert& v : m.vertlist) {
             if (v.support) continue;
@@ -657,7 +661,7 @@ std::vector<FamilyCase> family_cases() {
                          set_crease_pattern(m);
                          // mirrored crease pattern: every corner turned over
                          for (Vert& v : m.vertlist) v.xy.x = -v.xy.x;
-                         m.update_all();
+                         update_all(m);
                      },
                      all, frozen_where([](const Constraint& c) { return !c.p_el.empty(); })});
 
@@ -678,7 +682,7 @@ std::vector<FamilyCase> family_cases() {
                      [](Model& m) {
                          swap_mountain_valley(m);
                          m.triangulation_flexibility = 0.001;  // flat diagonals out of range
-                         m.update_all();
+                         update_all(m);
                          m.option[Opt::follow_mv] = true;
                          m.option[Opt::overfold] = true;
                      },
@@ -687,7 +691,7 @@ std::vector<FamilyCase> family_cases() {
     cases.push_back({"thin-corner rows", kAllFixtures,
                      [](Model& m) {
                          m.thin_limit = 2.0;
-                         m.update_all();
+                         update_all(m);
                          m.option[Opt::avoid_thin] = true;
                      },
                      all, plm::test::plain_value});
@@ -713,7 +717,7 @@ std::vector<FamilyCase> family_cases() {
                      [](Model& m) {
                          m.option[Opt::shaky] = true;
                          m.shape_terms_on = true;
-                         m.assign_ids();
+                         assign_ids(m);
                          set_random_force_densities(m, 3);
                      },
                      all, scaled_if_edgevec});
@@ -722,7 +726,7 @@ std::vector<FamilyCase> family_cases() {
                      [](Model& m) {
                          m.option[Opt::tensegrity] = true;
                          m.shape_terms_on = true;
-                         m.assign_ids();
+                         assign_ids(m);
                          set_random_force_densities(m, 5);
                          Model::Edgegroup& g = m.eqten_groups.emplace_back();
                          int k = 0;
@@ -735,11 +739,11 @@ std::vector<FamilyCase> family_cases() {
                      [](Model& m) {
                          m.option[Opt::bending] = true;
                          m.shape_terms_on = true;
-                         m.assign_ids();
+                         assign_ids(m);
                          set_random_force_densities(m, 9);
-                         m.update_all();
+                         update_all(m);
                      },
-                     [](const Model& m) { return bending_rows(m.get_harmonic_mean_length()); },
+                     [](const Model& m) { return bending_rows(get_harmonic_mean_length(m)); },
                      plm::test::plain_value});
     return cases;
 }
@@ -773,7 +777,7 @@ TEST(GradientFamilies, FlippedFacetEntriesFollowTheStoredSignedValues) {
     plm::test::vert_at(*m, 3)->pos = folded.pos[3] + Vec3(0.01, -0.02, 0.015);
 
     Model probe(*m);
-    probe.update_all();
+    update_all(probe);
     const Face* f = plm::test::face_at(probe, 1);
     ASSERT_TRUE(f->flipped);
     ASSERT_LT(f->area, 0);
@@ -811,10 +815,10 @@ TEST(GradientIntentional, SupportRowsHoldTheVertexWithZeroValue) {
     m->option[Opt::support] = true;
     Vert* v = plm::test::vert_at(*m, 1);
     v->support = true;
-    m->update_all();
+    update_all(*m);
     const std::vector<Constraint> rows = build_all(*m);
     ASSERT_EQ(rows.size(), 3u);
-    const double s = 1.0 / m->get_harmonic_mean_length();
+    const double s = 1.0 / get_harmonic_mean_length(*m);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(rows[i].value, 0.0);
         EXPECT_EQ(plm::test::gradient_of(rows[i]), (RowEntries{{v->id_var + i, s}}));
@@ -828,13 +832,13 @@ TEST(GradientIntentional, SupportRowsHoldTheVertexWithZeroValue) {
 TEST(GradientIntentional, VertexRowsWithoutPositionTermsUntilTheLatch) {
     auto m = make_fixture("miura");
     m->option[Opt::shaky] = true;
-    m->assign_ids();
+    assign_ids(*m);
     set_random_force_densities(*m, 4);
     m->prev_step_residual = 1.0;  // residual still changing: latch stays off
     m->step_residual = 0.5;
     auto vertex_rows = [](Model& mm) {
         ConstraintSet s;
-        mm.add_equilibrium_constraints(s, false, false, true);
+        add_equilibrium_constraints(mm, s, false, false, true);
         std::vector<Constraint> out;
         for (const Constraint& c : s.equality)
             if (c.p_force_density.size() > 1) out.push_back(c);
@@ -873,16 +877,16 @@ TEST(GradientIntentional, VertexRowsHaveNoTermsForTheAreaLoads) {
     m->option[Opt::tensegrity] = true;
     m->option[Opt::area_minimize] = true;
     m->shape_terms_on = true;
-    m->assign_ids();
+    assign_ids(*m);
     set_random_force_densities(*m, 8);
-    m->update_all();
-    const double hm0 = m->get_harmonic_mean_length();
+    update_all(*m);
+    const double hm0 = get_harmonic_mean_length(*m);
     const size_t n = 3 * m->vertlist.size();  // every vertex is free: rows come first
     // The rows as built, or with the loads taken out of their values.
     auto vertex_rows = [hm0, n](bool without_loads) {
         return [hm0, n, without_loads](Model& mm) {
             ConstraintSet s;
-            mm.add_equilibrium_constraints(s, false, false, false);
+            add_equilibrium_constraints(mm, s, false, false, false);
             std::vector<Constraint> out = to_vector(s);
             out.resize(n);
             size_t r = 0;
@@ -890,7 +894,7 @@ TEST(GradientIntentional, VertexRowsHaveNoTermsForTheAreaLoads) {
                 Vec3 f(0, 0, 0);
                 for (const Edge* o : v.edge) f += (o->vert->pos - v.pos) * o->force_density;
                 for (int i = 0; i < 3; ++i, ++r) {
-                    EXPECT_NEAR(out[r].value * mm.get_harmonic_mean_length(), f(i) + v.load(i), 1e-12);
+                    EXPECT_NEAR(out[r].value * get_harmonic_mean_length(mm), f(i) + v.load(i), 1e-12);
                     out[r].value = (without_loads ? f(i) : f(i) + v.load(i)) / hm0;
                 }
             }
@@ -917,10 +921,10 @@ TEST(GradientFamilies, GravityRowsLeaveTheSupportLoadOut) {
     for (Vert& v : m->vertlist) v.support = v.boundary;
     m->support_load.value = 0.7;
     set_random_force_densities(*m, 6);
-    m->update_all();
+    update_all(*m);
     auto rows_of = [](Model& mm) {
         ConstraintSet s;
-        mm.add_equilibrium_constraints(s, true, false, false);
+        add_equilibrium_constraints(mm, s, true, false, false);
         return to_vector(s);
     };
     Model base(*m);

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <vector>
 
+#include "model/constraints/constraint_set.h"
+#include "model/constraints/group_rows.h"
+#include "model/model.h"
 #include "tests/support/model_fd_check.h"
 #include "tests/support/model_fixtures.h"
-#include "model/model.h"
 
 using namespace plm;
 
@@ -19,13 +21,13 @@ using plm::test::Vec3;
 
 std::vector<plm::Constraint> group_rows(Model& m) {
     plm::ConstraintSet set;
-    m.add_group_constraints(set);
+    add_group_constraints(m, set);
     return {set.equality.begin(), set.equality.end()};
 }
 
 std::vector<plm::Constraint> stitch_rows(Model& m) {
     plm::ConstraintSet set;
-    m.add_stitch_constraints(set);
+    add_stitch_constraints(m, set);
     return {set.equality.begin(), set.equality.end()};
 }
 
@@ -183,7 +185,7 @@ TEST(StitchRows, ReferenceStitchHoldsTheVertexWhileANeighbourIsDragged) {
     std::vector<double> lengths;
     for (const Edge& e : m->edgelist) lengths.push_back(e.length);
 
-    m->set_constraints();
+    set_constraints(*m);
     for (int it = 0; it < 40; ++it) {
         dragged->force = it < 30 ? Vec3(0.02, -0.01, 0.03) : Vec3(0, 0, 0);  // then settle
         ASSERT_TRUE(m->solver.step());

@@ -6,10 +6,15 @@
 #include <memory>
 #include <vector>
 
+#include "model/constraints/constraint_set.h"
+#include "model/constraints/equilibrium_rows.h"
+#include "model/constraints/length_rows.h"
+#include "model/geometry.h"
+#include "model/model.h"
+#include "model/numbering.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fd_check.h"
 #include "tests/support/model_fixtures.h"
-#include "model/model.h"
 
 using namespace plm;
 
@@ -47,7 +52,7 @@ TEST(LengthRows, StretchedEdgeRowAndItsJacobian) {
     Edge* e = plm::test::half_edge(*m, 0, 1);
     set_rest(e, 1.0);
     ConstraintSet s;
-    m->add_length_constraints(s, true, false);
+    add_length_constraints(*m, s, true, false);
     const std::vector<Constraint> rows = rows_on(s, e);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].k_elsq[0], 1.0);
@@ -83,7 +88,7 @@ TEST(LengthRows, CablesGetRowsOnlyWhileStretchedWithTensegrity) {
         d->rigid = d->pair->rigid = c.rigid;
         set_rest(d, d->length / c.stretch);
         ConstraintSet s;
-        m->add_length_constraints(s, true, true);
+        add_length_constraints(*m, s, true, true);
         const std::vector<Constraint> rows = rows_on(s, d);
         ASSERT_EQ(rows.size(), c.row ? 1u : 0u);
         if (c.row) {
@@ -95,14 +100,14 @@ TEST(LengthRows, CablesGetRowsOnlyWhileStretchedWithTensegrity) {
 TEST(LengthRows, TensegrityAddsTheResidualForceAtEveryBuild) {
     auto m = plm::test::degree4_vertex(0.3);
     m->option[Opt::tensegrity] = true;
-    m->assign_ids();
+    assign_ids(*m);
     for (Edge& e : m->edgelist) e.force_density = 0.5;
     Vert* centre = plm::test::vert_at(*m, 0);
     const Vec3 r = centre->get_residual_force();
     ASSERT_GT(r.abs(), 1e-3);
     for (int build = 1; build <= 2; ++build) {
         ConstraintSet s;
-        m->add_length_constraints(s, false, true);
+        add_length_constraints(*m, s, false, true);
         EXPECT_TRUE(s.equality.empty());  // no rigid edge, not locked
         EXPECT_NEAR((centre->force - r * build).abs(), 0.0, 1e-12);
     }
@@ -117,10 +122,10 @@ TEST(IsometryRows, LengthAgainstCreasePatternAndTurnedCorners) {
     v3->pos.z = 0.5;
     v3->xy.x = 1.2;  // (0,2,3) now turns clockwise in 2D
     v3->xy.y = 0.5;
-    m->update_all();
+    update_all(*m);
     ConstraintSet s;
-    m->add_isometry_2d_constraints(s);
-    const double c = 1.0 / m->get_harmonic_mean_length();
+    add_isometry_2d_constraints(*m, s);
+    const double c = 1.0 / get_harmonic_mean_length(*m);
     int length_rows = 0, corner_rows = 0;
     for (const Constraint& row : s.equality) {
         if (!row.p_el.empty()) {
@@ -152,9 +157,9 @@ TEST(IsometryRows, ZeroCreasePatternCornersGetRows) {
     Vert* v3 = plm::test::vert_at(*m, 3);
     v3->xy.x = 0.5;  // midway along the diagonal 0-2
     v3->xy.y = 0.5;
-    m->update_all();
+    update_all(*m);
     ConstraintSet s;
-    m->add_isometry_2d_constraints(s);
+    add_isometry_2d_constraints(*m, s);
     std::vector<const Vert*> heads;
     for (const Constraint& row : s.equality) {
         if (row.p_theta_2d.empty()) continue;
@@ -188,11 +193,11 @@ TEST(EquilibriumRows, FreeCentreOfAStar) {
     m->option[Opt::tensegrity] = true;
     Vert* c = plm::test::vert_at(*m, 0);
     for (int k = 1; k <= 3; ++k) set_q(plm::test::half_edge(*m, 0, k), double(k));
-    m->update_all();
-    m->set_constraints();
+    update_all(*m);
+    set_constraints(*m);
     const auto& rows = m->constraintlist.front().equality;
     ASSERT_EQ(rows.size(), 3u);
-    const double g = 1.0 / m->get_harmonic_mean_length();
+    const double g = 1.0 / get_harmonic_mean_length(*m);
     Vec3 sum(0, 0, 0);
     for (int k = 1; k <= 3; ++k) sum += (plm::test::vert_at(*m, k)->pos - c->pos) * double(k);
     int i = 0;
@@ -212,10 +217,10 @@ TEST(EquilibriumRows, FreeCentreOfAStar) {
 TEST(EquilibriumRows, PositionTermsLatchOnOnceTheResidualSettles) {
     auto m = plm::test::degree4_vertex(0.3);
     m->option[Opt::shaky] = true;
-    m->assign_ids();
+    assign_ids(*m);
     auto build = [&m] {
         ConstraintSet s;
-        m->add_equilibrium_constraints(s, false, false, true);
+        add_equilibrium_constraints(*m, s, false, false, true);
         bool edgevec = false;
         for (const Constraint& c : s.equality) edgevec = edgevec || !c.p_edgevec.empty();
         return edgevec;
@@ -260,12 +265,12 @@ TEST(EquilibriumRows, ForceBoundRowsByCreaseType) {
         Edge* d = plm::test::half_edge(*m, 2, 0);
         set_type(d, c.type);
         set_q(d, c.q);
-        m->update_all();
+        update_all(*m);
         m->shape_terms_on = c.latched;
         m->prev_step_residual = 1.0;  // still changing
         m->step_residual = 0.5;
         ConstraintSet s;
-        m->add_equilibrium_constraints(s, false, false, true);
+        add_equilibrium_constraints(*m, s, false, false, true);
         const std::vector<Constraint> rows = rows_on(s, d);
         ASSERT_EQ(rows.size(), c.row ? 1u : 0u);
         if (!c.row) continue;
@@ -278,11 +283,11 @@ TEST(EquilibriumRows, SupportOnlyModelKeepsBoundAndTensionRows) {
     auto m = plm::test::flat_square_with_diagonal(plm::edge_flat);
     m->option[Opt::tensegrity] = true;
     for (Vert& v : m->vertlist) v.support = true;
-    m->assign_ids();
+    assign_ids(*m);
     auto& group = m->eqten_groups.emplace_back();
     group.edges = {plm::test::half_edge(*m, 0, 1), plm::test::half_edge(*m, 1, 2)};
     ConstraintSet s;
-    m->add_equilibrium_constraints(s, false, false, false);
+    add_equilibrium_constraints(*m, s, false, false, false);
     // the flat diagonal's bound row and one equal-tension row
     ASSERT_EQ(s.equality.size(), 2u);
     EXPECT_EQ(s.equality.front().p_force_density.size(), 1u);
@@ -292,9 +297,9 @@ TEST(EquilibriumRows, SupportOnlyModelKeepsBoundAndTensionRows) {
 TEST(EquilibriumRows, ShakyLeavesBoundaryVerticesAndTheirEdgesOut) {
     auto m = plm::test::degree4_vertex(0.3);
     m->option[Opt::shaky] = true;
-    m->assign_ids();
+    assign_ids(*m);
     ConstraintSet s;
-    m->add_equilibrium_constraints(s, false, false, true);
+    add_equilibrium_constraints(*m, s, false, false, true);
     const Vert* centre = plm::test::vert_at(*m, 0);
     int vertex_rows = 0;
     for (const Constraint& c : s.equality) {
@@ -308,7 +313,7 @@ TEST(EquilibriumRows, ShakyLeavesBoundaryVerticesAndTheirEdgesOut) {
 TEST(EquilibriumRows, EqualTensionChainsTheGroup) {
     auto m = plm::test::flat_square_with_diagonal();
     m->option[Opt::tensegrity] = true;
-    m->assign_ids();
+    assign_ids(*m);
     Edge* a = plm::test::half_edge(*m, 0, 1);
     Edge* b = plm::test::half_edge(*m, 1, 2);
     Edge* d = plm::test::half_edge(*m, 2, 0);
@@ -319,7 +324,7 @@ TEST(EquilibriumRows, EqualTensionChainsTheGroup) {
     three.edges = {a, b, d};
     m->eqten_groups.emplace_back().edges = {a};  // one member: no row
     ConstraintSet s;
-    m->add_equilibrium_constraints(s, false, false, false);
+    add_equilibrium_constraints(*m, s, false, false, false);
     std::vector<Constraint> rows;
     for (const Constraint& c : s.equality)
         if (!c.p_el.empty()) rows.push_back(c);

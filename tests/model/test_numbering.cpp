@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "core/constants.h"
+#include "model/consistency.h"
+#include "model/model.h"
+#include "model/numbering.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fixtures.h"
-#include "model/model.h"
 
 using namespace plm;
 
@@ -112,7 +114,7 @@ TEST(Numbering, CounterTable) {
         SCOPED_TRACE(c.name);
         auto m = c.make();
         for (auto o : c.options) m->option[o] = true;
-        m->assign_ids();
+        assign_ids(*m);
         EXPECT_TRUE(m->ids_valid);
         expect_counters(*m, c.expected);
         expect_numbering_invariants(*m);
@@ -126,7 +128,7 @@ TEST(Numbering, UnknownsAreLaidOutInBlocks) {
     m->option[ConstraintOptions::gravity] = true;
     m->option[ConstraintOptions::develop_robust] = true;
     m->loadlist.emplace_back();
-    m->assign_ids();
+    assign_ids(*m);
     // support load 0, force densities 1..3, positions 4..12, xy 13..18, load 19..21
     std::set<int> densities;
     for (const Edge& e : m->edgelist) densities.insert(e.id_var);
@@ -142,7 +144,7 @@ TEST(Numbering, UnknownsAreLaidOutInBlocks) {
     EXPECT_EQ(m->n_var, 22u);
     // Without develop_robust the crease-pattern coordinates are not unknowns.
     m->option[ConstraintOptions::develop_robust] = false;
-    m->assign_ids();
+    assign_ids(*m);
     for (const Vert& v : m->vertlist) EXPECT_EQ(v.xy.id_var, -1);
 }
 
@@ -157,7 +159,7 @@ TEST(Numbering, PerimeterLoopOfATriangleRunsHeadToTail) {
         EXPECT_EQ((*it)->pair->face, nullptr);
         EXPECT_EQ((*it)->vert, (*next)->pair->vert);
     }
-    EXPECT_TRUE(m->check_consistency());
+    EXPECT_TRUE(check_consistency(*m));
 }
 
 TEST(Numbering, PairlessHalfEdgeAndIsolatedVertexAreNumberedWithoutAWalk) {
@@ -165,7 +167,7 @@ TEST(Numbering, PairlessHalfEdgeAndIsolatedVertexAreNumberedWithoutAWalk) {
     Edge& loose = m->edgelist.emplace_back();
     loose.vert = vert_at(*m, 0);
     Vert& lone = m->vertlist.emplace_back(Vec3(3, 3, 0), Vec3(3, 3, 0));
-    m->assign_ids();
+    assign_ids(*m);
     EXPECT_EQ(loose.id, 3);
     EXPECT_EQ(loose.index, 6);
     EXPECT_EQ(m->n_edge_all, 4u);
@@ -179,7 +181,7 @@ TEST(Numbering, PairlessHalfEdgeAndIsolatedVertexAreNumberedWithoutAWalk) {
     Edge* o = vert_at(*f, 0)->edge.front();
     o->pair->pair = nullptr;
     o->pair = nullptr;
-    f->assign_ids();
+    assign_ids(*f);
     EXPECT_EQ(vert_at(*f, 0)->index_out, 0);
     EXPECT_EQ(f->n_vert_in, 0u);
     EXPECT_EQ(f->n_edge_all, 9u);  // the split pair is numbered as two edges
@@ -190,12 +192,12 @@ TEST(Numbering, WeldedStitchesShareTheSmallestMeshVertexUnknowns) {
     Vert* v1 = vert_at(*m, 1);
     Vert* v2 = vert_at(*m, 2);
     Vert* v3 = vert_at(*m, 3);
-    m->assign_ids();
+    assign_ids(*m);
     const uint64_t n_var = m->n_var;
     const int own1 = v1->id_var, own2 = v2->id_var;
 
     m->stitchlist.emplace_back(v3, v1).welded = true;
-    m->assign_ids();
+    assign_ids(*m);
     EXPECT_EQ(v3->id_var, own1);
     EXPECT_EQ(v1->id_var, own1);
     EXPECT_EQ(v3->rep, v1);
@@ -204,13 +206,13 @@ TEST(Numbering, WeldedStitchesShareTheSmallestMeshVertexUnknowns) {
 
     // Chained: 2 joins the group through 3.
     m->stitchlist.emplace_back(v2, v3).welded = true;
-    m->assign_ids();
+    assign_ids(*m);
     EXPECT_EQ(v2->id_var, own1);
     EXPECT_EQ(v2->rep, v1);
 
     // Unwelding restores each vertex's own unknowns.
     for (Stitch& s : m->stitchlist) s.welded = false;
-    m->assign_ids();
+    assign_ids(*m);
     EXPECT_EQ(v2->id_var, own2);
     EXPECT_EQ(v3->rep, v3);
 }
@@ -224,7 +226,7 @@ TEST(Numbering, LongWeldedChainListedBackwardsSharesTheFirstVertex) {
     v.reserve(n);
     for (int k = 0; k < n; ++k) v.push_back(&m.vertlist.emplace_back(Vec3(k, 0, 0), Vec3(k, 0, 0)));
     for (int k = n - 2; k >= 0; --k) m.stitchlist.emplace_back(v[k], v[k + 1]).welded = true;
-    m.assign_ids();
+    assign_ids(m);
     for (int k : {1, n / 2, n - 1}) {
         EXPECT_EQ(v[k]->rep, v[0]) << k;
         EXPECT_EQ(v[k]->id_var, 0) << k;
@@ -240,7 +242,7 @@ TEST(Numbering, AnchorWeldedToAMeshVertexNeverRepresentsIt) {
     Vert& anchor = m->refvertlist.emplace_back(Vec3(1, 1, 1), Vec3(1, 1, 1));
     Vert& anchor2 = m->refvertlist.emplace_back(Vec3(2, 2, 2), Vec3(2, 2, 2));
     m->stitchlist.emplace_back(&anchor, v2).welded = true;
-    m->assign_ids();
+    assign_ids(*m);
     EXPECT_EQ(v2->id_var, 3 * 2);
     EXPECT_EQ(v2->rep, v2);
     EXPECT_EQ(anchor.id, 4);
@@ -251,7 +253,7 @@ TEST(Numbering, AnchorWeldedToAMeshVertexNeverRepresentsIt) {
     // A group of two mesh vertices and an anchor: the smaller mesh vertex.
     m->stitchlist.emplace_back(v3, &anchor2).welded = true;
     m->stitchlist.emplace_back(&anchor2, v1).welded = true;
-    m->assign_ids();
+    assign_ids(*m);
     EXPECT_EQ(v3->id_var, v1->id_var);
     EXPECT_EQ(v3->rep, v1);
     EXPECT_EQ(anchor2.id_var, -1);
@@ -265,7 +267,7 @@ TEST(Numbering, StitchesAndGroupsShareTheOverlayNumbers) {
     auto m = plm::test::flat_square_with_diagonal();
     m->stitchlist.emplace_back(vert_at(*m, 0), vert_at(*m, 2));
     auto& length_group = m->equal_length_groups.emplace_back();
-    m->assign_ids();
+    assign_ids(*m);
     EXPECT_EQ(m->stitchlist.front().id, 0);
     EXPECT_EQ(m->stitchlist.front().index, 0);
     EXPECT_EQ(length_group.id, 1);
@@ -274,7 +276,7 @@ TEST(Numbering, StitchesAndGroupsShareTheOverlayNumbers) {
     welded.welded = true;
     auto& angle_group = m->equal_angle_groups.emplace_back();
     auto& tension_group = m->eqten_groups.emplace_back();
-    m->assign_ids();
+    assign_ids(*m);
     EXPECT_EQ(welded.id, 1);
     EXPECT_EQ(welded.index, -1);
     EXPECT_EQ(tension_group.id, 2);
@@ -292,7 +294,7 @@ TEST(Numbering, ConstraintsOfTheFirstSetOnly) {
     first.super.emplace_back();
     for (int k = 0; k < 3; ++k) first.equality.emplace_back();
     second.equality.emplace_back();
-    m.assign_ids();
+    assign_ids(m);
     std::vector<int> ids;
     for (auto* list : {&first.objective, &first.super, &first.equality})
         for (const auto& c : *list) ids.push_back(c.id);
@@ -300,7 +302,7 @@ TEST(Numbering, ConstraintsOfTheFirstSetOnly) {
     EXPECT_EQ(second.equality.front().id, -1);
     EXPECT_EQ(m.n_con, 3u);
     m.constraintlist.clear();
-    m.assign_ids();
+    assign_ids(m);
     EXPECT_EQ(m.n_con, 0u);
 }
 
@@ -311,7 +313,7 @@ TEST(Targets, FoldAngleTargetsFromTypes) {
     for (int type = 0; type <= 5; ++type) {
         auto m = fan4(type);
         for (Edge& e : m->edgelist) e.target_fold_angle = 42;
-        m->set_target_angles_from_type();
+        set_target_angles_from_type(*m);
         EXPECT_EQ(half_edge(*m, 0, 1)->target_fold_angle, expected[type]) << "type " << type;
         EXPECT_EQ(half_edge(*m, 1, 0)->target_fold_angle, expected[type]) << "type " << type;
         EXPECT_EQ(half_edge(*m, 1, 2)->target_fold_angle, 0) << "boundary";
@@ -320,7 +322,7 @@ TEST(Targets, FoldAngleTargetsFromTypes) {
 
 TEST(Targets, RestLengthsAndEdgeForces) {
     auto m = plm::test::folded_square(0.8);
-    m->take_rest_lengths();
+    take_rest_lengths(*m);
     for (const Edge& e : m->edgelist) EXPECT_EQ(e.rest_length, e.length);
 
     // Boundary edges (type 5) keep their force densities; creases lose theirs.
@@ -331,7 +333,7 @@ TEST(Targets, RestLengthsAndEdgeForces) {
     side01->force_density = side01->pair->force_density = 2;
     side12->force_density = side12->pair->force_density = 0.5;
     diagonal->force_density = diagonal->pair->force_density = 3;
-    m->reset_edge_forces();
+    reset_edge_forces(*m);
     EXPECT_EQ(diagonal->force_density, 0);
     EXPECT_EQ(diagonal->pair->force, 0);
     EXPECT_EQ(side01->force_density, 2);
@@ -354,8 +356,8 @@ TEST(Targets, AngleSumTargetsFromParities) {
         ring->parity_supp = ring->parity_mv = c.parity;
         ring->defect = 1.25;
         ring->alt_sum = -0.75;
-        m->set_developability_targets();
-        m->set_flat_foldability_targets();
+        set_developability_targets(*m);
+        set_flat_foldability_targets(*m);
         EXPECT_EQ(centre->defect_target, c.defect_target) << "parity " << c.parity;
         EXPECT_EQ(centre->alt_sum_target, c.alt_sum_target) << "parity " << c.parity;
         // Boundary vertices keep their current sums.
@@ -387,7 +389,7 @@ TEST(Targets, ReassignMountainValleyFromTheCurrentFold) {
         Edge* diagonal = half_edge(*m, 0, 2);
         ASSERT_NEAR(diagonal->fold_angle, c.fold, 1e-9);
         diagonal->force_density = diagonal->pair->force_density = 5;
-        m->reassign_mountain_valley(c.anneal, c.planarize);
+        reassign_mountain_valley(*m, c.anneal, c.planarize);
         EXPECT_EQ(diagonal->type, c.expected_type);
         EXPECT_EQ(diagonal->pair->type, c.expected_type);
         EXPECT_NEAR(diagonal->target_fold_angle, c.expected_target, 1e-9);
@@ -403,6 +405,6 @@ TEST(Targets, ReassignMountainValleyFromTheCurrentFold) {
     }
     // A flat (type 4) edge is left alone whatever its fold.
     auto m = plm::test::folded_square(0.9, plm::edge_flat);
-    m->reassign_mountain_valley(false, false);
+    reassign_mountain_valley(*m, false, false);
     EXPECT_EQ(half_edge(*m, 0, 2)->type, plm::edge_flat);
 }

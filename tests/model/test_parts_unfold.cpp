@@ -5,9 +5,13 @@
 #include <vector>
 
 #include "core/constants.h"
+#include "model/boundary.h"
+#include "model/consistency.h"
+#include "model/geometry.h"
+#include "model/model.h"
+#include "model/parts.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fixtures.h"
-#include "model/model.h"
 
 using namespace plm;
 
@@ -29,7 +33,7 @@ using plm::pi;
 // Structure intact, and a full copy (which re-maps every pointer) holds only
 // its own elements.
 void expect_sound(Model& m) {
-    EXPECT_TRUE(m.check_consistency());
+    EXPECT_TRUE(check_consistency(m));
     plm::test::expect_all_pointers_owned(m);
     Model copy(m);
     plm::test::expect_all_pointers_owned(copy);
@@ -64,7 +68,7 @@ void expect_isometric_layout(Model& m, vector2dT Edge::*layout) {
 
 std::string count_output(Model& m) {
     testing::internal::CaptureStdout();
-    m.count_parts();
+    count_parts(m);
     return testing::internal::GetCapturedStdout();
 }
 
@@ -118,7 +122,7 @@ TEST(LayerParity, FlipsAcrossCreasesByKind) {
                                    {{{1, 2}, plm::edge_valley}, {{2, 3}, plm::edge_supp_mountain}});
     for (Face& f : m->facelist) f.parity_mv = f.parity_supp = 0;
     m->roots.clear();
-    m->assign_layer_parity();
+    assign_layer_parity(*m);
 
     const int mv[3] = {1, -1, -1}, supp[3] = {1, 1, -1};
     for (int k = 0; k < 3; ++k) {
@@ -143,7 +147,7 @@ TEST(LayerParity, RecountsRootsLeftStaleByAnEdit) {
     two->roots = {face_at(*two, 0)->edge};
     for (Face& f : two->facelist) f.parity_mv = f.parity_supp = 0;
     testing::internal::CaptureStdout();
-    two->assign_layer_parity();
+    assign_layer_parity(*two);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(two->roots.size(), 2u);
     for (Face& f : two->facelist) {
@@ -161,7 +165,7 @@ TEST(Unfold, FreshTriangleLaysRootOnTheXAxis) {
     const Vec3 w = Vec3(2, 1, -2) / 3.0;  // unit, orthogonal to u
     auto m = plm::test::build_model({a, a + u * 3.0, a + w * 4.0}, {{0, 1, 2}});
     for (Edge& e : m->edgelist) e.p2d = e.p2d_flat = {0, 0};
-    m->unfold_parts();
+    unfold_parts(*m);
 
     ASSERT_EQ(m->roots.size(), 1u);
     Edge* g = m->roots.front();
@@ -182,14 +186,14 @@ TEST(Unfold, FreshTriangleLaysRootOnTheXAxis) {
 
     std::vector<vector2dT> first;
     for (Edge& e : m->edgelist) first.push_back(e.p2d);
-    m->unfold_parts();
+    unfold_parts(*m);
     size_t i = 0;
     for (Edge& e : m->edgelist) EXPECT_EQ(e.p2d, first[i++]);
 }
 
 TEST(Unfold, FoldedSquareGivesBackTheFlatSquare) {
     auto m = plm::test::folded_square(pi / 2);
-    m->unfold_parts();
+    unfold_parts(*m);
     expect_isometric_layout(*m, &Edge::p2d);
     double area = 0;
     for (Face& f : m->facelist) area += f.edge->get_area();
@@ -221,7 +225,7 @@ TEST(Unfold, FoldedMiuraGivesBackItsCreasePatternUpToARigidMotion) {
     const int n = 4, rows = 3;
     auto folded = plm::test::miura_ori(n, rows, 0.9);
     auto flat = plm::test::miura_ori(n, rows, 0.0);
-    folded->update_2d();
+    update_2d(*folded);
     expect_isometric_layout(*folded, &Edge::p2d);
 
     // Every corner of a vertex lands on the same point.
@@ -246,7 +250,7 @@ TEST(Unfold, FoldedMiuraGivesBackItsCreasePatternUpToARigidMotion) {
 
 TEST(Unfold, FlatLayoutOfAFlatFoldedMiuraIsIsometricPerFacet) {
     auto m = plm::test::miura_ori(3, 3, 1.2);
-    m->unfold_parts();
+    unfold_parts(*m);
     expect_isometric_layout(*m, &Edge::p2d_flat);
     // Mirrored exactly where the mountain/valley parity is negative.
     for (Face& f : m->facelist) {
@@ -266,7 +270,7 @@ TEST(Unfold, NeverCrossesTheCutPath) {
         Edge* diag = half_edge(*m, 0, 2);
         m->cutpath = {half == 0 ? diag : diag->pair};
         m->roots = {half_edge(*m, 0, 1)};  // root in the first facet
-        m->unfold_parts();
+        unfold_parts(*m);
         Edge* e = face_at(*m, 0)->edge;
         for (int k = 0; k < 3; ++k, e = e->next) EXPECT_NE(e->p2d, sentinel);
         EXPECT_EQ(half_edge(*m, 2, 3)->p2d, sentinel) << "half " << half;
@@ -279,7 +283,7 @@ TEST(Unfold, LaysOutPartsMissingFromStaleRoots) {
     const vector2dT sentinel{99, 99};
     for (Edge& e : two->edgelist) e.p2d = sentinel;
     testing::internal::CaptureStdout();
-    two->unfold_parts();
+    unfold_parts(*two);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(two->roots.size(), 2u);
     for (Face& f : two->facelist) {
@@ -294,7 +298,7 @@ TEST(Unfold, ForceDiagramStepsByForceDensityTimesEdge) {
     Edge* diag = half_edge(*m, 0, 2);
     diag->force_density = diag->pair->force_density = 0.25;
     m->roots = {half_edge(*m, 0, 1)};
-    m->unfold_parts();
+    unfold_parts(*m);
     Face* f0 = face_at(*m, 0);
     Face* f1 = face_at(*m, 1);
     EXPECT_EQ(f0->dual_point, Vec3(0, 0, 0));
@@ -328,7 +332,7 @@ TEST(Update2d, FollowsTheSwitches) {
         const vector2dT sentinel{99, 99};
         for (Edge& e : m->edgelist) e.p2d = sentinel;
         for (Vert& v : m->vertlist) v.xy.x = v.xy.y = 42;
-        m->update_2d();
+        update_2d(*m);
         for (Edge& e : m->edgelist) EXPECT_EQ(e.p2d != sentinel, c.lays_out) << c.name;
         for (Vert& v : m->vertlist) EXPECT_EQ(v.xy.x != 42, c.lays_out) << c.name;
     }
@@ -343,7 +347,7 @@ TEST(Update2d, DevelopRobustCopiesTheCreasePatternCoordinates) {
         v.xy.y = -k;
         ++k;
     }
-    m->update_2d();
+    update_2d(*m);
     for (Edge& e : m->edgelist) {
         EXPECT_EQ(e.p2d.x, e.vert->xy.x);
         EXPECT_EQ(e.p2d.y, e.vert->xy.y);
@@ -352,8 +356,8 @@ TEST(Update2d, DevelopRobustCopiesTheCreasePatternCoordinates) {
 
 TEST(Unfold, CopyOfALaidOutModelOwnsItsPointers) {
     auto m = plm::test::miura_ori(2, 2, 0.5);
-    m->assign_layer_parity();
-    m->update_2d();
+    assign_layer_parity(*m);
+    update_2d(*m);
     expect_sound(*m);
 }
 
@@ -381,14 +385,14 @@ TEST(Unfold, TwoSidedFacetTakesItsCornersFromTheTriangle) {
     rim->pair = d1;
     v1->edge.push_back(d0);
     v0->edge.push_back(d1);
-    m->mark_boundary();
-    m->build_perimeter_loops();
-    m->update_all();
-    ASSERT_TRUE(m->check_consistency());
+    mark_boundary(*m);
+    build_perimeter_loops(*m);
+    update_all(*m);
+    ASSERT_TRUE(check_consistency(*m));
     m->roots = {half_edge(*m, 1, 2)};
     for (Edge& e : m->edgelist) e.p2d = e.p2d_flat = {0, 0};
 
-    m->unfold_parts();
+    unfold_parts(*m);
     // Both facets put vertex 0 and vertex 1 at the same corners.
     Edge* to0 = half_edge(*m, 2, 0);
     EXPECT_EQ(d0->p2d, to0->p2d);

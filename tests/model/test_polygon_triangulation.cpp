@@ -2,7 +2,7 @@
 // the former search on the mesh (kept below as the reference), made in the
 // same order, so a facet ends in the same triangles, edges and facet order;
 // the triangles tile a simple outline; an outline that is not simple in its
-// plane, or has no plane, becomes a fan.
+// plane, or has no plane, is halved.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +21,8 @@
 #include "model/model.h"
 #include "model/outline_simplicity.h"
 #include "model/polygon_triangulation.h"
+#include "model/topology_edits.h"
+#include "model/triangulation.h"
 #include "tests/support/model_fixtures.h"
 
 namespace {
@@ -194,12 +196,12 @@ void triangulate_face(Model& m, Edge* e) {
         Edge* s = cut.s;
         Edge* r = q->prev;
         if (s != r->prev) {
-            Edge* rest = m.split_face(s, r);
+            Edge* rest = split_face(m, s, r);
             if (rest == nullptr) return;
-            triangulate_face(m, rest);
+            reference::triangulate_face(m, rest);
         }
         if (s == q->next) return;
-        e = m.split_face(q, s);
+        e = split_face(m, q, s);
         if (e == nullptr) return;
     }
 }
@@ -381,12 +383,24 @@ std::vector<std::vector<int>> facets_of(int n, const std::vector<PolygonSplit>& 
     return facets;
 }
 
-// A fan from corner 0, split as the search splits an outline where nothing
-// is admissible: the ear at the last corner each time.
-std::vector<PolygonSplit> fan(int n) {
-    std::vector<PolygonSplit> s;
-    for (int k = 0; k + 3 < n; ++k) s.push_back({k == 0 ? 0 : n + 2 * k - 1, n - 2 - k});
-    return s;
+// The facets the splits leave must be n - 2 triangles, using every corner and
+// every side of the loop once; returns them.
+std::vector<std::vector<int>> expect_triangulation(int n, const std::vector<PolygonSplit>& splits) {
+    EXPECT_EQ(splits.size(), static_cast<size_t>(std::max(n - 3, 0)));
+    const auto facets = facets_of(n, splits);
+    EXPECT_EQ(facets.size(), static_cast<size_t>(n - 2));
+    std::vector<int> uses(n, 0);
+    std::map<std::pair<int, int>, int> sides;
+    for (const auto& t : facets) {
+        EXPECT_EQ(t.size(), 3u);
+        for (size_t j = 0; j < t.size(); ++j) {
+            ++uses[t[j]];
+            ++sides[{t[j], t[(j + 1) % t.size()]}];
+        }
+    }
+    EXPECT_EQ(std::count(uses.begin(), uses.end(), 0), 0);
+    for (int i = 0; i < n; ++i) EXPECT_EQ((sides[{(i + n - 1) % n, i}]), 1) << "side " << i;
+    return facets;
 }
 
 // ---------------------------------------------------------------------------
@@ -436,7 +450,7 @@ TEST(PolygonTriangulation, SameMeshAsTheReferenceSearch) {
             auto old_way = polygon_model(p, fresh);
             auto new_way = polygon_model(p, fresh);
             reference::triangulate_face(*old_way, old_way->facelist.front().edge);
-            new_way->triangulate_face(new_way->facelist.front().edge);
+            plm::triangulate_face(*new_way, new_way->facelist.front().edge);
             ASSERT_EQ(mesh_signature(*new_way), mesh_signature(*old_way));
             ++compared;
         }
@@ -464,7 +478,7 @@ TEST(PolygonTriangulation, SameMeshOnLargerAndCrossedOutlines) {
         auto old_way = polygon_model(p, false);
         auto new_way = polygon_model(p, false);
         reference::triangulate_face(*old_way, old_way->facelist.front().edge);
-        new_way->triangulate_face(new_way->facelist.front().edge);
+        plm::triangulate_face(*new_way, new_way->facelist.front().edge);
         EXPECT_EQ(mesh_signature(*new_way), mesh_signature(*old_way));
     }
 }
@@ -479,8 +493,8 @@ double shoelace(const Polygon& p) {
 }
 
 // Flat outlines of up to a few thousand corners, counter-clockwise and
-// clockwise: n - 2 triangles, each turned like the outline and of some area,
-// adding up to its area; every side in one triangle, every corner used.
+// clockwise: triangles turned like the outline and of some area, adding up to
+// its area.
 TEST(PolygonTriangulation, TrianglesTileSimpleOutlines) {
     std::mt19937 rng(3);
     std::vector<std::pair<std::string, Polygon>> cases = {{"regular 3000", regular(3000)},
@@ -494,33 +508,23 @@ TEST(PolygonTriangulation, TrianglesTileSimpleOutlines) {
         SCOPED_TRACE(name);
         const int n = static_cast<int>(p.size());
         ASSERT_TRUE(simple_in_plane(p));
-        const auto splits = splits_of(p);
-        ASSERT_EQ(splits.size(), static_cast<size_t>(n - 3));
         const double area = shoelace(p);
         double sum = 0;
-        std::vector<int> uses(n, 0);
-        std::map<std::pair<int, int>, int> sides;
-        for (const auto& t : facets_of(n, splits)) {
+        for (const auto& t : expect_triangulation(n, splits_of(p))) {
             ASSERT_EQ(t.size(), 3u);
             const Vec3 &a = p[t[0]], &b = p[t[1]], &c = p[t[2]];
             const double part = ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2;
             EXPECT_GT(area > 0 ? part : -part, 1e-12 * std::fabs(area)) << t[0] << " " << t[1] << " " << t[2];
             sum += part;
-            for (int j = 0; j < 3; ++j) {
-                ++uses[t[j]];
-                ++sides[{t[j], t[(j + 1) % 3]}];
-            }
         }
         EXPECT_NEAR(sum, area, 1e-9 * std::fabs(area));
-        EXPECT_EQ(std::count(uses.begin(), uses.end(), 0), 0);
-        for (int i = 0; i < n; ++i) EXPECT_EQ((sides[{(i + n - 1) % n, i}]), 1) << "side " << i;
     }
 }
 
 // ---------------------------------------------------------------------------
 // Outlines without an inside, and small or degenerate ones
 
-TEST(PolygonTriangulation, TangledOrFlatOutlinesBecomeAFan) {
+TEST(PolygonTriangulation, TangledOrFlatOutlinesAreHalved) {
     std::mt19937 rng(11);
     Polygon shuffled = regular(40);
     std::shuffle(shuffled.begin(), shuffled.end(), rng);
@@ -549,9 +553,13 @@ TEST(PolygonTriangulation, TangledOrFlatOutlinesBecomeAFan) {
     };
     for (const auto& [name, p] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(splits_of(p), fan(static_cast<int>(p.size())));
+        const int n = static_cast<int>(p.size());
+        const auto splits = splits_of(p);
+        expect_triangulation(n, splits);
+        ASSERT_FALSE(splits.empty());
+        EXPECT_EQ(splits.front(), (PolygonSplit{0, n / 2}));
         auto m = polygon_model(p, false);
-        m->triangulate_face(m->facelist.front().edge);
+        plm::triangulate_face(*m, m->facelist.front().edge);
         EXPECT_EQ(m->facelist.size(), p.size() - 2);
     }
 }
@@ -567,17 +575,7 @@ TEST(PolygonTriangulation, SmallAndDegenerateSimpleOutlines) {
         {{0, 0, 0}, {1.5, 0, 0}, {3, 0, 0}, {3, 3, 0}, {2, 3, 0}, {2, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}},
         {{0, 0, 0}, {1, 0, 0}, {1, 1e-9, 0}, {2, 1e-9, 0}, {2, 1, 0}, {0, 1, 0}},
     };
-    for (const Polygon& p : cases) {
-        const int n = static_cast<int>(p.size());
-        const auto facets = facets_of(n, splits_of(p));
-        ASSERT_EQ(facets.size(), static_cast<size_t>(n - 2));
-        std::vector<int> uses(n, 0);
-        for (const auto& t : facets) {
-            EXPECT_EQ(t.size(), 3u);
-            for (int c : t) ++uses[c];
-        }
-        EXPECT_EQ(std::count(uses.begin(), uses.end(), 0), 0);
-    }
+    for (const Polygon& p : cases) expect_triangulation(static_cast<int>(p.size()), splits_of(p));
 }
 
 // ---------------------------------------------------------------------------

@@ -3,9 +3,12 @@
 #include <list>
 #include <vector>
 
+#include "model/model.h"
+#include "model/numbering.h"
+#include "model/selection.h"
+#include "model/tags.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fixtures.h"
-#include "model/model.h"
 
 using namespace plm;
 
@@ -29,7 +32,7 @@ std::unique_ptr<Model> square_with_overlays() {
     m->equal_length_groups.emplace_back().edges = {half_edge(*m, 1, 2)};
     m->equal_angle_groups.emplace_back().edges = {half_edge(*m, 0, 2)};
     m->orientlist.emplace_back().verts = std::vector<Vert*>(6, vert_at(*m, 0));
-    m->assign_ids();
+    assign_ids(*m);
     return m;
 }
 
@@ -46,8 +49,8 @@ TEST(Selection, OneListedHalfSelectsBothHalvesInListOrder) {
     auto m = square_with_overlays();
     Edge* h = half_edge(*m, 2, 0);
     m->selected_edges = {h};
-    m->apply_selection();
-    m->collect_selection();
+    apply_selection(*m);
+    collect_selection(*m);
     ASSERT_EQ(m->selected_edges.size(), 2u);
     EXPECT_TRUE(h->selected && h->pair->selected);
     std::vector<Edge*> in_list_order;
@@ -61,16 +64,16 @@ TEST(Selection, ClearingOneKindEmptiesEveryListButKeepsOtherBytes) {
     auto m = square_with_overlays();
     vert_at(*m, 1)->selected = 1;
     vert_at(*m, 3)->selected = 1;
-    m->collect_selection();
+    collect_selection(*m);
     ASSERT_EQ(m->selected_verts.size(), 2u);
 
-    m->clear_selection('e');
+    clear_selection(*m, 'e');
     EXPECT_EQ(count_selected(m->vertlist), 2);
     EXPECT_TRUE(m->selected_verts.empty());
-    m->collect_selection();
+    collect_selection(*m);
     EXPECT_EQ(m->selected_verts, (std::list<Vert*>{vert_at(*m, 1), vert_at(*m, 3)}));
 
-    m->clear_selection('v');
+    clear_selection(*m, 'v');
     EXPECT_EQ(count_selected(m->vertlist), 0);
 }
 
@@ -92,10 +95,10 @@ TEST(Selection, ClearByKind) {
         m->stitchlist.front().selected = 1;
         for (auto* list : {&m->eqten_groups, &m->equal_length_groups, &m->equal_angle_groups})
             list->front().selected = 1;
-        m->collect_selection();
+        collect_selection(*m);
         m->selected_orients = {&m->orientlist.front()};
 
-        m->clear_selection(row.kind);
+        clear_selection(*m, row.kind);
         SCOPED_TRACE(std::string("kind ") + row.kind);
         EXPECT_EQ(count_selected(m->vertlist), row.verts);
         EXPECT_EQ(count_selected(m->refvertlist), row.refverts);
@@ -116,8 +119,8 @@ TEST(Selection, ApplyLeavesReferenceVertexBytesAlone) {
     vert_at(*m, 2)->selected = 1;
     Vert* ref = &m->refvertlist.front();
     ref->selected = 1;
-    m->apply_selection();  // lists are empty
-    m->collect_selection();
+    apply_selection(*m);  // lists are empty
+    collect_selection(*m);
     EXPECT_EQ(vert_at(*m, 2)->selected, 0);
     EXPECT_EQ(m->selected_verts, std::list<Vert*>{ref});
 }
@@ -130,7 +133,7 @@ TEST(Selection, ApplySetsEveryListedKind) {
     m->selected_stitches = {&m->stitchlist.front()};
     m->selected_groups = {&m->equal_angle_groups.front()};
     m->edgelist.back().selected = 1;  // not listed: cleared
-    m->apply_selection();
+    apply_selection(*m);
     EXPECT_EQ(f->selected, 1);
     EXPECT_EQ(count_selected(m->facelist), 1);
     EXPECT_EQ(count_selected(m->vertlist), 1);
@@ -143,7 +146,7 @@ TEST(Selection, CollectPutsEqualTensionGroupsFirst) {
     auto m = square_with_overlays();
     m->equal_angle_groups.front().selected = 1;
     m->eqten_groups.front().selected = 1;
-    m->collect_selection();
+    collect_selection(*m);
     EXPECT_EQ(m->selected_groups, (std::list<Model::Edgegroup*>{&m->eqten_groups.front(),
                                                                 &m->equal_angle_groups.front()}));
 }
@@ -151,7 +154,7 @@ TEST(Selection, CollectPutsEqualTensionGroupsFirst) {
 TEST(Tags, TaggingAppendsUnderOneNameAndKeepsDuplicates) {
     auto m = plm::test::flat_square_with_diagonal();
     const std::list<Edge*> three = {half_edge(*m, 0, 1), half_edge(*m, 1, 2), half_edge(*m, 2, 0)};
-    m->tag_edges(three, "rim");
+    tag_edges(*m, three, "rim");
     ASSERT_EQ(m->tags.size(), 1u);
     const plm::TagSet& set = m->tags.at("rim");
     EXPECT_EQ(set.name, "rim");
@@ -159,10 +162,10 @@ TEST(Tags, TaggingAppendsUnderOneNameAndKeepsDuplicates) {
     EXPECT_TRUE(set.faces.empty());
     EXPECT_TRUE(set.verts.empty());
 
-    m->tag_edges(three, "rim");
+    tag_edges(*m, three, "rim");
     EXPECT_EQ(m->tags.at("rim").edges.size(), 6u);
-    m->tag_faces({plm::test::face_at(*m, 0)}, "rim");
-    m->tag_verts({vert_at(*m, 3)}, "\xc3\xa9tiquette");  // UTF-8 names are kept as given
+    tag_faces(*m, {plm::test::face_at(*m, 0)}, "rim");
+    tag_verts(*m, {vert_at(*m, 3)}, "\xc3\xa9tiquette");  // UTF-8 names are kept as given
     EXPECT_EQ(m->tags.at("rim").faces.size(), 1u);
     EXPECT_EQ(m->tags.size(), 2u);
     EXPECT_EQ(m->tags.at("\xc3\xa9tiquette").name, "\xc3\xa9tiquette");
@@ -174,10 +177,10 @@ TEST(MotionPaths, RecordKeepsOneKeyframePerFrameOnSupportVerticesOnly) {
     Vert* plain = vert_at(*m, 2);
     support->support = true;
     m->current_frame = 5;
-    m->record_keyframe(*support);
-    m->record_keyframe(*plain);
+    record_keyframe(*m, *support);
+    record_keyframe(*m, *plain);
     support->pos = Vec3(1, 0, 2);
-    m->record_keyframe(*support);
+    record_keyframe(*m, *support);
 
     ASSERT_EQ(m->motion_paths.size(), 1u);
     const Model::MotionPath& path = m->motion_paths.at(support);
@@ -217,7 +220,7 @@ TEST(MotionPaths, CheckKeyframesStepsBackOncePerVertexLackingTheFrame) {
             for (int f : frames) path.keyframes[f] = v->pos;
         }
         m->current_frame = 5;
-        m->check_keyframes(1);
+        check_keyframes(*m, 1);
         EXPECT_EQ(m->current_frame, row.expected);
     }
 }
@@ -227,9 +230,9 @@ TEST(MotionPaths, CopyRekeysPathsAndTagsByTheCopysElements) {
     Vert* v = vert_at(*source, 3);
     v->support = true;
     source->current_frame = 2;
-    source->record_keyframe(*v);
-    source->tag_verts({v}, "top");
-    source->tag_edges({half_edge(*source, 2, 3)}, "top");
+    record_keyframe(*source, *v);
+    tag_verts(*source, {v}, "top");
+    tag_edges(*source, {half_edge(*source, 2, 3)}, "top");
 
     Model copy(*source);
     source.reset();

@@ -10,9 +10,15 @@
 #include <vector>
 
 #include "core/constants.h"
+#include "model/constraints/constraint_set.h"
+#include "model/forces.h"
+#include "model/geometry.h"
+#include "model/model.h"
+#include "model/solver/line_search.h"
+#include "model/numbering.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fixtures.h"
-#include "model/model.h"
+#include "linalg/cgls.h"
 
 using namespace plm;
 
@@ -39,9 +45,9 @@ void simulation_mode(Model& m, std::initializer_list<int> extra = {}) {
     for (int k : {Opt::rigid_segment, Opt::lock_lengths, Opt::stitch, Opt::avoid_thin, Opt::step_limiter})
         m.option[k] = true;
     for (int k : extra) m.option[k] = true;
-    m.take_rest_lengths();
-    m.assign_ids();
-    m.set_constraints();
+    take_rest_lengths(m);
+    assign_ids(m);
+    set_constraints(m);
     m.solver.limit_step = m.option[Opt::step_limiter];
     m.solver.max_iteration = m.max_num_iteration;
 }
@@ -49,8 +55,8 @@ void simulation_mode(Model& m, std::initializer_list<int> extra = {}) {
 // What the application does around each solver step (without adaptation).
 bool app_step(Model& m) {
     const bool ok = m.solver.step();
-    m.clear_forces();
-    m.update_all();
+    clear_forces(m);
+    update_all(m);
     return ok;
 }
 
@@ -148,7 +154,7 @@ TEST(SolverStep, MotionIsProjectedOntoTheLengthsAndEndsAtTheFirstProbe) {
     auto m = plm::test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
     m->option.fill(false);
     m->option[Opt::lock_lengths] = true;
-    m->take_rest_lengths();
+    take_rest_lengths(*m);
     const double delta = 1e-3;
     const std::vector<Vec3> before = positions(*m);
     vert_at(*m, 2)->force = Vec3(delta, 0, 0);
@@ -258,7 +264,7 @@ TEST(SolverStep, LeavesTheConditionsOfTheFinalGeometry) {
          [] {
              auto m = plm::test::miura_ori(2, 2, 0.3);
              simulation_mode(*m);
-             m->actuate_main_creases(1);
+             actuate_main_creases(*m, 1);
              return m;
          },
          false},
@@ -271,7 +277,7 @@ TEST(SolverStep, LeavesTheConditionsOfTheFinalGeometry) {
         EXPECT_EQ(m->solver.last_step_times.probes == 0, c.rows_vanish);
         std::vector<double> kept;
         for (const plm::Constraint& row : m->constraintlist.front().equality) kept.push_back(row.value);
-        m->set_constraints();
+        set_constraints(*m);
         std::vector<double> rebuilt;
         for (const plm::Constraint& row : m->constraintlist.front().equality) rebuilt.push_back(row.value);
         EXPECT_EQ(kept, rebuilt);
@@ -352,7 +358,7 @@ TEST(StepLimiter, FactorKeepsEdgesWithAForceDensityUnknownFromCollapsing) {
         auto m = plm::test::flat_square_with_diagonal();
         m->option.fill(false);
         m->option[Opt::shaky] = c.unknowns;
-        m->assign_ids();
+        assign_ids(*m);
         Vector d(m->n_var);
         d[vert_at(*m, 1)->id_var] = c.dx;
         EXPECT_NEAR(m->solver.step_limit_factor(d), c.expected, 1e-15);
@@ -365,8 +371,8 @@ TEST(StepLimiter, StepScalesCorrectionAndMotionAndSaysSoOnce) {
     m->option[Opt::shaky] = true;   // force-density unknowns
     m->option[Opt::stitch] = true;  // with a grounded vertex: one row
     vert_at(*m, 3)->grounded = true;
-    m->assign_ids();
-    m->set_constraints();
+    assign_ids(*m);
+    set_constraints(*m);
     m->solver.limit_step = true;
     m->solver.max_iteration = 0;  // the correction is the motion itself
     vert_at(*m, 1)->force = Vec3(-0.9, 0, 0);
@@ -395,7 +401,7 @@ TEST(Actuation, IncrementBelowTheAbsoluteToleranceDoesNotMove) {
         auto m = plm::test::flat_square_with_diagonal(plm::edge_valley);
         simulation_mode(*m);
         half_edge(*m, 0, 2)->set_target_angle(c.target);
-        m->actuate_main_creases(1);
+        actuate_main_creases(*m, 1);
         m->solver.assemble();
         const double motion2 = m->solver.motion.dot(m->solver.motion);
         if (c.moves) {
@@ -445,7 +451,7 @@ TEST(Folding, SimulationModeKeepsEveryLengthWhileCreasesFold) {
     ASSERT_EQ(mean_crease_fold(), 0);
     int steps = 0;
     while (mean_crease_fold() < pi / 2 && steps < 200) {
-        m->actuate_main_creases(1);
+        actuate_main_creases(*m, 1);
         ASSERT_TRUE(app_step(*m));
         ++steps;
     }
@@ -466,7 +472,7 @@ TEST(Folding, DegreeFourVertexKeepsItsAnglesAndTheRigidFoldRelation) {
     auto rho = [&](int k) { return half_edge(*m, 0, k)->fold_angle; };
     const double start = std::fabs(rho(2));
     for (int k = 0; k < 15; ++k) {
-        m->actuate_main_creases(1);
+        actuate_main_creases(*m, 1);
         ASSERT_TRUE(app_step(*m));
     }
     converge(*m);
@@ -489,7 +495,7 @@ TEST(Folding, MiuraOriFoldsRigidly) {
     const int v00 = plm::test::miura_index(n, 1, 1), v10 = plm::test::miura_index(n, 2, 1);
     const double start = std::fabs(fold_of(v00, v10));
     for (int k = 0; k < 10; ++k) {
-        m->actuate_main_creases(1);
+        actuate_main_creases(*m, 1);
         ASSERT_TRUE(app_step(*m));
     }
     converge(*m);

@@ -5,10 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/assert_recorder.h"
 #include "linalg/dense.h"
-#include "tests/support/model_fixtures.h"
+#include "model/consistency.h"
+#include "model/geometry.h"
 #include "model/model.h"
+#include "model/numbering.h"
+#include "model/parts.h"
+#include "model/selection.h"
+#include "model/stitches.h"
+#include "model/transforms.h"
+#include "tests/support/assert_recorder.h"
+#include "tests/support/model_fixtures.h"
 
 using namespace plm;
 
@@ -24,7 +31,7 @@ using plm::test::vert_at;
 namespace {
 
 void expect_sound(Model& m) {
-    EXPECT_TRUE(m.check_consistency());
+    EXPECT_TRUE(check_consistency(m));
     plm::test::expect_all_pointers_owned(m);
     Model copy(m);
     plm::test::expect_all_pointers_owned(copy);
@@ -97,9 +104,9 @@ std::unique_ptr<Model> mixed_creases() {
     supp->type = supp->pair->type = plm::edge_supp_valley;
     Edge* flat = half_edge(*m, 0, 4);
     flat->type = flat->pair->type = plm::edge_flat;
-    m->set_target_angles_from_type();
+    set_target_angles_from_type(*m);
     flat->set_target_angle(0.3);
-    m->update_all();
+    update_all(*m);
     return m;
 }
 
@@ -128,7 +135,7 @@ TEST(StitchCoincident, StitchesEachVertexToTheFirstAtItsKey) {
         Model m;
         std::vector<Vert*> v = add_points(m, c.points);
         m.stitchlist.emplace_back(v[0], v[1]);  // an earlier stitch goes in any case
-        m.stitch_coincident(c.digits);
+        stitch_coincident(m, c.digits);
         ASSERT_EQ(m.stitchlist.size(), c.stitches.size()) << c.name;
         auto it = m.stitchlist.begin();
         for (auto [a, b] : c.stitches) {
@@ -148,11 +155,11 @@ TEST(StitchCoincident, LeavesNoSelectedStitchBehind) {
     m->stitchlist.emplace_back(vert_at(*m, 0), vert_at(*m, 2));
     m->stitchlist.back().selected = 1;
     m->selected_stitches.push_back(&m->stitchlist.back());
-    m->stitch_coincident(4);
+    stitch_coincident(*m, 4);
     EXPECT_TRUE(m->selected_stitches.empty());
     ASSERT_EQ(m->stitchlist.size(), 1u);
     EXPECT_EQ(m->stitchlist.front().vert0, twin);
-    m->apply_selection();
+    apply_selection(*m);
     plm::test::expect_all_pointers_owned(*m);
     Model copy(*m);
     plm::test::expect_all_pointers_owned(copy);
@@ -160,7 +167,7 @@ TEST(StitchCoincident, LeavesNoSelectedStitchBehind) {
 
 TEST(StitchBoundary, PinsEveryBoundaryVertexToAnAnchor) {
     auto tri = plm::test::build_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 2}}, {{0, 1, 2}});
-    tri->stitch_boundary();
+    stitch_boundary(*tri);
     ASSERT_EQ(tri->refvertlist.size(), 3u);
     ASSERT_EQ(tri->stitchlist.size(), 3u);
     auto anchor = tri->refvertlist.begin();
@@ -174,14 +181,14 @@ TEST(StitchBoundary, PinsEveryBoundaryVertexToAnAnchor) {
         ++anchor;
         ++v;
     }
-    tri->stitch_boundary();  // pins again
+    stitch_boundary(*tri);  // pins again
     EXPECT_EQ(tri->stitchlist.size(), 6u);
     EXPECT_EQ(tri->refvertlist.size(), 6u);
     for (Vert& w : tri->vertlist) EXPECT_FALSE(w.flag);
     expect_sound(*tri);
 
     auto tet = plm::test::tetrahedron();
-    tet->stitch_boundary();
+    stitch_boundary(*tet);
     EXPECT_TRUE(tet->stitchlist.empty());
     EXPECT_TRUE(tet->refvertlist.empty());
 }
@@ -201,7 +208,7 @@ TEST(Mirror, TwiceRestoresAndOnceTurnsNoFacetOver) {
         folds.push_back(e.fold_angle);
     }
 
-    m->mirror();
+    mirror(*m);
     const int swapped[6] = {1, 0, 3, 2, 4, 5};
     size_t k = 0;
     for (Edge& e : m->edgelist) {
@@ -219,7 +226,7 @@ TEST(Mirror, TwiceRestoresAndOnceTurnsNoFacetOver) {
     }
     expect_sound(*m);
 
-    m->mirror();
+    mirror(*m);
     k = 0;
     for (Vert& v : m->vertlist) EXPECT_EQ(v.pos, pos[k++]);
     k = 0;
@@ -235,7 +242,7 @@ TEST(Mirror, TwiceRestoresAndOnceTurnsNoFacetOver) {
 TEST(FlipOrientation, OnceReversesTwiceRestores) {
     auto m = mixed_creases();
     m->roots.clear();
-    m->count_parts();
+    count_parts(*m);
     const Links before = links_of(*m);
     std::vector<Vec3> normals;
     for (Face& f : m->facelist) normals.push_back(f.normal);
@@ -247,8 +254,8 @@ TEST(FlipOrientation, OnceReversesTwiceRestores) {
         folds.push_back(e.fold_angle);
     }
 
-    m->flip_orientation();
-    EXPECT_TRUE(m->check_consistency());
+    flip_orientation(*m);
+    EXPECT_TRUE(check_consistency(*m));
     const int swapped[6] = {1, 0, 3, 2, 4, 5};
     size_t k = 0;
     for (Edge& e : m->edgelist) {
@@ -275,7 +282,7 @@ TEST(FlipOrientation, OnceReversesTwiceRestores) {
     }
     expect_sound(*m);
 
-    m->flip_orientation();
+    flip_orientation(*m);
     EXPECT_TRUE(links_of(*m) == before);
     k = 0;
     for (Edge& e : m->edgelist) {
@@ -292,7 +299,7 @@ TEST(ApplyTransform, IdentityTranslationAndRotation) {
     std::vector<Vec3> pos;
     for (Vert& v : m->vertlist) pos.push_back(v.pos);
 
-    Model& same = m->apply_transform(identity());
+    Model& same = apply_transform(*m, identity());
     EXPECT_EQ(&same, m.get());
     size_t k = 0;
     for (Vert& v : m->vertlist) EXPECT_EQ(v.pos, pos[k++]);
@@ -301,7 +308,7 @@ TEST(ApplyTransform, IdentityTranslationAndRotation) {
     shift(0, 3) = 1;
     shift(1, 3) = 2;
     shift(2, 3) = 3;
-    m->apply_transform(shift);
+    apply_transform(*m, shift);
     k = 0;
     for (Vert& v : m->vertlist) EXPECT_NEAR((v.pos - pos[k++] - Vec3(1, 2, 3)).abs(), 0, 1e-12);
 
@@ -317,7 +324,7 @@ TEST(ApplyTransform, IdentityTranslationAndRotation) {
     turn(0, 2) = s;
     turn(2, 0) = -s;
     turn(2, 2) = c;
-    m->apply_transform(turn);
+    apply_transform(*m, turn);
     k = 0;
     for (Edge& e : m->edgelist) {
         EXPECT_NEAR(e.length, lengths[k], 1e-12);
@@ -332,7 +339,7 @@ TEST(ApplyTransform, RefusesAMatrixThatIsNotFourByFour) {
     std::vector<Vec3> pos;
     for (Vert& v : m->vertlist) pos.push_back(v.pos);
     plm::test::ExpectAssert expect("M.row == this->row");
-    m->apply_transform(Matrix(3, 3));
+    apply_transform(*m, Matrix(3, 3));
     size_t k = 0;
     for (Vert& v : m->vertlist) EXPECT_EQ(v.pos, pos[k++]);
 }

@@ -14,9 +14,20 @@
 #include <vector>
 
 #include "core/constants.h"
+#include "model/boundary.h"
+#include "model/consistency.h"
+#include "model/constraints/constraint_set.h"
+#include "model/cut_path.h"
+#include "model/geometry.h"
+#include "model/model.h"
+#include "model/numbering.h"
+#include "model/parts.h"
+#include "model/selection.h"
+#include "model/tags.h"
+#include "model/topology_edits.h"
+#include "model/triangulation.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fixtures.h"
-#include "model/model.h"
 
 using namespace plm;
 
@@ -36,7 +47,7 @@ using plm::pi;
 
 // Consistent, owning every pointer, and copyable into a model that is too.
 void expect_sound(Model& m) {
-    EXPECT_TRUE(m.check_consistency());
+    EXPECT_TRUE(check_consistency(m));
     plm::test::expect_all_pointers_owned(m);
     Model copy(m);
     EXPECT_EQ(copy.vertlist.size(), m.vertlist.size());
@@ -123,9 +134,9 @@ std::unique_ptr<Model> three_quads() {
     const std::vector<Vec3> pts = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {0, 1, 0}, {1, 2, 0}};
     std::vector<Vert*> v;
     for (const Vec3& p : pts) v.push_back(&m->vertlist.emplace_back(p, p));
-    m->add_face({v[0], v[1], v[4], v[5]}, {});
-    m->add_face({v[1], v[2], v[3], v[4]}, {});
-    m->add_face({v[5], v[4], v[3], v[6]}, {});
+    add_face(*m, {v[0], v[1], v[4], v[5]}, {});
+    add_face(*m, {v[1], v[2], v[3], v[4]}, {});
+    add_face(*m, {v[5], v[4], v[3], v[6]}, {});
     std::vector<Edge*> sides;
     for (Edge& e : m->edgelist) sides.push_back(&e);
     for (Edge* a : sides)
@@ -147,10 +158,10 @@ std::unique_ptr<Model> three_quads() {
                 b->next = c;
                 c->prev = b;
             }
-    m->mark_boundary();
-    m->build_perimeter_loops();
-    m->update_all();
-    m->assign_ids();
+    mark_boundary(*m);
+    build_perimeter_loops(*m);
+    update_all(*m);
+    assign_ids(*m);
     return m;
 }
 
@@ -160,8 +171,8 @@ std::unique_ptr<Model> three_quads() {
 TEST(AddFace, RefusesEmptyOrNullLoopsWithoutChange) {
     auto m = plm::test::flat_square_with_diagonal();
     const auto before = snapshot(*m);
-    EXPECT_EQ(m->add_face({}, {}), nullptr);
-    EXPECT_EQ(m->add_face({vert_at(*m, 0), nullptr, vert_at(*m, 2)}, {1, 1, 1}), nullptr);
+    EXPECT_EQ(add_face(*m, {}, {}), nullptr);
+    EXPECT_EQ(add_face(*m, {vert_at(*m, 0), nullptr, vert_at(*m, 2)}, {1, 1, 1}), nullptr);
     EXPECT_EQ(snapshot(*m), before);
 }
 
@@ -175,7 +186,7 @@ TEST(AddFace, LinksLoopAndAppliesTypesOnlyWhenCountsMatch) {
         Model m;
         std::vector<Vert*> vs;
         for (int i = 0; i < 3; ++i) vs.push_back(&m.vertlist.emplace_back(Vec3(i, i * i, 0), Vec3(0, 0, 0)));
-        Face* f = m.add_face(vs, c.types);
+        Face* f = add_face(m, vs, c.types);
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(m.edgelist.size(), 3u);
         Edge* d = f->edge;
@@ -202,7 +213,7 @@ TEST(FlipEdge, DiagonalOfPlanarSquareTurnsAndTurnsBack) {
     Edge* e = half_edge(*m, 0, 2);
     vert_at(*m, 0)->pred = e;  // a route along the old diagonal
     vert_at(*m, 1)->pred = half_edge(*m, 1, 0);
-    ASSERT_TRUE(m->flip_edge(e));
+    ASSERT_TRUE(flip_edge(*m, e));
     EXPECT_EQ(vert_at(*m, 0)->pred, nullptr);
     EXPECT_EQ(vert_at(*m, 1)->pred, half_edge(*m, 1, 0));
     expect_sound(*m);
@@ -219,7 +230,7 @@ TEST(FlipEdge, DiagonalOfPlanarSquareTurnsAndTurnsBack) {
     }
     for (const Face& f : m->facelist) EXPECT_NEAR(f.area, 0.5, 1e-12);
 
-    ASSERT_TRUE(m->flip_edge(d));
+    ASSERT_TRUE(flip_edge(*m, d));
     expect_sound(*m);
     EXPECT_TRUE(half_edge(*m, 0, 2) || half_edge(*m, 2, 0));
     EXPECT_EQ(half_edge(*m, 1, 3), nullptr);
@@ -250,11 +261,11 @@ TEST(FlipEdge, RefusesWithoutChange) {
         SCOPED_TRACE(c.name);
         auto m = c.build();
         const auto before = snapshot(*m);
-        EXPECT_FALSE(m->flip_edge(half_edge(*m, c.tail, c.head)));
+        EXPECT_FALSE(flip_edge(*m, half_edge(*m, c.tail, c.head)));
         EXPECT_EQ(snapshot(*m), before);
     }
     Model empty;
-    EXPECT_FALSE(empty.flip_edge(nullptr));
+    EXPECT_FALSE(flip_edge(empty, nullptr));
 }
 
 // Only the flipped diagonal loses its target: the creases around the quad
@@ -285,7 +296,7 @@ TEST(FlipEdge, OuterCreasesKeepTheirTargets) {
     ASSERT_GT(outer_creases, 0);
     ASSERT_GT(creases, 0);
 
-    ASSERT_TRUE(m->flip_edge(diag));
+    ASSERT_TRUE(flip_edge(*m, diag));
     expect_sound(*m);
     EXPECT_EQ(c->target_fold_angle, c_target);
     EXPECT_EQ(c->pair->target_fold_angle, c_target);
@@ -310,7 +321,7 @@ TEST(FlipFoldedDiagonals, FlipsOnlyBeyondRightAngle) {
         auto m = plm::test::folded_square(c.fold, plm::edge_flat);
         ASSERT_NEAR(half_edge(*m, 0, 2)->fold_angle, c.fold, 1e-9);
         testing::internal::CaptureStdout();
-        m->flip_folded_diagonals(half_edge(*m, 0, 2));
+        flip_folded_diagonals(*m, half_edge(*m, 0, 2));
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(out.find("flip:e") != std::string::npos, c.flips) << out;
         const bool diagonal_13 = half_edge(*m, 1, 3) || half_edge(*m, 3, 1);
@@ -329,15 +340,15 @@ TEST(FlipFoldedDiagonals, EndsOnCrumpledSheetFlippingEachEdgeOnce) {
     for (Vert& v : m->vertlist) v.pos.z += jitter(rng);
     for (Edge& e : m->edgelist)
         if (!e.boundary) e.type = plm::edge_flat;
-    m->set_target_angles_from_type();
-    m->update_all();
+    set_target_angles_from_type(*m);
+    update_all(*m);
     int beyond = 0;
     for (const Edge& e : m->edgelist)
         if (e.type == plm::edge_flat && std::fabs(e.fold_angle) > pi / 2) ++beyond;
     ASSERT_GT(beyond, 4);
 
     testing::internal::CaptureStdout();
-    m->flip_folded_diagonals(&m->edgelist.front());
+    flip_folded_diagonals(*m, &m->edgelist.front());
     const std::string out = testing::internal::GetCapturedStdout();
     std::multiset<int> flipped;
     const std::string mark = "flip:e";
@@ -359,7 +370,7 @@ TEST(DeleteFace, OnlyTriangleTakesEverythingWithIt) {
     m->selected_groups = {&m->equal_length_groups.back()};
     m->selected_verts = {vert_at(*m, 2)};
     testing::internal::CaptureStdout();
-    m->delete_face(plm::test::face_at(*m, 0));
+    delete_face(*m, plm::test::face_at(*m, 0));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(m->vertlist.empty());
     EXPECT_TRUE(m->edgelist.empty());
@@ -395,25 +406,25 @@ TEST(DeleteFace, KeepsSharedEdgeAndPurgesEveryReferenceToTheRest) {
     s.orientlist.emplace_back().verts = {v1, vert_at(s, 0), vert_at(s, 2), vert_at(s, 3), vert_at(s, 0), anchor};
     s.selected_orients = {&s.orientlist.back()};
     v1->support = true;
-    s.record_keyframe(*v1);
+    record_keyframe(s, *v1);
     ASSERT_EQ(s.motion_paths.size(), 1u);
     s.cutpath = {e01, e12, half_edge(s, 2, 0)};
     s.roots = {e01};
     vert_at(s, 0)->pred = e01->pair;
     vert_at(s, 3)->rep = v1;
-    s.tag_edges({e01, e23}, "edges");
-    s.tag_verts({v1}, "verts");
-    s.tag_faces({plm::test::face_at(s, 0)}, "faces");
+    tag_edges(s, {e01, e23}, "edges");
+    tag_verts(s, {v1}, "verts");
+    tag_faces(s, {plm::test::face_at(s, 0)}, "faces");
     e12->selected = e23->selected = 1;
     s.selected_edges = {e12, e23};
     s.selected_verts = {v1};
     s.selected_faces = {plm::test::face_at(s, 0)};
-    s.set_constraints();
+    set_constraints(s);
     Vert* v0 = vert_at(s, 0);
     Edge* shared = half_edge(s, 0, 2);
 
     testing::internal::CaptureStdout();
-    s.delete_face(plm::test::face_at(s, 0));
+    delete_face(s, plm::test::face_at(s, 0));
     testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(s.facelist.size(), 1u);
@@ -452,15 +463,15 @@ TEST(DeleteFace, WholeSheetFacetByFacet) {
     m->equal_length_groups.emplace_back().edges = {half_edge(*m, 0, 1), half_edge(*m, 1, 2),
                                                    half_edge(*m, 2, 3)};
     m->stitchlist.emplace_back(vert_at(*m, 0), vert_at(*m, 11));
-    m->set_constraints();
+    set_constraints(*m);
     std::mt19937 rng(3);
     testing::internal::CaptureStdout();
     while (!m->facelist.empty()) {
         std::uniform_int_distribution<size_t> pick(0, m->facelist.size() - 1);
         auto it = m->facelist.begin();
         std::advance(it, pick(rng));
-        m->delete_face(&*it);
-        ASSERT_TRUE(m->check_consistency());
+        delete_face(*m, &*it);
+        ASSERT_TRUE(check_consistency(*m));
         ASSERT_TRUE(plm::test::all_pointers_owned(*m));
         for (const Vert& v : m->vertlist) EXPECT_FALSE(v.edge.empty());
         std::set<const Face*> faces;
@@ -487,7 +498,7 @@ TEST(CutEdge, InteriorEndsOpenAClosedSlit) {
     Edge* e2 = e->pair;
     ASSERT_FALSE(vert_at(*m, 5)->boundary || vert_at(*m, 6)->boundary);
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(m->cut_edge(e));
+    EXPECT_TRUE(cut_edge(*m, e));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(m->vertlist.size(), verts);
     ASSERT_EQ(m->perimloops.size(), loops + 1);
@@ -513,7 +524,7 @@ TEST(CutEdge, FromTheBoundarySplitsTheBoundaryVertex) {
     size_t fan = 0;  // facets around the rim vertex
     for (const Edge* o : b->edge) fan += o->face != nullptr;
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(m->cut_edge(half_edge(*m, 5, 1)));
+    EXPECT_TRUE(cut_edge(*m, half_edge(*m, 5, 1)));
     const std::string out = testing::internal::GetCapturedStdout();
     // One mark per facet as the two fans of the rim vertex are walked: "."
     // on one side, then "-" on the other; the interior end prints nothing.
@@ -535,7 +546,7 @@ TEST(CutEdge, FromTheBoundarySplitsTheBoundaryVertex) {
 
     // Cutting on along the slit from its inner end keeps one sheet.
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(m->cut_edge(half_edge(*m, 5, 9)));
+    EXPECT_TRUE(cut_edge(*m, half_edge(*m, 5, 9)));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(m->vertlist.size(), verts + 2);
     EXPECT_EQ(m->roots.size(), 1u);
@@ -547,9 +558,9 @@ TEST(CutEdge, FromTheBoundarySplitsTheBoundaryVertex) {
 TEST(CutEdge, ChordSplitsThePart) {
     auto m = plm::test::folded_square(1.0, plm::edge_valley);
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(m->cut_edge(half_edge(*m, 0, 2)));
-    m->assign_layer_parity();
-    m->unfold_parts();
+    EXPECT_TRUE(cut_edge(*m, half_edge(*m, 0, 2)));
+    assign_layer_parity(*m);
+    unfold_parts(*m);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(m->vertlist.size(), 6u);
     EXPECT_EQ(m->roots.size(), 2u);
@@ -569,8 +580,8 @@ TEST(CutEdge, ChordSplitsThePart) {
 TEST(CutEdge, BoundaryEdgeIsRefusedWithoutChange) {
     auto m = plm::test::flat_square_with_diagonal();
     const auto before = snapshot(*m);
-    EXPECT_FALSE(m->cut_edge(half_edge(*m, 0, 1)));
-    EXPECT_FALSE(m->cut_edge(half_edge(*m, 1, 0)));
+    EXPECT_FALSE(cut_edge(*m, half_edge(*m, 0, 1)));
+    EXPECT_FALSE(cut_edge(*m, half_edge(*m, 1, 0)));
     EXPECT_EQ(snapshot(*m), before);
 }
 
@@ -600,7 +611,7 @@ TEST(CollapseEdge, InteriorEdgeMergesAtTheMidpoint) {
     l->selected = 1;
     s.selected_verts = {l};
     l->support = true;
-    s.record_keyframe(*l);
+    record_keyframe(s, *l);
     ASSERT_EQ(s.motion_paths.size(), 1u);
 
     char counts[80];
@@ -608,7 +619,7 @@ TEST(CollapseEdge, InteriorEdgeMergesAtTheMidpoint) {
                   e->next->vert->edge.size(), e->pair->next->vert->edge.size());
 
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(s.collapse_edge(e));
+    ASSERT_TRUE(collapse_edge(s, e));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.substr(0, std::string(counts).size()), counts);
     EXPECT_EQ(s.vertlist.size(), verts - 1);
@@ -636,7 +647,7 @@ TEST(CollapseEdge, BoundaryEndStaysPut) {
     const Vec3 at = k->pos;
     const size_t verts = m->vertlist.size();
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(m->collapse_edge(half_edge(*m, 5, 1)));
+    ASSERT_TRUE(collapse_edge(*m, half_edge(*m, 5, 1)));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(m->vertlist.size(), verts - 1);
     EXPECT_EQ(k->pos, at);
@@ -658,7 +669,7 @@ TEST(CollapseEdge, BoundaryEdgeLosesOneTriangle) {
     };
     const double rim = rim_rest();
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(m->collapse_edge(e));
+    ASSERT_TRUE(collapse_edge(*m, e));
     testing::internal::GetCapturedStdout();
     // The removed rim edge's rest length goes to its two rim neighbours.
     EXPECT_NEAR(rim_rest(), rim, 1e-12);
@@ -698,7 +709,7 @@ TEST(CollapseEdge, RefusesWithoutChange) {
         SCOPED_TRACE(c.name);
         auto m = c.build();
         const auto before = snapshot(*m);
-        EXPECT_FALSE(m->collapse_edge(half_edge(*m, c.tail, c.head)));
+        EXPECT_FALSE(collapse_edge(*m, half_edge(*m, c.tail, c.head)));
         EXPECT_EQ(snapshot(*m), before);
     }
 }
@@ -716,14 +727,14 @@ TEST(CollapseEdge, RepeatedCollapsesStaySound) {
     for (int round = 0; round < 40; ++round) {
         bool any = false;
         for (Edge& e : m->edgelist) {
-            if (m->collapse_edge(&e)) {
+            if (collapse_edge(*m, &e)) {
                 any = true;
                 break;
             }
         }
         if (!any) break;
         ++done;
-        ASSERT_TRUE(m->check_consistency());
+        ASSERT_TRUE(check_consistency(*m));
         ASSERT_TRUE(plm::test::all_pointers_owned(*m));
     }
     testing::internal::GetCapturedStdout();
@@ -742,7 +753,7 @@ TEST(SplitFace, AddsFlatEdgeAndNewFacet) {
     m->selected_faces = {f};
     Edge* e0 = f->edge;              // ends at vertex 0
     Edge* e1 = e0->next->next;       // ends at vertex 2
-    Edge* q = m->split_face(e0, e1);
+    Edge* q = split_face(*m, e0, e1);
     ASSERT_NE(q, nullptr);
     // Both parts of a selected facet stay selected, in the byte and the list.
     EXPECT_EQ(q->face->selected, 1);
@@ -757,15 +768,15 @@ TEST(SplitFace, AddsFlatEdgeAndNewFacet) {
         EXPECT_EQ(h->target_fold_angle, 0);
         EXPECT_EQ(loop_length(h), 3);
     }
-    m->build_perimeter_loops();
-    m->update_all();
+    build_perimeter_loops(*m);
+    update_all(*m);
     expect_sound(*m);
 
     plm::test::ExpectAssert same_face("e0->face == e1->face");
     plm::test::ExpectAssert has_face("e1->face != nullptr");
     Edge* boundary = q->next->pair;
     ASSERT_EQ(boundary->face, nullptr);
-    EXPECT_EQ(m->split_face(e0, boundary), nullptr);
+    EXPECT_EQ(split_face(*m, e0, boundary), nullptr);
 }
 
 struct PolygonCase {
@@ -824,7 +835,7 @@ TEST(TriangulateFace, StaysInsideTheOutline) {
                     Edge* e = m->facelist.front().edge;
                     for (size_t i = 0; i < start; ++i) e = e->next;
                     const size_t edges = m->edgelist.size();
-                    m->triangulate_face(e);
+                    triangulate_face(*m, e);
 
                     ASSERT_EQ(m->facelist.size(), n - 2);
                     EXPECT_EQ(m->edgelist.size(), edges + 2 * (n - 3));
@@ -847,9 +858,9 @@ TEST(TriangulateFace, StaysInsideTheOutline) {
                         sum += area;
                     }
                     EXPECT_NEAR(sum, shoelace(c.pts), 1e-9);
-                    m->build_perimeter_loops();
-                    m->update_all();
-                    EXPECT_TRUE(m->check_consistency());
+                    build_perimeter_loops(*m);
+                    update_all(*m);
+                    EXPECT_TRUE(check_consistency(*m));
                     EXPECT_TRUE(plm::test::all_pointers_owned(*m));
                 }
             }
@@ -860,9 +871,9 @@ TEST(TriangulateFace, StaysInsideTheOutline) {
 TEST(TriangulateFace, TrianglesAndBoundaryLoopsAreLeftAlone) {
     auto m = plm::test::flat_square_with_diagonal();
     const auto before = snapshot(*m);
-    m->triangulate_face(m->facelist.front().edge);
-    m->triangulate_face(half_edge(*m, 1, 0));  // facet-less
-    m->triangulate_face(nullptr);
+    triangulate_face(*m, m->facelist.front().edge);
+    triangulate_face(*m, half_edge(*m, 1, 0));  // facet-less
+    triangulate_face(*m, nullptr);
     EXPECT_EQ(snapshot(*m), before);
 }
 
@@ -870,14 +881,14 @@ TEST(TriangulateFace, TrianglesAndBoundaryLoopsAreLeftAlone) {
 // loaded model is.
 TEST(TriangulateAll, PolygonSheetBecomesTriangles) {
     auto m = three_quads();
-    ASSERT_TRUE(m->check_consistency());
+    ASSERT_TRUE(check_consistency(*m));
 
     testing::internal::CaptureStdout();
-    m->triangulate_all();
+    triangulate_all(*m);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(m->facelist.size(), 6u);
     for (const Face& f : m->facelist) EXPECT_EQ(loop_length(f.edge), 3);
-    m->update_all();
+    update_all(*m);
     for (const Face& f : m->facelist) EXPECT_GT(f.area, 0);
     expect_sound(*m);
 }
@@ -894,8 +905,8 @@ TEST(TriangulateAll, SameAsSearchingFromEveryFacet) {
     auto all_flat = [](Model& m) {
         for (Edge& e : m.edgelist)
             if (e.face && e.pair && e.pair->face) e.type = plm::edge_flat;
-        m.set_target_angles_from_type();
-        m.update_all();
+        set_target_angles_from_type(m);
+        update_all(m);
     };
     const std::vector<Case> cases = {
         // One flat region, nothing folded: the search finds nothing to flip.
@@ -923,7 +934,7 @@ TEST(TriangulateAll, SameAsSearchingFromEveryFacet) {
              auto m = three_quads();
              all_flat(*m);
              vert_at(*m, 2)->pos = {1.4, 0.6, 1.0};
-             m->update_all();
+             update_all(*m);
              return m;
          }},
         // Polygons joined by flat sides, one corner lifted far: the new
@@ -933,7 +944,7 @@ TEST(TriangulateAll, SameAsSearchingFromEveryFacet) {
              auto m = three_quads();
              all_flat(*m);
              vert_at(*m, 4)->pos.z = 3;
-             m->update_all();
+             update_all(*m);
              return m;
          }},
     };
@@ -943,12 +954,12 @@ TEST(TriangulateAll, SameAsSearchingFromEveryFacet) {
         auto fast = c.build();
         testing::internal::CaptureStdout();
         for (auto it = plain->facelist.begin(); it != plain->facelist.end(); ++it) {
-            plain->triangulate_face(it->edge);
-            plain->flip_folded_diagonals(it->edge);
+            triangulate_face(*plain, it->edge);
+            flip_folded_diagonals(*plain, it->edge);
         }
         const std::string plain_out = testing::internal::GetCapturedStdout();
         testing::internal::CaptureStdout();
-        fast->triangulate_all();
+        triangulate_all(*fast);
         const std::string fast_out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(plain_out.find("flip:e") != std::string::npos, c.flips) << plain_out;
         EXPECT_EQ(fast_out, plain_out);
@@ -977,18 +988,18 @@ TEST(EveryEdit, OnEveryHalfEdgeOfTheStandardSheets) {
         {"tetrahedron", [] { return plm::test::tetrahedron(); }},
     };
     const std::vector<Edit> edits = {
-        {"cut", [](Model& m, Edge* e) { return m.cut_edge(e); }},
-        {"flip", [](Model& m, Edge* e) { return m.flip_edge(e); }},
-        {"collapse", [](Model& m, Edge* e) { return m.collapse_edge(e); }},
+        {"cut", [](Model& m, Edge* e) { return cut_edge(m, e); }},
+        {"flip", [](Model& m, Edge* e) { return flip_edge(m, e); }},
+        {"collapse", [](Model& m, Edge* e) { return collapse_edge(m, e); }},
         {"delete facet",
          [](Model& m, Edge* e) {
              if (!e->face) return false;
-             m.delete_face(e->face);
+             delete_face(m, e->face);
              return true;
          }},
         {"flip folded diagonals",
          [](Model& m, Edge* e) {
-             m.flip_folded_diagonals(e);
+             flip_folded_diagonals(m, e);
              return true;
          }},
     };
@@ -1003,7 +1014,7 @@ TEST(EveryEdit, OnEveryHalfEdgeOfTheStandardSheets) {
                 for (Edge& e : m->edgelist) m->equal_length_groups.back().edges.push_back(&e);
                 for (Vert& v : m->vertlist) {
                     v.support = true;
-                    m->record_keyframe(v);
+                    record_keyframe(*m, v);
                     v.selected = 1;
                 }
                 m->stitchlist.emplace_back(vert_at(*m, 0), vert_at(*m, 1));
@@ -1012,19 +1023,19 @@ TEST(EveryEdit, OnEveryHalfEdgeOfTheStandardSheets) {
                 Face* f0 = &m->facelist.front();
                 f0->selected = 1;
                 for (Edge* h : {f0->edge, f0->edge->next, f0->edge->prev}) h->selected = h->pair->selected = 1;
-                m->update_distances();
+                update_distances(*m);
                 std::list<Edge*> all_edges;
                 for (Edge& h : m->edgelist) all_edges.push_back(&h);
                 std::list<Vert*> all_verts;
                 for (Vert& v : m->vertlist) all_verts.push_back(&v);
-                m->tag_edges(all_edges, "edges");
-                m->tag_verts(all_verts, "verts");
-                m->tag_faces({f0}, "faces");
+                tag_edges(*m, all_edges, "edges");
+                tag_verts(*m, all_verts, "verts");
+                tag_faces(*m, {f0}, "faces");
                 m->orientlist.emplace_back().verts = {vert_at(*m, 0), vert_at(*m, 1), vert_at(*m, 2),
                                                       vert_at(*m, 3), vert_at(*m, 0), vert_at(*m, 1)};
                 if (!m->perimloops.empty()) m->cutpath = m->perimloops.front();
-                m->collect_selection();
-                m->set_constraints();
+                collect_selection(*m);
+                set_constraints(*m);
                 Edge* e = &*std::next(m->edgelist.begin(), k);
                 const auto before = snapshot(*m);
                 testing::internal::CaptureStdout();
@@ -1056,10 +1067,10 @@ TEST(Forget, DropsEveryReferenceToARemovedVertex) {
     s.orientlist.emplace_back().verts = {anchor, keep, keep, keep, keep, keep};
     s.selected_orients = {&s.orientlist.back()};
     anchor->support = true;
-    s.record_keyframe(*anchor);
+    record_keyframe(s, *anchor);
     ASSERT_EQ(s.motion_paths.size(), 1u);
-    s.tag_verts({anchor, keep}, "t");
-    s.set_constraints();
+    tag_verts(s, {anchor, keep}, "t");
+    set_constraints(s);
 
     Model::Removal gone;
     gone.verts.push_back(anchor);

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "model/geometry.h"
 #include "model/solver/gradient.h"
 
 using namespace plm;
@@ -25,7 +26,7 @@ double plain_value(const plm::Model&, const plm::Constraint& row, const plm::Mod
 
 RowValue frozen_inverse_hm(int power) {
     return [power](const plm::Model& probe, const plm::Constraint& row, const plm::Model& base) {
-        const double ratio = probe.get_harmonic_mean_length() / base.get_harmonic_mean_length();
+        const double ratio = get_harmonic_mean_length(probe) / get_harmonic_mean_length(base);
         return row.value * std::pow(ratio, power);
     };
 }
@@ -70,7 +71,7 @@ std::vector<double> probe_values(const plm::Model& model, const plm::Model& base
                                  double delta) {
     plm::Model probe(model);
     if (delta != 0) shift_unknown(probe, column, delta);
-    probe.update_all();
+    update_all(probe);
     const std::vector<plm::Constraint> rows = build(probe);
     std::vector<double> values;
     values.reserve(rows.size());
@@ -86,7 +87,7 @@ FdResult fd_check_rows(const plm::Model& model, const RowBuilder& build, const R
     std::ostringstream report;
 
     plm::Model base(model);
-    base.update_all();
+    update_all(base);
     const std::vector<plm::Constraint> rows = build(base);
     result.row_count = rows.size();
     std::vector<RowEntries> analytic;
@@ -136,7 +137,7 @@ FdResult fd_check_rows(const plm::Model& model, const RowBuilder& build, const R
 FdColumn fd_column(const plm::Model& model, const RowBuilder& build, size_t row, int64_t column,
                    const RowValue& value, double step) {
     plm::Model base(model);
-    base.update_all();
+    update_all(base);
     const std::vector<plm::Constraint> rows = build(base);
     FdColumn out{column, 0.0, 0.0};
     if (row >= rows.size()) return out;

@@ -1,5 +1,12 @@
 #include "tests/support/model_fixtures.h"
 
+#include "model/boundary.h"
+#include "model/consistency.h"
+#include "model/geometry.h"
+#include "model/numbering.h"
+#include "model/parts.h"
+#include "model/topology_edits.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,6 +16,8 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <typeindex>
+#include <type_traits>
 #include <unordered_set>
 
 using namespace plm;
@@ -109,15 +118,15 @@ std::unique_ptr<Model> build_model(const std::vector<Vec3>& pos, const std::vect
         e.type = boundary || it == types.end() ? plm::edge_unassigned : it->second;
     }
 
-    model->mark_boundary();
-    model->build_perimeter_loops();
-    model->set_target_angles_from_type();
-    model->update_all();
-    model->assign_layer_parity();
-    model->assign_ids();
-    model->take_rest_lengths();
-    model->set_developability_targets();
-    model->set_flat_foldability_targets();
+    mark_boundary(*model);
+    build_perimeter_loops(*model);
+    set_target_angles_from_type(*model);
+    update_all(*model);
+    assign_layer_parity(*model);
+    assign_ids(*model);
+    take_rest_lengths(*model);
+    set_developability_targets(*model);
+    set_flat_foldability_targets(*model);
     return model;
 }
 
@@ -202,7 +211,7 @@ std::unique_ptr<Model> polygon_model(const std::vector<Vec3>& pts, bool fresh) {
     auto m = std::make_unique<Model>();
     std::vector<Vert*> vs;
     for (const Vec3& p : pts) vs.push_back(&m->vertlist.emplace_back(p, p));
-    Face* f = m->add_face(vs, {});
+    Face* f = add_face(*m, vs, {});
     std::vector<Edge*> inner;
     Edge* h = f->edge;
     do {
@@ -222,10 +231,10 @@ std::unique_ptr<Model> polygon_model(const std::vector<Vec3>& pts, bool fresh) {
         twin[in]->next = twin[in->prev];
         twin[in]->prev = twin[in->next];
     }
-    m->mark_boundary();
-    m->build_perimeter_loops();
-    if (!fresh) m->update_all();
-    m->assign_ids();
+    mark_boundary(*m);
+    build_perimeter_loops(*m);
+    if (!fresh) update_all(*m);
+    assign_ids(*m);
     return m;
 }
 
@@ -255,76 +264,15 @@ namespace {
 class OwnershipAudit {
 public:
     explicit OwnershipAudit(const Model& m) : m_(m) {
-        collect(m.vertlist, verts_);
-        collect(m.refvertlist, verts_);
-        collect(m.edgelist, edges_);
-        collect(m.facelist, faces_);
-        collect(m.stitchlist, stitches_);
-        collect(m.eqten_groups, groups_);
-        collect(m.equal_length_groups, groups_);
-        collect(m.equal_angle_groups, groups_);
-        collect(m.orientlist, orients_);
-        for (const plm::Load& l : m.loadlist) {
-            loads_.insert(&l);
-            vector_vars_.insert(static_cast<const plm::Variable<Vec3>*>(&l));
-        }
+        Model::for_each_element_list([&](const auto& list) { collect(list); }, m);
+        scalars_.insert(&m.support_load);
     }
 
     ::testing::AssertionResult run() {
-        const Model& m = m_;
-        int i = 0;
-        for (const Edge& e : m.edgelist) {
-            const std::string at = "edgelist[" + std::to_string(i++) + "].";
-            need(verts_, e.vert, at + "vert", false);
-            need(faces_, e.face, at + "face", true);
-            need(edges_, e.pair, at + "pair", true);
-            need(edges_, e.next, at + "next", true);
-            need(edges_, e.prev, at + "prev", true);
-        }
-        check_verts(m.vertlist, "vertlist");
-        check_verts(m.refvertlist, "refvertlist");
-        i = 0;
-        for (const Face& f : m.facelist) need(edges_, f.edge, "facelist[" + std::to_string(i++) + "].edge", true);
-        i = 0;
-        for (const plm::Stitch& s : m.stitchlist) {
-            const std::string at = "stitchlist[" + std::to_string(i++) + "].";
-            need(verts_, s.vert0, at + "vert0", false);
-            need(verts_, s.vert1, at + "vert1", false);
-        }
-        check_groups(m.eqten_groups, "eqten_groups");
-        check_groups(m.equal_length_groups, "equal_length_groups");
-        check_groups(m.equal_angle_groups, "equal_angle_groups");
-        i = 0;
-        for (const Model::Orient& o : m.orientlist) each(verts_, o.verts, "orientlist[" + std::to_string(i++) + "].verts");
-        i = 0;
-        for (const auto& loop : m.perimloops) each(edges_, loop, "perimloops[" + std::to_string(i++) + "]");
-        each(edges_, m.roots, "roots");
-        for (const auto& [key, path] : m.motion_paths) {
-            need(verts_, key, "motion_paths key", false);
-            need(verts_, path.vert, "motion_paths[].vert", false);
-        }
-        each(faces_, m.selected_faces, "selected_faces");
-        each(verts_, m.selected_verts, "selected_verts");
-        each(edges_, m.selected_edges, "selected_edges");
-        each(stitches_, m.selected_stitches, "selected_stitches");
-        each(groups_, m.selected_groups, "selected_groups");
-        each(orients_, m.selected_orients, "selected_orients");
-        each(edges_, m.cutpath, "cutpath");
-        i = 0;
-        for (const plm::ConstraintSet& set : m.constraintlist) {
-            const std::string at = "constraintlist[" + std::to_string(i++) + "].";
-            check_constraints(set.equality, at + "equality");
-            check_constraints(set.objective, at + "objective");
-            check_constraints(set.super, at + "super");
-        }
-        for (const auto& [name, tag] : m.tags) {
-            each(faces_, tag.faces, "tags[" + name + "].faces");
-            each(verts_, tag.verts, "tags[" + name + "].verts");
-            each(edges_, tag.edges, "tags[" + name + "].edges");
-        }
-        if (m.uv.model != &m) bad("uv.model");
-        if (m.solver.model != &m) bad("solver.model");
-
+        Model::for_each_reference(m_, [&](Model::Ref kind, const auto& slot) { check(kind, slot); });
+        for (const auto& [key, path] : m_.motion_paths) need(key, "motion_paths key", false);
+        if (m_.uv.model != &m_) bad("uv.model");
+        if (m_.solver.model != &m_) bad("solver.model");
         if (count_ == 0) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << count_ << " pointer(s) not owned by the model:\n" << out_.str();
     }
@@ -333,8 +281,37 @@ private:
     using Set = std::unordered_set<const void*>;
 
     template <class List>
-    static void collect(const List& list, Set& set) {
-        for (const auto& x : list) set.insert(&x);
+    void collect(const List& list) {
+        using E = typename List::value_type;
+        for (const E& x : list) {
+            set_of<E>().insert(&x);
+            any_.insert(static_cast<const plm::Component*>(&x));
+            // A load is also a vector unknown.
+            if constexpr (std::is_same_v<E, plm::Load>)
+                set_of<plm::Variable<Vec3>>().insert(static_cast<const plm::Variable<Vec3>*>(&x));
+        }
+    }
+
+    template <class T>
+    Set& set_of() {
+        if constexpr (std::is_same_v<T, plm::Component>) return any_;
+        else if constexpr (std::is_same_v<T, plm::Variable<double>>) return scalars_;
+        else return typed_[std::type_index(typeid(T))];
+    }
+
+    static const char* name(Model::Ref kind) {
+        switch (kind) {
+            case Model::Ref::head: return "head";
+            case Model::Ref::link: return "link";
+            case Model::Ref::outgoing: return "outgoing";
+            case Model::Ref::path: return "path";
+            case Model::Ref::rep: return "rep";
+            case Model::Ref::record: return "record";
+            case Model::Ref::member: return "member";
+            case Model::Ref::loop: return "loop";
+            case Model::Ref::term: return "term";
+        }
+        return "?";
     }
 
     void bad(const std::string& where) {
@@ -342,80 +319,34 @@ private:
         ++count_;
     }
 
-    void need(const Set& set, const void* p, const std::string& where, bool null_ok) {
+    // Addresses only: a dangling entry must be reported, not dereferenced.
+    template <class T>
+    void need(const T* p, const std::string& where, bool null_ok) {
         if (p == nullptr) {
             if (!null_ok) bad(where + " is null");
             return;
         }
-        if (!set.count(p)) bad(where + " points outside");
+        if (!set_of<T>().count(static_cast<const void*>(p))) bad(where + " points outside");
     }
 
-    template <class Container>
-    void each(const Set& set, const Container& c, const std::string& where) {
-        int k = 0;
-        for (const auto* p : c) need(set, p, where + "[" + std::to_string(k++) + "]", false);
-    }
-
-    void check_verts(const std::list<Vert>& list, const std::string& name) {
-        int i = 0;
-        for (const Vert& v : list) {
-            const std::string at = name + "[" + std::to_string(i++) + "].";
-            each(edges_, v.edge, at + "edge");
-            need(edges_, v.pred, at + "pred", true);
-            need(verts_, v.rep, at + "rep", false);
-        }
-    }
-
-    void check_groups(const std::list<Model::Edgegroup>& list, const std::string& name) {
-        int i = 0;
-        for (const Model::Edgegroup& g : list) each(edges_, g.edges, name + "[" + std::to_string(i++) + "].edges");
-    }
-
-    // Addresses only: a dangling entry must be reported, not dereferenced.
-    // Every element class has Component as its only base, at offset zero.
-    void check_any(const std::vector<plm::Component*>& c, const std::string& where) {
-        int k = 0;
-        for (const plm::Component* p : c) {
-            const void* a = p;
-            const bool owned = a && (verts_.count(a) || edges_.count(a) || faces_.count(a) || stitches_.count(a) ||
-                                     groups_.count(a) || orients_.count(a) || loads_.count(a) ||
-                                     a == static_cast<const void*>(&m_.support_load));
-            if (!owned) bad(where + "[" + std::to_string(k) + "] points outside");
-            ++k;
-        }
-    }
-
-    void check_constraints(const std::list<plm::Constraint>& list, const std::string& name) {
-        int i = 0;
-        for (const plm::Constraint& c : list) {
-            const std::string at = name + "[" + std::to_string(i++) + "].";
-            each(faces_, c.p_area, at + "p_area");
-            each(edges_, c.p_height, at + "p_height");
-            each(edges_, c.p_voltetra, at + "p_voltetra");
-            each(edges_, c.p_theta, at + "p_theta");
-            each(edges_, c.p_2_theta, at + "p_2_theta");
-            each(edges_, c.p_theta_2d, at + "p_theta_2d");
-            each(edges_, c.p_fold, at + "p_fold");
-            each(edges_, c.p_el, at + "p_el");
-            each(edges_, c.p_el2d, at + "p_el2d");
-            each(edges_, c.p_elsq, at + "p_elsq");
-            each(verts_, c.p_coord, at + "p_coord");
-            each(edges_, c.p_edgevec, at + "p_edgevec");
-            each(edges_, c.p_force_density, at + "p_force_density");
-            each(edges_, c.p_corner, at + "p_corner");
-            check_any(c.p_direction, at + "p_direction");
-            check_any(c.p_spare, at + "p_spare");
-            each(loads_, c.p_load, at + "p_load");
-            const Set support{&m_.support_load};
-            each(support, c.p_var_double, at + "p_var_double");
-            each(vector_vars_, c.p_var_vector3d, at + "p_var_vector3d");
+    template <class Slot>
+    void check(Model::Ref kind, const Slot& slot) {
+        const std::string where = std::string(name(kind)) + " #" + std::to_string(seen_++);
+        if constexpr (std::is_pointer_v<Slot>) {
+            const bool null_ok = kind == Model::Ref::link || kind == Model::Ref::path;
+            need(slot, where, null_ok);
+        } else {
+            int k = 0;
+            for (const auto* p : slot) need(p, where + "[" + std::to_string(k++) + "]", false);
         }
     }
 
     const Model& m_;
-    Set verts_, edges_, faces_, stitches_, groups_, orients_, loads_, vector_vars_;
+    std::unordered_map<std::type_index, Set> typed_;
+    Set scalars_, any_;
     std::ostringstream out_;
     int count_ = 0;
+    long seen_ = 0;
 };
 
 }  // namespace

@@ -3,9 +3,10 @@
 //
 // The readers hand over loose face loops: every half-edge has face, vert,
 // next and prev and sits in its tail's outgoing list, but none has a pair.
+#include "model/import_repair.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <unordered_map>
@@ -13,10 +14,17 @@
 #include <utility>
 #include <vector>
 
-#include "core/constants.h"
-#include "model/model.h"
 #include "core/assert.h"
+#include "core/constants.h"
 #include "core/messages.h"
+#include "model/boundary.h"
+#include "model/consistency.h"
+#include "model/geometry.h"
+#include "model/model.h"
+#include "model/numbering.h"
+#include "model/parts.h"
+#include "model/topology_edits.h"
+#include "model/triangulation.h"
 
 namespace plm {
 
@@ -112,14 +120,14 @@ struct VertPairHash {
 
 }  // namespace
 
-uint64_t Model::delete_degenerate_edges() {
+uint64_t delete_degenerate_edges(Model& m) {
     // Mark, relink whole loops, erase at the end: a loop made of one repeated
     // vertex must never be read after one of its half-edges is gone.
-    for (Edge& e : edgelist) e.flag = false;
-    for (Face& f : facelist) f.flag = false;
+    for (Edge& e : m.edgelist) e.flag = false;
+    for (Face& f : m.facelist) f.flag = false;
 
     std::vector<Edge*> degenerate;
-    for (Edge& e : edgelist) {
+    for (Edge& e : m.edgelist) {
         if (!PLM_ASSERT_MSG(e.prev != nullptr, "edge->prev != nullptr")) continue;
         if (!PLM_ASSERT_MSG(e.vert != nullptr, "edge->vert != nullptr")) continue;
         if (!PLM_ASSERT_MSG(e.prev->vert != nullptr, "edge->prev->vert != nullptr")) continue;
@@ -131,32 +139,32 @@ uint64_t Model::delete_degenerate_edges() {
     for (Edge* d : degenerate) {
         erase_outgoing(d->vert, d);  // its tail is its head
         if (d->next == nullptr && d->prev == nullptr) continue;  // loop already relinked
-        relink_loop(d, edgelist.size());
+        relink_loop(d, m.edgelist.size());
     }
 
     if (!degenerate.empty()) {
         // Nothing may keep pointing at what goes.
         auto gone_edge = [](const Edge* e) { return e != nullptr && e->flag; };
         auto gone_face = [](const Face* f) { return f != nullptr && f->flag; };
-        selected_edges.remove_if(gone_edge);
-        selected_faces.remove_if(gone_face);
-        roots.remove_if(gone_edge);
-        cutpath.remove_if(gone_edge);
-        for (auto& loop : perimloops) loop.remove_if(gone_edge);
-        for (auto* groups : {&eqten_groups, &equal_length_groups, &equal_angle_groups})
-            for (Edgegroup& g : *groups) g.edges.remove_if(gone_edge);
-        for (Edge& e : edgelist) {
+        m.selected_edges.remove_if(gone_edge);
+        m.selected_faces.remove_if(gone_face);
+        m.roots.remove_if(gone_edge);
+        m.cutpath.remove_if(gone_edge);
+        for (auto& loop : m.perimloops) loop.remove_if(gone_edge);
+        for (auto* groups : {&m.eqten_groups, &m.equal_length_groups, &m.equal_angle_groups})
+            for (Model::Edgegroup& g : *groups) g.edges.remove_if(gone_edge);
+        for (Edge& e : m.edgelist) {
             if (e.flag) continue;
             if (gone_edge(e.pair)) e.pair = nullptr;
             if (gone_face(e.face)) e.face = nullptr;
         }
-        edgelist.remove_if([](const Edge& e) { return e.flag; });
-        facelist.remove_if([](const Face& f) { return f.flag; });
+        m.edgelist.remove_if([](const Edge& e) { return e.flag; });
+        m.facelist.remove_if([](const Face& f) { return f.flag; });
     }
 
     // Two-edge faces keep their half-edges but leave the vertex lists, so no
     // one pairs with them; they may still find twins themselves.
-    for (Face& f : facelist) {
+    for (Face& f : m.facelist) {
         Edge* h = f.edge;
         if (!h) continue;
         Edge* g = h->next;
@@ -167,12 +175,12 @@ uint64_t Model::delete_degenerate_edges() {
         erase_outgoing(h->vert, g);
     }
 
-    for (Edge& e : edgelist) e.flag = false;
-    for (Face& f : facelist) f.flag = false;
+    for (Edge& e : m.edgelist) e.flag = false;
+    for (Face& f : m.facelist) f.flag = false;
     return degenerate.size();
 }
 
-uint64_t Model::connect_pairs() {
+uint64_t connect_pairs(Model& m) {
     // Candidates by (tail, head), each list in outgoing-list order. A cursor
     // skips candidates that got paired; they stay paired, so it only moves on.
     struct Bucket {
@@ -180,16 +188,16 @@ uint64_t Model::connect_pairs() {
         size_t cursor = 0;
     };
     std::unordered_map<std::pair<const Vert*, const Vert*>, Bucket, VertPairHash> buckets;
-    buckets.reserve(edgelist.size());
+    buckets.reserve(m.edgelist.size());
     auto add_fan = [&](Vert& v) {
         for (Edge* c : v.edge)
             if (c && c->vert) buckets[{&v, c->vert}].edges.push_back(c);
     };
-    for (Vert& v : vertlist) add_fan(v);
-    for (Vert& v : refvertlist) add_fan(v);
+    for (Vert& v : m.vertlist) add_fan(v);
+    for (Vert& v : m.refvertlist) add_fan(v);
 
     uint64_t count = 0;
-    for (Edge& e : edgelist) {
+    for (Edge& e : m.edgelist) {
         if (e.pair || !e.vert || !e.prev || !e.prev->vert) continue;
         auto it = buckets.find({e.vert, e.prev->vert});
         if (it == buckets.end()) continue;
@@ -209,13 +217,13 @@ uint64_t Model::connect_pairs() {
     return count;
 }
 
-uint64_t Model::detach_isolated_verts() {
+uint64_t detach_isolated_verts(Model& m) {
     uint64_t count = 0;
-    for (auto it = vertlist.begin(); it != vertlist.end();) {
+    for (auto it = m.vertlist.begin(); it != m.vertlist.end();) {
         auto next = std::next(it);
         if (it->edge.empty()) {
             // Moving the node keeps every pointer to the vertex valid.
-            refvertlist.splice(refvertlist.begin(), vertlist, it);
+            m.refvertlist.splice(m.refvertlist.begin(), m.vertlist, it);
             ++count;
         }
         it = next;
@@ -223,18 +231,18 @@ uint64_t Model::detach_isolated_verts() {
     return count;
 }
 
-int Model::close_boundary() {
-    for (Edge& e : edgelist) {
+int close_boundary(Model& m) {
+    for (Edge& e : m.edgelist) {
         PLM_ASSERT_MSG(e.next != nullptr, "edge->next != nullptr");
         PLM_ASSERT_MSG(e.prev != nullptr, "edge->prev != nullptr");
     }
 
     // Border twins; the ones appended here are reached too and skipped.
-    for (auto it = edgelist.begin(); it != edgelist.end(); ++it) {
+    for (auto it = m.edgelist.begin(); it != m.edgelist.end(); ++it) {
         Edge& e = *it;
         if (e.pair || !e.vert || !e.prev || !e.prev->vert) continue;
         Vert* tail = e.prev->vert;
-        Edge& b = edgelist.emplace_back();
+        Edge& b = m.edgelist.emplace_back();
         b.vert = tail;
         e.vert->edge.push_back(&b);
         e.pair = &b;
@@ -246,8 +254,8 @@ int Model::close_boundary() {
 
     // Link the border loops by turning around each end through the facets.
     // With mutual pairs such a walk cannot cycle; the bound guards broken input.
-    const size_t limit = edgelist.size();
-    for (Edge& e : edgelist) {
+    const size_t limit = m.edgelist.size();
+    for (Edge& e : m.edgelist) {
         if (e.face) continue;
         if (!e.prev) {
             Edge* p = e.pair;
@@ -279,31 +287,31 @@ int Model::close_boundary() {
         }
     }
 
-    bool root_missing = roots.empty();
-    for (Edge* r : roots) root_missing = root_missing || r == nullptr;
-    if (root_missing) count_parts();
-    check_edges();
+    bool root_missing = m.roots.empty();
+    for (Edge* r : m.roots) root_missing = root_missing || r == nullptr;
+    if (root_missing) count_parts(m);
+    check_edges(m);
     return 0;
 }
 
-bool Model::run_import_repair() {
-    const uint64_t deleted = delete_degenerate_edges();
+bool run_import_repair(Model& m) {
+    const uint64_t deleted = delete_degenerate_edges(m);
     if (deleted) message("deleted %zu degenerate edges\n", static_cast<size_t>(deleted));
-    const uint64_t connected = connect_pairs();
+    const uint64_t connected = connect_pairs(m);
     if (connected) message("connected %zu edges\n", static_cast<size_t>(connected));
-    const uint64_t detached = detach_isolated_verts();
+    const uint64_t detached = detach_isolated_verts(m);
     if (detached) message("deleted %zu independent vert \n", static_cast<size_t>(detached));
-    close_boundary();
+    close_boundary(m);
     message("closed the boundary\n");
     // All three run, whatever the first ones find.
-    const bool verts_ok = check_verts();
-    const bool edges_ok = check_edges();
-    const bool faces_ok = check_faces();
-    update_all();
+    const bool verts_ok = check_verts(m);
+    const bool edges_ok = check_edges(m);
+    const bool faces_ok = check_faces(m);
+    update_all(m);
     return verts_ok && edges_ok && faces_ok;
 }
 
-bool Model::reset_after_load() {
+bool reset_after_load(Model& m) {
     // flip_folded_diagonals walks the whole flat region of a face and flips
     // only flat edges folded past a quarter turn. Called for every face of a
     // large flat region it costs the region's size each time, so it is called
@@ -315,23 +323,23 @@ bool Model::reset_after_load() {
     };
     auto rescan_all = [&] {
         folded.clear();
-        for (Edge& e : edgelist)
+        for (Edge& e : m.edgelist)
             if (folded_flat(&e)) folded.insert(&e);
     };
     rescan_all();
 
     // Triangles appended by the triangulation are visited too (no-ops).
-    for (auto it = facelist.begin(); it != facelist.end(); ++it) {
+    for (auto it = m.facelist.begin(); it != m.facelist.end(); ++it) {
         if (!it->edge) continue;
-        const auto last_face = std::prev(facelist.end());
-        triangulate_face(it->edge);
+        const auto last_face = std::prev(m.facelist.end());
+        triangulate_face(m, it->edge);
         // The split recomputes the angles of the polygon's sides and adds
         // diagonals: look at this face and the faces it gave.
         auto note_face = [&](const Face& f) {
-            for (Edge* h : loop_edges(f.edge, edgelist.size())) note_if_folded(h);
+            for (Edge* h : loop_edges(f.edge, m.edgelist.size())) note_if_folded(h);
         };
         note_face(*it);
-        for (auto f = std::next(last_face); f != facelist.end(); ++f) note_face(*f);
+        for (auto f = std::next(last_face); f != m.facelist.end(); ++f) note_face(*f);
         std::erase_if(folded, [](const Edge* x) { return !folded_flat(x); });
         if (folded.empty() || !it->edge) continue;
 
@@ -342,24 +350,24 @@ bool Model::reset_after_load() {
         };
         std::vector<Seen> before;
         for (Edge* x : folded) before.push_back({x, x->vert, x->fold_angle});
-        flip_folded_diagonals(it->edge);
+        flip_folded_diagonals(m, it->edge);
         // Only those edges can flip, and a flip recomputes every angle.
         const bool flipped = std::any_of(before.begin(), before.end(), [](const Seen& b) {
             return b.edge->vert != b.head || b.edge->fold_angle != b.fold;
         });
         if (flipped) rescan_all();
     }
-    assign_layer_parity();
-    assign_ids();
-    update_all();
-    set_flat_foldability_targets();
-    set_developability_targets();
-    for (Edge& e : edgelist) e.rest_length = e.length;
-    for (Edge& e : edgelist) e.cot_ref = e.cot;
-    update_bounding_boxes();
-    build_perimeter_loops();
-    uv.reset_defaults();
-    update_2d();
+    assign_layer_parity(m);
+    assign_ids(m);
+    update_all(m);
+    set_flat_foldability_targets(m);
+    set_developability_targets(m);
+    for (Edge& e : m.edgelist) e.rest_length = e.length;
+    for (Edge& e : m.edgelist) e.cot_ref = e.cot;
+    update_bounding_boxes(m);
+    build_perimeter_loops(m);
+    m.uv.reset_defaults();
+    update_2d(m);
     return true;
 }
 

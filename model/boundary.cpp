@@ -1,0 +1,42 @@
+#include "model/boundary.h"
+
+namespace plm {
+
+void build_perimeter_loops(Model& m) {
+    m.perimloops.clear();
+    m.clear_edge_flags();
+    for (Edge& b : m.edgelist) {
+        if (b.face || b.flag) continue;
+        std::list<Edge*>& loop = m.perimloops.emplace_back();
+        // Walk the facet-less halves backwards so that each entry's head is the
+        // next entry's tail; a half already flagged ends an open or tangled loop.
+        Edge* c = &b;
+        do {
+            c->flag = true;
+            if (c->pair) {
+                loop.push_back(c->pair);
+                c->pair->flag = true;
+            }
+            c = c->prev;
+        } while (c && c != &b && !c->flag);
+    }
+    m.clear_edge_flags();
+}
+
+void mark_boundary(Model& m) {
+    for (Edge& e : m.edgelist) {
+        e.boundary = false;
+        if (e.vert) e.vert->boundary = false;
+    }
+    for (Edge& e : m.edgelist) {
+        if (e.face) continue;
+        e.boundary = true;
+        if (e.vert) e.vert->boundary = true;
+        if (e.pair) {
+            e.pair->boundary = true;
+            if (e.pair->vert) e.pair->vert->boundary = true;
+        }
+    }
+}
+
+}  // namespace plm

@@ -1,0 +1,28 @@
+// The change path: every edit says what it changed, and the derived data that
+// depend on it are refreshed in one fixed order.
+//
+// Each call also moves the model's revision counters (Model::revision), so a
+// view knows it must redraw and the solver knows whether the numbering and
+// the row pattern of its last assembly still hold. Edits end with one of
+// these calls instead of their own list of recompute steps.
+#pragma once
+
+#include "model/model.h"
+
+namespace plm {
+
+// The connectivity changed: boundary marks, perimeter loops, geometry,
+// numbering, then the consistency check, whose result is returned.
+bool topology_changed(Model& m);
+
+// Only positions moved (or values the geometry reads, such as target fold
+// angles): the geometry of every element. Numbering, loops and the check are
+// left alone; they cannot change.
+void positions_changed(Model& m);
+
+// Something the condition rows read changed without a rebuild of the rows
+// (targets, rest lengths, crease types, flags, groups, stitches, switches):
+// the next solve step rebuilds them. set_constraints counts as such a call.
+void conditions_changed(Model& m);
+
+}  // namespace plm

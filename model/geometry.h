@@ -1,0 +1,18 @@
+// Derived geometry of a model: every element's angles, normals, lengths and
+// weights from the positions, the bounding boxes and the length scale.
+#pragma once
+
+#include "model/model.h"
+
+namespace plm {
+
+// Every element's derived geometry from the positions (angles, normals,
+// lengths, heights, weights) and the vertex loads; then the numbering.
+void update_all(Model& m);
+// The same without the numbering, for when only positions moved.
+void update_geometry(Model& m);
+void add_bending_load(Model& m, Edge* edge);
+void update_bounding_boxes(Model& m);
+double get_harmonic_mean_length(const Model& m);
+
+}  // namespace plm

@@ -1,0 +1,27 @@
+// Connected parts, layer parity, and the unfolding into the crease-pattern,
+// flat-folded and force-diagram layouts.
+#pragma once
+
+#include "model/model.h"
+
+namespace plm {
+
+// Completes `roots` (one facet half-edge per connected part, boundary parts
+// first) and prints the part count. Roots that lost their facet or share a
+// part with an earlier root are dropped.
+void count_parts(Model& m);
+
+// Facet parities flooded from each root (parity_mv flips across mountain
+// and valley creases, parity_supp across supplementary ones), then vertex
+// parities (0 when mixed), then update_all.
+void assign_layer_parity(Model& m);
+
+// 2D layouts as the switches ask: copies of `xy` with develop_robust, else
+// an unfolding followed by `xy` := mean of each vertex's corners.
+void update_2d(Model& m);
+
+// Crease-pattern (p2d) and flat-folded (p2d_flat) layouts and the force
+// diagram (dual_point) of every part, never crossing the cut path.
+void unfold_parts(Model& m);
+
+}  // namespace plm

@@ -1,0 +1,45 @@
+// Edits that change the connectivity of a model. Each keeps the half-edge
+// conventions (model/elements.h) and refreshes the derived data it changed.
+#pragma once
+
+#include <unordered_set>
+#include <vector>
+
+#include "model/model.h"
+
+namespace plm {
+
+// Unwelds the edge of e into two boundary edges; a boundary end vertex
+// splits in two. False, with no change, unless both halves have a facet.
+bool cut_edge(Model& m, Edge* e);
+
+// Removes f and whatever it leaves dangling (edges, vertices, stitches,
+// groups below two members).
+void delete_face(Model& m, Face* f);
+
+// New facet over the loop verts[0..n) with unpaired half-edges; the half-edge
+// ending at verts[i] gets types[i] when exactly n types are given, else 5.
+// Null, with no change, for an empty list or a null entry.
+Face* add_face(Model& m, const std::vector<Vert*>& verts, const std::vector<int>& types);
+
+// Replaces the edge between two triangles by the other diagonal (target 0).
+// False, with no change, on the boundary or the cut path or when the other
+// diagonal exists.
+bool flip_edge(Model& m, Edge* e);
+
+// Merges the tail of e into its head. False, with no change, when the
+// result would not be a valid mesh.
+bool collapse_edge(Model& m, Edge* e);
+
+// New flat edge from the head of e0 to the head of e1 (same facet); returns
+// its half in the new facet.
+Edge* split_face(Model& m, Edge* e0, Edge* e1);
+
+// Flips flat diagonals folded beyond a right angle, spreading from start
+// across flat edges; each edge is flipped at most once per call.
+void flip_folded_diagonals(Model& m, Edge* start);
+// The same spread; `reached`, when given, receives every facet it entered.
+// Returns whether a diagonal was flipped.
+bool flip_folded_diagonals(Model& m, Edge* start, std::unordered_set<const Face*>* reached);
+
+}  // namespace plm

@@ -1,0 +1,134 @@
+#include "tests/view/gl_test_harness.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/utils.h>
+
+#include <GL/gl.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+class TestApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(TestApp);
+
+// The leak checker of the sanitizer build: the font, bus, GLib and GL driver
+// libraries keep allocations for the life of the process by design.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:swrast_dri.so\n";
+}
+
+namespace plm::test {
+
+namespace {
+
+wxFrame* g_frame = nullptr;
+pliGLCanvas* g_canvas = nullptr;
+
+void fail_on_wx_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                       const wxString& msg) {
+    ADD_FAILURE() << "wx assertion " << cond.ToStdString() << " " << msg.ToStdString() << " at "
+                  << file.ToStdString() << ":" << line << " in " << func.ToStdString();
+}
+
+class WxEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        // The GL canvas needs GLX; under a Wayland session GTK would pick EGL.
+        setenv("GDK_BACKEND", "x11", 0);
+        dir_ = std::filesystem::temp_directory_path() /
+               ("plm_view_test_" + std::to_string(static_cast<long>(getpid())));
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+
+        static int argc = 1;
+        static char name[] = "view_gl_test";
+        static char* argv[] = {name, nullptr};
+        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
+        wxSetAssertHandler(fail_on_wx_assert);
+        ASSERT_TRUE(wxTheApp->CallOnInit());
+
+        g_frame = new wxFrame(nullptr, wxID_ANY, "view test", wxDefaultPosition, wxSize(320, 240));
+        g_canvas = new pliGLCanvas(g_frame, nullptr);
+        g_frame->Show();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!g_canvas->IsShownOnScreen() && std::chrono::steady_clock::now() < until) {
+            wxTheApp->Yield(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        for (int k = 0; k < 20; ++k) wxTheApp->Yield(true);
+        ASSERT_TRUE(g_canvas->IsShownOnScreen());
+    }
+
+    void TearDown() override {
+        if (g_frame) g_frame->Destroy();
+        for (int k = 0; k < 5 && wxTheApp; ++k) wxTheApp->Yield(true);
+        wxEntryCleanup();
+        std::error_code ec;
+        std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+private:
+    std::filesystem::path dir_;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_env =
+    ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+}  // namespace
+
+TestHost::~TestHost() {
+    if (g_canvas && g_canvas->host == this) g_canvas->host = nullptr;
+}
+
+pliGLCanvas& fresh_canvas(TestHost& host) {
+    pliGLCanvas& c = *g_canvas;
+    static_cast<CanvasState&>(c) = CanvasState{};
+    c.texture_loaded = true;  // tests that want the texture reset this
+    c.host = &host;
+    EXPECT_TRUE(c.make_current());
+    const wxSize size = c.GetClientSize() * c.GetContentScaleFactor();
+    glViewport(0, 0, size.x, size.y);
+    return c;
+}
+
+std::array<int, 2> window_point(pliGLCanvas& canvas, const vector3dT<double>& p) {
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    CanvasState copy = canvas;
+    const ViewMatrices vm = copy.view_matrices(*canvas.current_model(), vp[2], vp[3]);
+    const vector3dT<double> n = transform_point(vm.projection * vm.modelview, p);
+    const double x = (n.x + 1) / 2 * vp[2];
+    const double y = (1 - n.y) / 2 * vp[3];
+    return {static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))};
+}
+
+std::array<int, 3> back_pixel(int x, int y) {
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    unsigned char rgb[3] = {0, 0, 0};
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, vp[3] - 1 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    return {rgb[0], rgb[1], rgb[2]};
+}
+
+}  // namespace plm::test

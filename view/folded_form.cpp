@@ -1,0 +1,410 @@
+#include "view/folded_form.h"
+
+#include <GL/gl.h>
+
+#include "model/geometry.h"
+#include "view/edge_group_glyph.h"
+#include "view/folded_corners.h"
+#include "view/folded_styles.h"
+#include "view/gl_canvas.h"
+#include "view/repeat_copies.h"
+#include "view/tube_geometry.h"
+
+namespace plm {
+
+namespace {
+
+void color(const Rgb& c) { glColor3d(c.r, c.g, c.b); }
+void vertex(const vector3dT<double>& p) { glVertex3d(p.x, p.y, p.z); }
+
+// Pushes the caller's projection, moves it toward the viewer by z_shift,
+// sets up the camera, draws, and restores the projection.
+template <class Draw>
+void view_pass(pliGLCanvas& canvas, double z_shift, const Mat4* matrix, Draw&& draw) {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    if (z_shift != 0) glTranslated(0, 0, z_shift);
+    canvas.setup_view(matrix);
+    draw();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+// One level of the name stack under `kind`, its entries named by element ids.
+template <class Draw>
+void named_level(PickKind kind, Draw&& draw) {
+    glLoadName(static_cast<GLuint>(kind));
+    glPushName(pick_placeholder);
+    draw();
+    glPopName();
+}
+
+void load_id(int id) { glLoadName(static_cast<GLuint>(id)); }
+
+void emit_corner(const FoldedCorner& k) {
+    color(k.color);
+    glTexCoord2d(k.tex.x, k.tex.y);
+    glNormal3d(k.normal.x, k.normal.y, k.normal.z);
+    vertex(k.pos);
+}
+
+void emit_polygon(const std::vector<FoldedCorner>& corners) {
+    if (corners.size() < 3) return;
+    glBegin(GL_POLYGON);
+    for (const FoldedCorner& k : corners) emit_corner(k);
+    glEnd();
+}
+
+CornerContext corner_context(const pliGLCanvas& canvas, const Model& model) {
+    CornerContext ctx;
+    ctx.colors = canvas.shade_colors();
+    ctx.light_dir = canvas.light_dir;
+    ctx.tex_scale = canvas.tex_scale;
+    ctx.s = crease_texture_scale(model);
+    ctx.cp_rotation = model.cp_rotation;
+    ctx.draw_face_sign = canvas.switches().draw_face_sign;
+    return ctx;
+}
+
+bool has_ends(const Edge& h) { return h.vert && h.pair && h.pair->vert; }
+
+void draw_tubes(const Model& model) {
+    glEnable(GL_LIGHTING);
+    glEnable(GL_NORMALIZE);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, TubeLighting::light0_ambient.data());
+    glLightfv(GL_LIGHT0, GL_SPECULAR, TubeLighting::light0_specular.data());
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, TubeLighting::model_ambient.data());
+    glLightfv(GL_LIGHT1, GL_AMBIENT, TubeLighting::light1_ambient.data());
+    glLightfv(GL_LIGHT1, GL_DIFFUSE, TubeLighting::light1_diffuse.data());
+    glLightfv(GL_LIGHT1, GL_POSITION, TubeLighting::light1_position.data());
+    glLightfv(GL_LIGHT2, GL_AMBIENT, TubeLighting::light2_ambient.data());
+    glLightfv(GL_LIGHT2, GL_DIFFUSE, TubeLighting::light2_diffuse.data());
+    glLightfv(GL_LIGHT2, GL_POSITION, TubeLighting::light2_position.data());
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHT1);
+    glEnable(GL_LIGHT2);
+
+    const double mean_length = get_harmonic_mean_length(model);
+    const CylinderMesh& mesh = unit_cylinder();
+    const int ring = 2 * CylinderMesh::segments;
+    const int fan = CylinderMesh::segments + 1;
+    for (const Edge& h : model.edgelist) {
+        if (!is_primary_half(h)) continue;
+        const double r = tube_radius(h) * mean_length;
+        if (!(r > 0)) continue;
+        const auto frame = tube_frame(h.pair->vert->pos, h.vert->pos, r);
+        if (!frame) continue;
+        glPushMatrix();
+        glMultMatrixd(frame->data());
+        color(TubeLighting::tube_color);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glVertexPointer(3, GL_DOUBLE, 0, mesh.side_positions.data());
+        glNormalPointer(GL_DOUBLE, 0, mesh.side_normals.data());
+        glDrawArrays(GL_QUAD_STRIP, 0, ring);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glNormal3d(0, 0, -1);
+        glVertexPointer(3, GL_DOUBLE, 0, mesh.bottom_positions.data());
+        glDrawArrays(GL_TRIANGLE_FAN, 0, fan);
+        glNormal3d(0, 0, 1);
+        glVertexPointer(3, GL_DOUBLE, 0, mesh.top_positions.data());
+        glDrawArrays(GL_TRIANGLE_FAN, 0, fan);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glPopMatrix();
+    }
+    glDisable(GL_LIGHT0);
+    glDisable(GL_LIGHT1);
+    glDisable(GL_LIGHT2);
+}
+
+void draw_vertices(pliGLCanvas& canvas, const Model& model, bool selection) {
+    const ViewSwitches& sw = canvas.switches();
+    glDisable(GL_TEXTURE_2D);
+    for (const Vert& v : model.vertlist) {
+        const PointStyle s = folded_vertex_style(v, sw.tool);
+        load_id(v.id);
+        if (!vertex_point_drawn(s, selection)) continue;
+        glPointSize(static_cast<float>(s.size));
+        color(s.color);
+        glBegin(GL_POINTS);
+        vertex(v.pos);
+        glEnd();
+    }
+    if (sw.draw_aux) {
+        for (const Vert& v : model.refvertlist) {
+            const PointStyle s = reference_vertex_style(v);
+            load_id(v.id);
+            glPointSize(static_cast<float>(s.size));
+            color(s.color);
+            glBegin(GL_POINTS);
+            vertex(v.pos);
+            glEnd();
+        }
+    }
+    glPointSize(1);
+}
+
+void draw_stitches(const Model& model) {
+    for (const Stitch& s : model.stitchlist) {
+        if (s.active != 1 || !s.vert0 || !s.vert1) continue;
+        load_id(s.id);
+        color({1, 0, 0});
+        glPointSize(6);
+        glBegin(GL_POINTS);
+        vertex(s.vert0->pos);
+        vertex(s.vert1->pos);
+        glEnd();
+        glLineWidth(4);
+        glBegin(GL_LINES);
+        vertex(s.vert0->pos);
+        vertex(s.vert1->pos);
+        glEnd();
+    }
+    glPointSize(1);
+    glLineWidth(1);
+}
+
+void draw_cut_path(const Model& model) {
+    color({1, 0, 0});
+    glLineWidth(2);
+    glBegin(GL_LINE_LOOP);
+    for (const Edge* e : model.cutpath)
+        if (e && e->vert) vertex(e->vert->pos);
+    glEnd();
+}
+
+void draw_repeat_frames(const Model& model) {
+    color({0, 1, 0});
+    glLineWidth(3);
+    for (const Model::Orient& frame : model.orientlist) {
+        for (std::size_t start = 0; start + 3 <= frame.verts.size(); start += 3) {
+            glBegin(GL_LINE_STRIP);
+            for (std::size_t k = start; k < start + 3; ++k) {
+                const Vert* v = frame.verts[k];
+                if (PLM_ASSERT_MSG(v != nullptr, "vert != nullptr")) vertex(v->pos);
+            }
+            glEnd();
+        }
+    }
+}
+
+void draw_force_vectors(const Model& model) {
+    const double mean_length = get_harmonic_mean_length(model);
+    color({1, 0, 0});
+    glLineWidth(2);
+    glBegin(GL_LINES);
+    for (const Vert& v : model.vertlist) {
+        vertex(v.pos);
+        vertex(v.pos - v.get_residual_force() * mean_length);
+    }
+    glEnd();
+}
+
+}  // namespace
+
+bool in_selection_mode() {
+    GLint m = 0;
+    glGetIntegerv(GL_RENDER_MODE, &m);
+    return m == GL_SELECT;
+}
+
+void setup_lighting() {
+    glEnable(GL_LIGHTING);
+    glEnable(GL_NORMALIZE);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, FacetLighting::model_ambient.data());
+    glLightfv(GL_LIGHT0, GL_AMBIENT, FacetLighting::light_ambient.data());
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, FacetLighting::light_diffuse.data());
+    glLightfv(GL_LIGHT0, GL_SPECULAR, FacetLighting::light_specular.data());
+    // The position is taken in eye space: the light stays with the viewer.
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glLightfv(GL_LIGHT0, GL_POSITION, FacetLighting::light_position.data());
+    glPopMatrix();
+    glEnable(GL_COLOR_MATERIAL);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, FacetLighting::material_specular.data());
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, FacetLighting::material_diffuse.data());
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, FacetLighting::shininess);
+}
+
+void draw_folded_faces(pliGLCanvas& canvas, const Model& model) {
+    const bool selection = in_selection_mode();
+    const CornerContext ctx = corner_context(canvas, model);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_CULL_FACE);
+    if (selection) {
+        for (const Face& f : model.facelist) {
+            load_id(f.id);
+            for (bool front : {true, false}) emit_polygon(facet_side_corners(f, front, ctx));
+        }
+    } else {
+        const CornerArrays arrays = build_corner_arrays(model, ctx);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glColorPointer(3, GL_DOUBLE, 0, arrays.colors.data());
+        glTexCoordPointer(2, GL_DOUBLE, 0, arrays.tex.data());
+        glNormalPointer(GL_DOUBLE, 0, arrays.normals.data());
+        glVertexPointer(3, GL_DOUBLE, 0, arrays.positions.data());
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(arrays.corner_count()));
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        for (const Face* f : arrays.polygons)
+            for (bool front : {true, false}) emit_polygon(facet_side_corners(*f, front, ctx));
+    }
+    glDisable(GL_CULL_FACE);
+}
+
+void draw_folded_copies(pliGLCanvas& canvas, const Model& model) {
+    const std::vector<Mat4> copies = repeat_copy_matrices(model);
+    if (copies.empty()) {
+        view_pass(canvas, 0, nullptr, [&] { draw_folded_faces(canvas, model); });
+        return;
+    }
+    for (const Mat4& m : copies) view_pass(canvas, 0, &m, [&] { draw_folded_faces(canvas, model); });
+}
+
+void draw_folded_edges(pliGLCanvas& canvas, const Model& model) {
+    const bool selection = in_selection_mode();
+    const ViewSwitches& sw = canvas.switches();
+    if (!selection && sw.draw_tensegrity) {
+        draw_tubes(model);
+        return;
+    }
+    const double s = crease_texture_scale(model);
+    auto line = [&](const Edge& h, const LineStyle& style) {
+        const vector2dT tail_p2d = h.prev ? h.prev->p2d : h.pair->p2d;
+        const vector2dT t0 = corner_tex_coord(tail_p2d, model.cp_rotation, s, canvas.tex_scale);
+        const vector2dT t1 = corner_tex_coord(h.p2d, model.cp_rotation, s, canvas.tex_scale);
+        glLineWidth(static_cast<float>(style.width));
+        color(style.color);
+        glBegin(GL_LINES);
+        glTexCoord2d(t0.x, t0.y);
+        vertex(h.pair->vert->pos);
+        glTexCoord2d(t1.x, t1.y);
+        vertex(h.vert->pos);
+        glEnd();
+    };
+
+    glDisable(GL_TEXTURE_2D);
+    if (!sw.draw_facets) {
+        for (const Edge& h : model.edgelist) {
+            if (!is_primary_half(h) || h.type == edge_flat) continue;
+            load_id(h.id);
+            line(h, underlay_style);
+        }
+    }
+    glEnable(GL_TEXTURE_2D);
+    for (const Edge& h : model.edgelist) {
+        if (!is_drawn_half(h) || !has_ends(h)) continue;
+        load_id(h.id);
+        if (shows_rigid_mark(h, sw.draw_rigid, sw.tool)) line(h, rigid_mark_style);
+        if (const auto style = folded_edge_style(h, sw.show_flat_edges, selection)) line(h, *style);
+    }
+    glLineWidth(1);
+}
+
+void draw_edge_groups(pliGLCanvas& canvas, const std::list<Model::Edgegroup>& groups) {
+    const bool facets = canvas.switches().draw_facets;
+    for (const Model::Edgegroup& group : groups) {
+        const GroupGlyph glyph = edge_group_glyph(group, canvas.view());
+        auto spokes = [&] {
+            glBegin(GL_LINES);
+            for (const auto& m : glyph.midpoints) {
+                vertex(glyph.point);
+                vertex(m);
+            }
+            glEnd();
+        };
+        // Named before the white strip, so a hit on it reports this group.
+        load_id(group.id);
+        if (!facets) {
+            color({1, 1, 1});
+            glLineWidth(3);
+            spokes();
+        }
+        color(group.selected ? Rgb{1, 0.5, 1} : Rgb{0, 0.7, 0});
+        glLineWidth(1);
+        spokes();
+        glPointSize(6);
+        glBegin(GL_POINTS);
+        vertex(glyph.point);
+        glEnd();
+        glPointSize(1);
+        glLineWidth(1);
+    }
+}
+
+void draw_folded_form(pliGLCanvas& canvas, Model* model) {
+    glEnable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glDepthFunc(GL_LEQUAL);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+    if (!model) {
+        glDisable(GL_DEPTH_TEST);
+        return;
+    }
+    const ViewSwitches& sw = canvas.switches();
+    const bool selection = in_selection_mode();
+    const ToolId tool = sw.tool;
+
+    glInitNames();
+    glPushName(pick_placeholder);
+
+    if (sw.draw_facets && !sw.draw_tensegrity) {
+        named_level(PickKind::facet, [&] {
+            glPolygonOffset(sw.draw_edges ? 1.0f : 0.0f, 1.0f);
+            setup_lighting();
+            glEnable(GL_LIGHT0);
+            if (!model->orientlist.empty()) {
+                draw_folded_copies(canvas, *model);
+            } else {
+                view_pass(canvas, 0, nullptr, [&] { draw_folded_faces(canvas, *model); });
+            }
+        });
+        glDisable(GL_LIGHTING);
+        glDisable(GL_LIGHT0);
+    }
+
+    if (sw.draw_edges) {
+        named_level(PickKind::edge, [&] {
+            // Lighting without lights: the lines show their colour as it is.
+            setup_lighting();
+            view_pass(canvas, 0, nullptr, [&] { draw_folded_edges(canvas, *model); });
+        });
+    }
+
+    if (sw.draw_verts) {
+        named_level(PickKind::vertex, [&] {
+            view_pass(canvas, -0.001, nullptr, [&] { draw_vertices(canvas, *model, selection); });
+        });
+    }
+
+    glDisable(GL_TEXTURE_2D);
+    auto overlay = [&](auto&& draw) {
+        named_level(PickKind::overlay, [&] { view_pass(canvas, -0.002, nullptr, draw); });
+    };
+    if (sw.draw_aux || tool == ToolId::stitch_vertices) overlay([&] { draw_stitches(*model); });
+    if (sw.draw_aux || tool == ToolId::cut || tool == ToolId::flood) overlay([&] { draw_cut_path(*model); });
+    if (sw.draw_aux || tool == ToolId::eq_tension)
+        overlay([&] { draw_edge_groups(canvas, model->eqten_groups); });
+    if (sw.draw_aux || tool == ToolId::eq_length)
+        overlay([&] { draw_edge_groups(canvas, model->equal_length_groups); });
+    if (sw.draw_aux || tool == ToolId::eq_angle)
+        overlay([&] { draw_edge_groups(canvas, model->equal_angle_groups); });
+    if (sw.draw_aux || tool == ToolId::tessellate) overlay([&] { draw_repeat_frames(*model); });
+    if (canvas.conditions()[ConstraintOptions::bending] && sw.draw_aux)
+        overlay([&] { draw_force_vectors(*model); });
+
+    glPopName();
+    glDisable(GL_DEPTH_TEST);
+}
+
+}  // namespace plm
