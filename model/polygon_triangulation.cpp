@@ -23,9 +23,10 @@
 // An outline that is not simple in its plane, or spans no plane, has no inside
 // for these tests: the search would find few diagonals, at cubic cost, and cut
 // arbitrary ears. It is halved instead, by a diagonal from the head of its
-// first side to the corner half way round, and each half likewise: each split
-// then costs the model (split_face) the size of two halves, where cutting
-// ears one by one would cost the whole rest every time.
+// first side to the corner half way round, and each half likewise: a split
+// costs the model (split_face) the size of the two halves and the fans of its
+// two corners, where cutting ears one by one would cost the whole rest, and a
+// fan's corner all of its diagonals, every time.
 #include "model/polygon_triangulation.h"
 
 #include <algorithm>
@@ -551,7 +552,9 @@ Cut Round::choose_cut() {
 }
 
 // The loop of k corners from side e on, halved until only triangles are left:
-// the part from e to the corner half way round first, then the new facet.
+// the part with e first, then the new facet, each from the side after the new
+// edge, so that no corner gathers the diagonals (every split updates the fan
+// of both its corners).
 void cut_halves(Links& l, int e, int k) {
     struct Loop {
         int e, k;
@@ -565,8 +568,8 @@ void cut_halves(Links& l, int e, int k) {
         int far = loop.e;
         for (int i = 0; i < half; ++i) far = l.next[far];
         const int q = l.split(loop.e, far);
-        loops.push_back({q, half + 1});
-        loops.push_back({loop.e, loop.k - half + 1});
+        loops.push_back({l.next[q], half + 1});
+        loops.push_back({l.next[loop.e], loop.k - half + 1});
     }
 }
 

@@ -37,7 +37,8 @@ struct PolygonSplit {
 // source). A loop that crosses or touches itself in that plane, or spans no
 // plane at all, has no inside to go by: it is halved by a diagonal from the
 // head of side 0 to the corner half way round (split 0: sides 0 and n / 2),
-// and each half likewise, the half containing side 0 first.
+// and each half likewise from the side after the new edge, the half with
+// side 0 first.
 std::vector<PolygonSplit> triangulate_polygon(const PolygonLoop& loop);
 
 }  // namespace plm
