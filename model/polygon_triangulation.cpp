@@ -214,16 +214,13 @@ private:
     bool diagonal_ok(int a, int b) { return cone_ok(a, b) && !crosses(a, b); }
     double score(int q, int p) const { return sigma(P_[prev(q)] - P_[p], P_[q] - P_[p]); }
 
-    // Marks in estimate_ the apexes p over A = P[r], B = P[q] on the inner
-    // side of q and, with `walls`, inside the cone at the corner `from` (its
-    // sides s1 and s2 as in end_ok with sign -1): +inf, -inf for those
-    // outside, NaN where the plane leaves a sign open. Returns how many are
-    // not outside.
-    int screen(int r, int q, int from, int s1, int s2, bool walls);
-    // The same against the cone at one more corner.
-    int screen_walls(int from, int s1, int s2);
-    // The marks +inf replaced by the estimates.
-    void estimate_screened(int r, int q);
+    // Marks in estimate_ the apexes p over P[r] P[q] on the inner side of q
+    // with +inf, those outside with -inf, and NaN where the plane leaves the
+    // sign open; returns how many are not outside.
+    int screen_inner(int r, int q);
+    // Narrows the marks to the cone at the corner `from` (its sides s1 and s2,
+    // as in end_ok with sign -1).
+    int screen_cone(int from, int s1, int s2);
     // The best apex over the side at q with a positive score, or -1.
     int best_positive_apex(int q);
     // The best apex over q whatever its score; q + 1 (score -pi) if none.
@@ -237,7 +234,6 @@ private:
     std::vector<int> he_, vid_;
     std::vector<vec> P_;
     std::vector<P2> F_;
-    std::vector<double> X_, Y_, Z_, U_, V_;  // P and F by coordinate
     std::vector<double> estimate_;
     std::vector<signed char> convex_;  // -1 until known
     std::vector<Candidate> heap_, pool_;
@@ -286,14 +282,6 @@ void Round::load(const Links& l, int e, const vec& facet_normal) {
 
     F_.resize(k_);
     for (int i = 0; i < k_; ++i) F_[i] = {P_[i].dot(u_), P_[i].dot(v_)};
-    for (auto* a : {&X_, &Y_, &Z_, &U_, &V_}) a->resize(k_);
-    for (int i = 0; i < k_; ++i) {
-        X_[i] = P_[i].x;
-        Y_[i] = P_[i].y;
-        Z_[i] = P_[i].z;
-        U_[i] = F_[i].x;
-        V_[i] = F_[i].y;
-    }
     double shortest = HUGE_VAL;
     for (int i = 0; i < k_; ++i) shortest = std::min(shortest, (F_[i] - F_[prev(i)]).abs2());
     shortest_side_ = std::sqrt(shortest);
@@ -345,95 +333,45 @@ bool Round::crosses(int a, int b) const {
     return false;
 }
 
-// Plain passes over all apexes, the arithmetic that of sign_apex(),
-// sign_to_side() and estimate().
-int Round::screen(int r, int q, int from, int s1, int s2, bool walls) {
+// Plain passes over all apexes with the arithmetic of plane_sign(), for
+// sign_apex() and sign_to_side(): +inf stays, -inf for a clear no, NaN where
+// the plane leaves the sign open.
+int Round::screen_inner(int r, int q) {
     estimate_.resize(k_);
     const P2 fa = F_[r], fb = F_[q];
     const double size_a = size(r), size_b = size(q);
-    const P2 w1 = side2(s1), w2 = side2(s2), wf = F_[from];
-    const double size_w1 = walls ? l1(side(s1)) : 0, size_w2 = walls ? l1(side(s2)) : 0;
-    const double size_f = size(from);
-    const bool plane = plane_ok_;
-    const double* X = X_.data();
-    const double* Y = Y_.data();
-    const double* Z = Z_.data();
-    const double* U = U_.data();
-    const double* V = V_.data();
-    double* result = estimate_.data();
     int kept = 0;
     for (int p = 0; p < k_; ++p) {
-        // Signs in the plane, clear either way or open (as plane_sign).
-        const double size_p = std::fabs(X[p]) + std::fabs(Y[p]) + std::fabs(Z[p]);
-        const double fu = U[p], fv = V[p];
-        const double inner = (fa.x - fu) * (fb.y - fv) - (fa.y - fv) * (fb.x - fu);
-        const double inner_bound = 1e-13 * (size_a + size_p) * (size_b + size_p);
-        const bool inner_out = inner < -inner_bound && inner_bound > 1e-290;
-        const bool inner_in = inner > inner_bound && inner_bound > 1e-290;
-        const double du = fu - wf.x, dv = fv - wf.y;
-        const double e1 = du * w1.y - dv * w1.x, e2 = du * w2.y - dv * w2.x;
-        const double b1 = 1e-13 * (size_f + size_p) * size_w1, b2 = 1e-13 * (size_f + size_p) * size_w2;
-        const bool wall_out = (e1 > b1 && b1 > 1e-290) || (e2 > b2 && b2 > 1e-290);
-        const bool wall_in = e1 < -b1 && b1 > 1e-290 && e2 < -b2 && b2 > 1e-290;
-        const bool out = plane && (inner_out || (walls && wall_out));
-        const bool in = plane && inner_in && (!walls || wall_in);
-        result[p] = out ? -HUGE_VAL : in ? HUGE_VAL : std::numeric_limits<double>::quiet_NaN();
+        const double size_p = size(p);
+        const double inner = (fa - F_[p]).cross(fb - F_[p]);
+        const double bound = 1e-13 * (size_a + size_p) * (size_b + size_p);
+        const bool clear = plane_ok_ && bound > 1e-290;
+        const bool out = clear && inner < -bound;
+        estimate_[p] = out ? -HUGE_VAL : clear && inner > bound ? HUGE_VAL : std::numeric_limits<double>::quiet_NaN();
         kept += !out;
     }
     return kept;
 }
 
-int Round::screen_walls(int from, int s1, int s2) {
+int Round::screen_cone(int from, int s1, int s2) {
     const P2 w1 = side2(s1), w2 = side2(s2), wf = F_[from];
     const double size_w1 = l1(side(s1)), size_w2 = l1(side(s2)), size_f = size(from);
-    const double* X = X_.data();
-    const double* Y = Y_.data();
-    const double* Z = Z_.data();
-    const double* U = U_.data();
-    const double* V = V_.data();
-    double* result = estimate_.data();
     int kept = 0;
     for (int p = 0; p < k_; ++p) {
-        const double size_p = std::fabs(X[p]) + std::fabs(Y[p]) + std::fabs(Z[p]);
-        const double du = U[p] - wf.x, dv = V[p] - wf.y;
-        const double e1 = du * w1.y - dv * w1.x, e2 = du * w2.y - dv * w2.x;
+        const double size_p = size(p);
+        const P2 d = F_[p] - wf;
+        const double e1 = d.cross(w1), e2 = d.cross(w2);
         const double b1 = 1e-13 * (size_f + size_p) * size_w1, b2 = 1e-13 * (size_f + size_p) * size_w2;
-        const bool wall_out = (e1 > b1 && b1 > 1e-290) || (e2 > b2 && b2 > 1e-290);
-        const bool wall_in = e1 < -b1 && b1 > 1e-290 && e2 < -b2 && b2 > 1e-290;
-        const double x = result[p];
-        const bool out = x == -HUGE_VAL || wall_out;
-        result[p] = out ? -HUGE_VAL : wall_in ? x : std::numeric_limits<double>::quiet_NaN();
+        const bool clear = plane_ok_ && b1 > 1e-290 && b2 > 1e-290;
+        const bool out = estimate_[p] == -HUGE_VAL || (clear && (e1 > b1 || e2 > b2));
+        const bool in = clear && e1 < -b1 && e2 < -b2;
+        if (out)
+            estimate_[p] = -HUGE_VAL;
+        else if (!in)
+            estimate_[p] = std::numeric_limits<double>::quiet_NaN();
         kept += !out;
     }
     return kept;
-}
-
-void Round::estimate_screened(int r, int q) {
-    const vec A = P_[r], B = P_[q];
-    const double nx = n_.x, ny = n_.y, nz = n_.z;
-    const double* X = X_.data();
-    const double* Y = Y_.data();
-    const double* Z = Z_.data();
-    double* result = estimate_.data();
-    for (int p = 0; p < k_; ++p) {
-        const double ax = A.x - X[p], ay = A.y - Y[p], az = A.z - Z[p];
-        const double bx = B.x - X[p], by = B.y - Y[p], bz = B.z - Z[p];
-        const double cx = ay * bz - az * by, cy = az * bx - ax * bz, cz = ax * by - ay * bx;
-        const double len = std::sqrt(cx * cx + cy * cy + cz * cz);
-        const double dot = ax * bx + ay * by + az * bz;
-        // quick_atan2(len, dot)
-        const double adot = std::fabs(dot);
-        const double t0 = std::min(len, adot) / std::max(len, adot);
-        const bool high = t0 > 0.2679491924311227;
-        const double t = high ? (t0 * 1.7320508075688772 - 1) / (t0 + 1.7320508075688772) : t0;
-        const double ss = t * t;
-        double angle = (high ? pi / 6 : 0) +
-                       t * (1 + ss * (-1.0 / 3 + ss * (1.0 / 5 + ss * (-1.0 / 7 + ss * (1.0 / 9 + ss * (-1.0 / 11))))));
-        angle = len > adot ? pi / 2 - angle : angle;
-        angle = dot < 0 ? pi - angle : angle;
-        const double x = len > 0 ? angle * ((nx * cx + ny * cy + nz * cz) / len) : 0;
-        result[p] = result[p] == HUGE_VAL ? x : result[p];
-    }
 }
 
 // Every apex gets a cheap estimate first; the exact scores are computed from
@@ -447,20 +385,16 @@ int Round::best_positive_apex(int q) {
     struct Wall {
         int from, side;
     };
-    Wall walls[4] = {{q, q}, {q, q}, {q, q}, {q, q}};
+    Wall walls[4];
     int n_walls = 0;
     for (int c : {q, r})
         if (convex(c) && side2(c).dot(side2(next(c))) < 0)
             for (int side : {c, next(c)}) walls[n_walls++] = {c, side};
-    int kept = screen(r, q, walls[0].from, walls[0].side, walls[1].side, n_walls > 0);
-    if (n_walls > 2 && kept > 0) kept = screen_walls(walls[2].from, walls[2].side, walls[3].side);
+    int kept = screen_inner(r, q);
+    for (int w = 0; w < n_walls && kept > 0; w += 2) kept = screen_cone(walls[w].from, walls[w].side, walls[w + 1].side);
     if (kept == 0) return -1;
-    if (4 * kept > k_) {
-        estimate_screened(r, q);
-    } else {
-        for (int p = 0; p < k_; ++p)
-            if (estimate_[p] == HUGE_VAL) estimate_[p] = estimate(n_, P_[r], P_[q], P_[p]);
-    }
+    for (int p = 0; p < k_; ++p)
+        if (estimate_[p] == HUGE_VAL) estimate_[p] = estimate(n_, P_[r], P_[q], P_[p]);
     // Signs the plane left open.
     for (int p = 0; p < k_; ++p) {
         if (!std::isnan(estimate_[p])) continue;
