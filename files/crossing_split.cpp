@@ -165,6 +165,10 @@ std::string split_at_crossings(std::vector<DxfSegment>& segments, double size) {
         const auto next = pending.lower_bound(cursor);
         if (next == pending.end()) break;
         const uint32_t ia = *next;
+        if (!all[ia].alive) {  // split as a B meanwhile
+            pending.erase(next);
+            continue;
+        }
         bool a_split = false;
         bool rescan = true;
         while (rescan) {
