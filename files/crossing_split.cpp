@@ -65,12 +65,16 @@ public:
         });
     }
 
-    // Indices of the segments sharing a cell with p, from `first` on, in
-    // ascending order, each once.
-    void candidates(const Piece& p, uint32_t first, std::vector<uint32_t>& out) const {
+    // Indices of the live segments sharing a cell with p, from `first` on, in
+    // ascending order, each once. Removed segments leave the cells visited.
+    template <class Alive>
+    void candidates(const Piece& p, uint32_t first, const Alive& alive, std::vector<uint32_t>& out) {
         out.clear();
         visit(p, [&](size_t c) {
-            for (uint32_t i : cells_[c])
+            auto& list = cells_[c];
+            list.erase(std::remove_if(list.begin(), list.end(), [&](uint32_t i) { return !alive(i); }),
+                       list.end());
+            for (uint32_t i : list)
                 if (i >= first) out.push_back(i);
         });
         std::sort(out.begin(), out.end());
@@ -144,6 +148,7 @@ std::string split_at_crossings(std::vector<DxfSegment>& segments, double size) {
     }
 
     std::vector<uint32_t> near;
+    auto is_alive = [&](uint32_t i) { return all[i].alive; };
     auto append = [&](const vector2dT& a, const vector2dT& b, char letter) {
         const auto index = static_cast<uint32_t>(all.size());
         Piece p{a, b, letter};
@@ -153,10 +158,14 @@ std::string split_at_crossings(std::vector<DxfSegment>& segments, double size) {
         if (p.zero) return;
         grid.add(index, p);
         pending.insert(index);
-        // Segments met before this one was made have not seen it yet.
-        grid.candidates(p, 0, near);
-        for (uint32_t j : near)
-            if (all[j].alive && !all[j].zero) pending.insert(j);
+        // A segment made before this one has not been tested against it: it
+        // must look again when this one would split something.
+        grid.candidates(p, 0, is_alive, near);
+        for (uint32_t j : near) {
+            if (j == index) continue;
+            const Piece& o = all[j];
+            if (meet_segments(o.a, o.b, p.a, p.b, size).contact != SegmentContact::none) pending.insert(j);
+        }
     };
 
     std::string log;
@@ -173,9 +182,8 @@ std::string split_at_crossings(std::vector<DxfSegment>& segments, double size) {
         bool rescan = true;
         while (rescan) {
             rescan = false;
-            grid.candidates(all[ia], mark[ia], near);
+            grid.candidates(all[ia], mark[ia], is_alive, near);
             for (uint32_t ib : near) {
-                if (!all[ib].alive || all[ib].zero) continue;
                 // Copies: append() may move the storage.
                 const Piece A = all[ia], B = all[ib];
                 const SegmentMeeting m = meet_segments(A.a, A.b, B.a, B.b, size);
