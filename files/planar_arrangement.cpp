@@ -161,16 +161,17 @@ size_t count_nested(const std::vector<std::vector<vector2dT>>& borders) {
 
 }  // namespace
 
-PlanarArrangement arrange_segments(const std::vector<DxfSegment>& segments) {
-    // ---- welding, in segment order; zero-length segments make nothing
-    std::vector<const DxfSegment*> used;
+WeldedEnds weld_segment_ends(const std::vector<DxfSegment>& segments) {
+    WeldedEnds w;
     std::vector<double> tolerance;
-    for (const DxfSegment& s : segments) {
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const DxfSegment& s = segments[i];
         const double length = (vector2dT{s.x1, s.y1} - vector2dT{s.x0, s.y0}).abs();
         if (length == 0) continue;
-        used.push_back(&s);
+        w.segment.push_back(i);
         tolerance.push_back(0.01 * length);
     }
+    // Buckets twice the typical tolerance: most searches look at 3 x 3 cells.
     double cell = 1;
     if (!tolerance.empty()) {
         std::vector<double> sorted = tolerance;
@@ -179,14 +180,24 @@ PlanarArrangement arrange_segments(const std::vector<DxfSegment>& segments) {
         cell = 2 * *mid;
     }
     WeldIndex index(cell);
-    std::vector<vector2dT> pos;
-    std::vector<double> radius;
-    const size_t n_seg = used.size();
-    std::vector<int> start(n_seg), end(n_seg);
-    for (size_t k = 0; k < n_seg; ++k) {
-        start[k] = index.weld({used[k]->x0, used[k]->y0}, tolerance[k], pos, radius);
-        end[k] = index.weld({used[k]->x1, used[k]->y1}, tolerance[k], pos, radius);
+    w.start.resize(w.segment.size());
+    w.end.resize(w.segment.size());
+    for (size_t k = 0; k < w.segment.size(); ++k) {
+        const DxfSegment& s = segments[w.segment[k]];
+        w.start[k] = static_cast<size_t>(index.weld({s.x0, s.y0}, tolerance[k], w.corners, w.weld_radius));
+        w.end[k] = static_cast<size_t>(index.weld({s.x1, s.y1}, tolerance[k], w.corners, w.weld_radius));
     }
+    return w;
+}
+
+PlanarArrangement arrange_segments(const std::vector<DxfSegment>& segments) {
+    const WeldedEnds welded = weld_segment_ends(segments);
+    const std::vector<vector2dT>& pos = welded.corners;
+    const std::vector<double>& radius = welded.weld_radius;
+    const std::vector<size_t>& start = welded.start;
+    const std::vector<size_t>& end = welded.end;
+    const size_t n_seg = welded.segment.size();
+    auto letter = [&](size_t k) { return segments[welded.segment[k]].letter; };
 
     // ---- which segments become edges: no loops, no repeats, no loose ends
     std::vector<char> alive(n_seg, 1);
@@ -199,15 +210,15 @@ PlanarArrangement arrange_segments(const std::vector<DxfSegment>& segments) {
                 alive[k] = 0;
                 continue;
             }
-            const auto lo = static_cast<uint64_t>(std::min(start[k], end[k]));
-            const auto hi = static_cast<uint64_t>(std::max(start[k], end[k]));
+            const uint64_t lo = std::min(start[k], end[k]);
+            const uint64_t hi = std::max(start[k], end[k]);
             if (!joined.insert(lo << 32 | hi).second) {
                 alive[k] = 0;  // the first segment between two corners keeps its letter
                 continue;
             }
-            for (int v : {start[k], end[k]}) {
-                ++degree[static_cast<size_t>(v)];
-                incident[static_cast<size_t>(v)].push_back(k);
+            for (size_t v : {start[k], end[k]}) {
+                ++degree[v];
+                incident[v].push_back(k);
             }
         }
     }
@@ -223,7 +234,7 @@ PlanarArrangement arrange_segments(const std::vector<DxfSegment>& segments) {
         for (size_t k : incident[v]) {
             if (!alive[k]) continue;
             alive[k] = 0;
-            const auto other = static_cast<size_t>(start[k] == static_cast<int>(v) ? end[k] : start[k]);
+            const size_t other = start[k] == v ? end[k] : start[k];
             if (--degree[other] <= 1 && !gone[other]) work.push_back(static_cast<int>(other));
         }
     }
@@ -240,7 +251,7 @@ PlanarArrangement arrange_segments(const std::vector<DxfSegment>& segments) {
 
     // ---- half-edges: 2k heads to the start of segment k, 2k + 1 to its end
     const size_t n_half = 2 * n_seg;
-    auto head = [&](size_t h) { return renumber[static_cast<size_t>((h & 1) ? end[h / 2] : start[h / 2])]; };
+    auto head = [&](size_t h) { return renumber[(h & 1) ? end[h / 2] : start[h / 2]]; };
     auto tail = [&](size_t h) { return head(h ^ 1); };
     std::vector<std::vector<size_t>> outgoing(core_points.size());
     for (size_t k = 0; k < n_seg; ++k) {
@@ -291,7 +302,7 @@ PlanarArrangement arrange_segments(const std::vector<DxfSegment>& segments) {
         std::vector<int> types;
         for (size_t e : loop) {
             facet.push_back(static_cast<size_t>(tail(e)));
-            types.push_back(edge_type_from_letter(used[e / 2]->letter));
+            types.push_back(edge_type_from_letter(letter(e / 2)));
         }
         out.facets.push_back(std::move(facet));
         out.side_types.push_back(std::move(types));

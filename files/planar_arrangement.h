@@ -29,11 +29,22 @@ struct PlanarArrangement {
 // and B unassigned (a border is wherever a region has no neighbour).
 int edge_type_from_letter(char letter);
 
+// The end points of segments joined into corners, the first stage of the
+// arrangement: an end point joins the first corner made so far that lies
+// within min(r0, that corner's tolerance), r0 = 0.01 * the segment's length,
+// and the corner's tolerance becomes that limit; otherwise it makes a new
+// corner with tolerance r0. Segments are taken in order, start before end;
+// zero-length segments are left out.
+struct WeldedEnds {
+    std::vector<vector2dT> corners;  // in the order they were made
+    std::vector<double> weld_radius;
+    std::vector<size_t> segment;     // the input index of each welded segment
+    std::vector<size_t> start, end;  // its corners
+};
+WeldedEnds weld_segment_ends(const std::vector<DxfSegment>& segments);
+
 // Builds the arrangement of (already split) segments:
-//  - Welding: an end point joins the first corner made so far within
-//    min(r0, that corner's tolerance), r0 = 0.01 * the segment's length, and
-//    the corner's tolerance becomes that distance limit; otherwise it makes a
-//    new corner with tolerance r0. Zero-length segments are dropped first.
+//  - the ends are welded as above;
 //  - The same two corners joined twice keep the first segment (and letter).
 //  - Open chains and loose segments go, and so does a side that bounds no
 //    region on either side (a bridge between two cycles).

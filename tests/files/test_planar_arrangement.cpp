@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <cmath>
 #include <set>
 #include <string>
@@ -142,6 +143,61 @@ TEST(PlanarArrangement, Welding) {
         const PlanarArrangement a = arrange_segments(c.drawing);
         EXPECT_EQ(a.points.size(), c.points) << c.name;
         EXPECT_EQ(a.facets.size(), c.points ? 1u : 0u) << c.name;
+    }
+}
+
+// Welding as first described: every end point against every corner so far.
+WeldedEnds literal_weld(const Segments& segments) {
+    WeldedEnds w;
+    auto weld = [&](const vector2dT& p, double r0) {
+        for (size_t v = 0; v < w.corners.size(); ++v) {
+            const double r = std::min(r0, w.weld_radius[v]);
+            if ((p - w.corners[v]).abs() <= r) {
+                w.weld_radius[v] = r;
+                return v;
+            }
+        }
+        w.corners.push_back(p);
+        w.weld_radius.push_back(r0);
+        return w.corners.size() - 1;
+    };
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const DxfSegment& s = segments[i];
+        const double r0 = 0.01 * (vector2dT{s.x1, s.y1} - vector2dT{s.x0, s.y0}).abs();
+        if (r0 == 0) continue;
+        w.segment.push_back(i);
+        w.start.push_back(weld({s.x0, s.y0}, r0));
+        w.end.push_back(weld({s.x1, s.y1}, r0));
+    }
+    return w;
+}
+
+// Lengths from 0.01 to 1000 (tolerances far from the bucket size either way),
+// ends near earlier corners, some on the limit of their tolerance.
+TEST(PlanarArrangement, WeldingFindsTheFirstCorner) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> u(0, 1);
+        Segments s;
+        std::vector<vector2dT> ends{{0, 0}};
+        for (int i = 0; i < 300; ++i) {
+            const vector2dT a = ends[std::uniform_int_distribution<size_t>(0, ends.size() - 1)(rng)];
+            const double length = std::pow(10.0, -2 + 5 * u(rng));
+            const double turn = 6.283185307179586 * u(rng);
+            const vector2dT b = a + vector2dT{std::cos(turn), std::sin(turn)} * length;
+            // Off the corner by up to twice the own tolerance.
+            const vector2dT near = a + vector2dT{u(rng) - 0.5, u(rng) - 0.5} * (0.04 * length * u(rng));
+            s.push_back({near.x, near.y, b.x, b.y, 'M'});
+            ends.push_back(b);
+            if (i % 7 == 0) s.push_back({b.x, b.y, b.x, b.y, 'C'});
+        }
+        const WeldedEnds fast = weld_segment_ends(s), plain = literal_weld(s);
+        ASSERT_EQ(fast.corners.size(), plain.corners.size()) << seed;
+        EXPECT_EQ(fast.segment, plain.segment) << seed;
+        EXPECT_EQ(fast.start, plain.start) << seed;
+        EXPECT_EQ(fast.end, plain.end) << seed;
+        EXPECT_EQ(fast.weld_radius, plain.weld_radius) << seed;
+        EXPECT_LT(fast.corners.size(), 2 * s.size()) << seed << ": nothing welded";
     }
 }
 
