@@ -147,7 +147,7 @@ std::string split_at_crossings(std::vector<DxfSegment>& segments, double size) {
         pending.insert(i);
     }
 
-    std::vector<uint32_t> near;
+    std::vector<uint32_t> near, touching;
     auto is_alive = [&](uint32_t i) { return all[i].alive; };
     auto append = [&](const vector2dT& a, const vector2dT& b, char letter) {
         const auto index = static_cast<uint32_t>(all.size());
@@ -160,8 +160,8 @@ std::string split_at_crossings(std::vector<DxfSegment>& segments, double size) {
         pending.insert(index);
         // A segment made before this one has not been tested against it: it
         // must look again when this one would split something.
-        grid.candidates(p, 0, is_alive, near);
-        for (uint32_t j : near) {
+        grid.candidates(p, 0, is_alive, touching);
+        for (uint32_t j : touching) {
             if (j == index) continue;
             const Piece& o = all[j];
             if (meet_segments(o.a, o.b, p.a, p.b, size).contact != SegmentContact::none) pending.insert(j);

@@ -44,29 +44,33 @@ std::unique_ptr<Model> scratch_for(const Model& m) {
     return s;
 }
 
-// The polygons into a repaired, triangulated and numbered model. False when
-// the result fails its consistency checks (it is kept).
-bool build_polygons(Model& scratch, const PlanarArrangement& a) {
+// Polygons as the mesh builder takes them: corner loops into positions, one
+// crease type per side (side k from corner k to corner k + 1).
+struct Polygons {
+    std::vector<vector3dT<double>> positions;
+    std::vector<std::vector<size_t>> faces;
+    std::vector<std::vector<int>> side_types;
+};
+
+// The polygons into a repaired, triangulated and numbered model (meant to be
+// empty), vertex i at positions[i]. False when the result fails its
+// consistency checks (it is kept).
+bool build_polygons(Model& m, const Polygons& mesh) {
     std::vector<Vert*> verts;
-    verts.reserve(a.points.size());
-    for (size_t i = 0; i < a.points.size(); ++i) {
-        Vert& v = scratch.vertlist.emplace_back(vector3dT<double>{a.points[i].x, a.points[i].y, 0},
-                                                vector3dT<double>{0, 0, 0});
-        v.weld_radius = a.weld_radius[i];
-        verts.push_back(&v);
-    }
+    for (const vector3dT<double>& p : mesh.positions)
+        verts.push_back(&m.vertlist.emplace_back(p, vector3dT<double>{0, 0, 0}));
     std::vector<Vert*> loop;
-    for (size_t f = 0; f < a.facets.size(); ++f) {
-        // add_face's i-th half-edge ends at its i-th vertex: start one corner on
-        // so that side k still runs from corner k to corner k + 1.
-        const std::vector<size_t>& corners = a.facets[f];
+    for (size_t f = 0; f < mesh.faces.size(); ++f) {
+        // add_face's i-th half-edge ends at its i-th vertex: start one corner
+        // on so that side k still runs from corner k to corner k + 1.
+        const std::vector<size_t>& corners = mesh.faces[f];
         loop.clear();
         for (size_t k = 0; k < corners.size(); ++k) loop.push_back(verts[corners[(k + 1) % corners.size()]]);
-        add_face(scratch, loop, a.side_types[f]);
+        add_face(m, loop, mesh.side_types[f]);
     }
-    const bool ok = run_import_repair(scratch);
-    set_target_angles_from_type(scratch);
-    reset_after_load(scratch);
+    const bool ok = run_import_repair(m);
+    set_target_angles_from_type(m);
+    reset_after_load(m);
     return ok;
 }
 
@@ -108,9 +112,17 @@ LoadResult generate_manifold(Model& m, const DxfReader& reader) {
         if (a.nested_parts)
             note(r, std::to_string(a.nested_parts) +
                         " closed parts lie inside a region of another part; they are not cut out of it.");
+        Polygons mesh;
+        for (const vector2dT& p : a.points) mesh.positions.push_back({p.x, p.y, 0});
+        mesh.faces = a.facets;
+        mesh.side_types = a.side_types;
         auto scratch = scratch_for(m);
-        if (!build_polygons(*scratch, a))
+        if (!build_polygons(*scratch, mesh))
             note(r, "The repaired mesh fails its consistency checks; it will not be solved.");
+        // Every corner is on a polygon, so the vertices keep the corners' order.
+        size_t i = 0;
+        for (Vert& v : scratch->vertlist)
+            if (i < a.weld_radius.size()) v.weld_radius = a.weld_radius[i++];
         adopt(m, *scratch);
         return r;
     } catch (const std::bad_alloc&) {

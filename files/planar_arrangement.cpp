@@ -311,10 +311,8 @@ PlanarArrangement arrange_segments(const std::vector<DxfSegment>& segments) {
     // A side between two cycles that bounds no region on either side (a
     // bridge) is no part of any polygon; its corners go with it.
     std::vector<size_t> corner_index(core_points.size(), SIZE_MAX);
-    for (auto& facet : out.facets)
-        for (size_t& c : facet) {
-            if (corner_index[c] == SIZE_MAX) corner_index[c] = 0;
-        }
+    for (const auto& facet : out.facets)
+        for (size_t c : facet) corner_index[c] = 0;
     for (size_t c = 0; c < core_points.size(); ++c) {
         if (corner_index[c] == SIZE_MAX) continue;
         corner_index[c] = out.points.size();

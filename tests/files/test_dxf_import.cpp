@@ -84,6 +84,8 @@ TEST(DxfImport, WaterbombInEveryForm) {
             EXPECT_LE(std::max(std::abs(v.pos.x), std::abs(v.pos.y)), 100) << name;
             EXPECT_EQ(v.pos.z, 0);
             EXPECT_EQ(v.boundary, !(v.pos.x == 0 && v.pos.y == 0)) << name;
+            // Every corner ends a side of 100: 1% of that.
+            EXPECT_DOUBLE_EQ(v.weld_radius, 1) << name;
         }
         EXPECT_NE(console.text().find("Loading File...\nLoaded File\nChopping...\n"), std::string::npos);
         EXPECT_NE(console.text().find("Generating Manifold...\n"), std::string::npos);
