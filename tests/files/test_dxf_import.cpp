@@ -16,7 +16,7 @@
 #include "files/dxf_import.h"
 #include "model/consistency.h"
 #include "model/model.h"
-#include "tests/support/console_capture.h"
+#include "tests/support/message_capture.h"
 #include "tests/support/model_fixtures.h"
 
 using namespace plm;
@@ -60,7 +60,7 @@ TEST(DxfImport, WaterbombInEveryForm) {
     for (const char* name : {"waterbomb_lines_r12.dxf", "waterbomb_polylines_r12.dxf",
                              "waterbomb_lwpolylines_r2000.dxf"}) {
         Model m;
-        test::ConsoleCapture console;
+        test::MessageCapture console;
         const LoadResult r = load_dxf(m, fixture(name));
         ASSERT_TRUE(r.ok) << name << ": " << r.reason;
         EXPECT_TRUE(r.notes.empty()) << name;
@@ -114,7 +114,7 @@ TEST(DxfImport, RefusedDrawingsLeaveTheModel) {
     for (const Case& c : cases) {
         auto m = test::flat_square_with_diagonal();
         const size_t verts = m->vertlist.size(), edges = m->edgelist.size(), faces = m->facelist.size();
-        test::ConsoleCapture console;
+        test::MessageCapture console;
         const LoadResult r = load_dxf(*m, c.path);
         EXPECT_FALSE(r.ok) << c.name;
         EXPECT_NE(r.reason.find(c.reason), std::string::npos) << c.name << ": " << r.reason;
@@ -131,7 +131,7 @@ TEST(DxfImport, NestedPartsAreNoted) {
                              line(0, 10, 0, 0, 3) + line(4, 4, 6, 4, 1) + line(6, 4, 6, 6, 1) +
                              line(6, 6, 4, 6, 1) + line(4, 6, 4, 4, 1) + "  0\nEOF\n");
     Model m;
-    test::ConsoleCapture console;
+    test::MessageCapture console;
     const LoadResult r = load_dxf(m, nested.path());
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.notes.size(), 1u);
@@ -141,7 +141,7 @@ TEST(DxfImport, NestedPartsAreNoted) {
 
 TEST(DxfImport, EntityCasesLoad) {
     Model m;
-    test::ConsoleCapture console;
+    test::MessageCapture console;
     ASSERT_TRUE(load_dxf(m, fixture("entity_cases_r2000.dxf")).ok);
     EXPECT_TRUE(check_consistency(m));
     EXPECT_GT(m.facelist.size(), 0u);
@@ -156,7 +156,7 @@ TEST(DxfImport, ReferencePoints) {
     auto m = test::flat_square_with_diagonal();
     m->refvertlist.emplace_back(vector3dT<double>{7, 7, 7}, vector3dT<double>{0, 0, 0});
     const size_t verts = m->vertlist.size();
-    test::ConsoleCapture console;
+    test::MessageCapture console;
     ASSERT_EQ(import_dxf_points(*m, drawing.path()), 0);
     EXPECT_NE(console.text().find("Chopping...\nAdding Verts...\nAdded Verts\n"), std::string::npos);
     EXPECT_EQ(m->vertlist.size(), verts);
@@ -176,11 +176,11 @@ TEST(DxfImport, NoReferencePoints) {
     const TempDrawing open_lines(line(0, 0, 10, 0, 1) + line(10, 0, 10, 10, 5) + "  0\nEOF\n");
     for (const std::string& path : {open_lines.path(), std::string("/nonexistent/drawing.dxf")}) {
         auto m = test::flat_square_with_diagonal();
-        test::ConsoleCapture console;
+        test::MessageCapture console;
         EXPECT_EQ(import_dxf_points(*m, path), -1) << path;
         EXPECT_TRUE(m->refvertlist.empty()) << path;
     }
-    test::ConsoleCapture console;
+    test::MessageCapture console;
     Model m;
     import_dxf_points(m, "/nonexistent/drawing.dxf");
     EXPECT_EQ(console.text(), "could not open file\n");

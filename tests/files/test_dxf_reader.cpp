@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "files/dxf_reader.h"
-#include "tests/support/console_capture.h"
+#include "tests/support/message_capture.h"
 
 using namespace plm;
 
@@ -49,7 +49,7 @@ Items operator+(Items a, const Items& b) {
 const Items eof{{0, "EOF"}};
 
 DxfReader read_text(const std::string& text, std::string* console = nullptr) {
-    test::ConsoleCapture capture;
+    test::MessageCapture capture;
     DxfReader r;
     r.read_dxf_text(text);
     if (console) *console = capture.text();
@@ -254,7 +254,7 @@ TEST(DxfReader, CentreAndSizeOfTheBox) {
 TEST(DxfReader, StreamAndText) {
     const std::string text = fixture("waterbomb_lines_r12.dxf");
     std::istringstream in(text);
-    test::ConsoleCapture quiet;
+    test::MessageCapture quiet;
     DxfReader a;
     EXPECT_TRUE(a.read_dxf(in));
     DxfReader b;

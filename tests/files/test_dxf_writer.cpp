@@ -20,7 +20,7 @@
 #include "model/consistency.h"
 #include "model/model.h"
 #include "model/parts.h"
-#include "tests/support/console_capture.h"
+#include "tests/support/message_capture.h"
 #include "tests/support/model_fixtures.h"
 
 using namespace plm;
@@ -36,7 +36,7 @@ std::string temp_path(const std::string& name) {
 // The unit square with its diagonal from vertex 0 (0, 0) to vertex 2 (1, 1),
 // laid out where it lies.
 std::unique_ptr<Model> square(int diagonal_type) {
-    test::ConsoleCapture quiet;
+    test::MessageCapture quiet;
     auto m = test::flat_square_with_diagonal(diagonal_type);
     for (Edge& e : m->edgelist) e.p2d = {e.vert->pos.x, e.vert->pos.y};
     return m;
@@ -49,7 +49,7 @@ size_t count(const std::string& text, const std::string& what) {
 }
 
 std::string letters(const std::string& text) {
-    test::ConsoleCapture quiet;
+    test::MessageCapture quiet;
     DxfReader r;
     r.read_dxf_text(text);
     std::string s;
@@ -175,7 +175,7 @@ TEST(DxfWriter, ProgramReadsItsOwnFiles) {
     for (const Case& c : cases) {
         auto m = square(c.type);
         const std::string path = temp_path("own");
-        test::ConsoleCapture console;
+        test::MessageCapture console;
         ASSERT_TRUE(save_dxf(*m, path, c.write_tri, c.write_faces));
         Model back;
         const LoadResult r = load_dxf(back, path);
@@ -197,7 +197,7 @@ TEST(DxfWriter, ProgramReadsItsOwnFiles) {
 // A larger sheet: the waterbomb base, laid out by unfolding, written and read
 // back keeps its eight triangles and their areas.
 TEST(DxfWriter, RoundTripOfALoadedDrawing) {
-    test::ConsoleCapture console;
+    test::MessageCapture console;
     Model m;
     ASSERT_TRUE(load_dxf(m, std::string(PLM_SOURCE_DIR) + "/tests/files/dxf/waterbomb_lines_r12.dxf").ok);
     unfold_parts(m);
@@ -228,7 +228,7 @@ TEST(DxfWriter, CommaLocaleWritesPoints) {
 
 TEST(DxfWriter, UnwritablePathIsReported) {
     auto m = square(edge_valley);
-    test::ConsoleCapture console;
+    test::MessageCapture console;
     EXPECT_FALSE(save_dxf(*m, "/nonexistent/folder/out.dxf", true, false));
     EXPECT_NE(console.text().find("could not write file /nonexistent/folder/out.dxf"), std::string::npos);
 }
@@ -269,7 +269,7 @@ TEST(DxfWriter, EzdxfReadsWhatWasWritten) {
     m->cp_rotation = {0, 1};
     const std::string path = temp_path("ezdxf");
     {
-        test::ConsoleCapture quiet;
+        test::MessageCapture quiet;
         ASSERT_TRUE(save_dxf(*m, path, true, true));
     }
     int status = 0;

@@ -13,7 +13,7 @@
 #include "files/crossing_split.h"
 #include "files/planar_arrangement.h"
 #include "model/elements.h"
-#include "tests/support/console_capture.h"
+#include "tests/support/message_capture.h"
 
 using namespace plm;
 
@@ -22,7 +22,7 @@ namespace {
 using Segments = std::vector<DxfSegment>;
 
 PlanarArrangement arrange(Segments s, double size) {
-    test::ConsoleCapture quiet;
+    test::MessageCapture quiet;
     split_at_crossings(s, size);
     return arrange_segments(s);
 }
