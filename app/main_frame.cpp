@@ -8,6 +8,7 @@
 
 #include "app/kestrane_app.h"
 #include "app/workspace.h"
+#include "files/dxf_import.h"
 #include "files/fold_io.h"
 #include "model/import_repair.h"
 
@@ -49,15 +50,23 @@ bool MainFrame::load_file(const std::string& path) {
     // The reader fills the new model in place; it stays at the end of the list.
     Model& loaded = ws.polyhedra.emplace_back();
     const auto added = std::prev(ws.polyhedra.end());
-    const bool ok = extension(path) == "fold" && load_fold(loaded, path);
+    bool ok = false;
+    std::string reason;
+    if (ext == "fold") {
+        ok = load_fold(loaded, path);
+        if (ok) reset_after_load(loaded);
+    } else if (ext == "dxf") {
+        const LoadResult r = load_dxf(loaded, path);  // built, triangulated and reset
+        ok = r.ok;
+        reason = r.reason;
+    }
     if (ok) {
-        reset_after_load(loaded);
         ws.push_snapshot();  // keeps the previous model in the history; nothing without one
         ws.poly_current = added;
     } else {
         ws.polyhedra.erase(added);
-        wxMessageBox(wxString::Format("not supported file:\n%s", wxString::FromUTF8(path)), "Load Error",
-                     wxOK, this);
+        const wxString text = reason.empty() ? wxString("not supported file:") : wxString::FromUTF8(reason);
+        wxMessageBox(text + "\n" + wxString::FromUTF8(path), "Load Error", wxOK, this);
     }
     ws.apply_constraints();
     return ok;
