@@ -3,9 +3,10 @@
 //
 // The readers hand over loose face loops: every half-edge has face, vert,
 // next and prev and sits in its tail's outgoing list, but none has a pair.
+#include "model/import_repair.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <unordered_map>
@@ -19,7 +20,6 @@
 #include "model/boundary.h"
 #include "model/consistency.h"
 #include "model/geometry.h"
-#include "model/import_repair.h"
 #include "model/model.h"
 #include "model/numbering.h"
 #include "model/parts.h"

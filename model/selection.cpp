@@ -1,10 +1,11 @@
 // The selection held twice: as element bytes (drawn and toggled by the
 // canvas) and as the model's lists (iterated by commands and tools).
-#include "model/model.h"
 #include "model/selection.h"
 
 #include <type_traits>
 #include <unordered_map>
+
+#include "model/model.h"
 
 namespace plm {
 

@@ -1,14 +1,14 @@
 // Direction guards: at an interior vertex of degree five or more, a crease that
 // has passed through the cone of the other creases (the facets around it would
 // intersect) is pulled back onto the boundary of that cone.
+#include "model/constraints/direction_guard_rows.h"
+
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "core/assert.h"
 #include "core/constants.h"
 #include "core/messages.h"
-#include "model/constraints/direction_guard_rows.h"
 #include "model/model.h"
 
 namespace plm {
@@ -99,7 +99,7 @@ void add_direction_guard_constraints(Model& m, ConstraintSet& set) {
                 others.push_back(p);
             if (others.size() >= 2 && has_passed_through(s, others, sign)) {
                 message(".");
-                set.equality.push_back(guard_row(s, others, double(degree - 1)));
+                set.add_row() = guard_row(s, others, double(degree - 1));
             }
             s = around(s);
             if (s == first) break;

@@ -1,10 +1,11 @@
 // Second-order rows: at every interior vertex the pairwise cross products of the
 // edge force vectors, taken in rotation order, sum to zero.
+#include "model/constraints/second_order_rows.h"
+
 #include <vector>
 
 #include "core/assert.h"
 #include "model/constraints/row_scale.h"
-#include "model/constraints/second_order_rows.h"
 #include "model/model.h"
 
 namespace plm {
@@ -59,7 +60,7 @@ void add_vertex_vector_constraints(Model& m, ConstraintSet& set) {
         }
         for (int j = 0; j < 3; ++j) {
             rows[j].value = g2 * q[j];
-            set.equality.push_back(std::move(rows[j]));
+            set.add_row() = std::move(rows[j]);
         }
     }
 }
