@@ -18,12 +18,13 @@ namespace plm {
 
 namespace {
 
-// The selection is spent by every tool edit; the rows the edit changed are
-// rebuilt from the new state by the change path.
+// The selection is spent by every tool edit, and what the edit changed
+// (types, flags, stitches, groups) is read by the condition rows: the next
+// solve step rebuilds them.
 void finish(Model& m) {
     assign_ids(m);
     clear_selection(m, 'a');
-    topology_changed(m);
+    conditions_changed(m);
 }
 
 bool has_end_ids(const Edge* h) {
@@ -59,7 +60,9 @@ bool assign_crease_type(Model& m, int type) {
     set_flat_foldability_targets(m);
     set_developability_targets(m);
     reset_edge_forces(m);
-    topology_changed(m);
+    // Fold angles are unwrapped against their targets.
+    positions_changed(m);
+    conditions_changed(m);
     return true;
 }
 
@@ -79,6 +82,7 @@ void toggle_vertex_flag(Model& m, VertexFlag flag) {
         bool& f = vertex_flag(*v, flag);
         f = !f;
     }
+    positions_changed(m);
     finish(m);
 }
 

@@ -1,7 +1,7 @@
 // The model edits of the canvas tools. The canvas picks, pushes the undo
 // snapshot and then calls one of these on the current model; each acts on
 // the model's selection lists, clears the selection and ends with the change
-// path (model/change.h).
+// path (model/change.h): the condition rows are rebuilt at the next step.
 #pragma once
 
 #include <list>

@@ -66,8 +66,9 @@ TEST(DiagramBackground, LockedLengthsGreyThePatternCanvasesOnly) {
         // draw nothing at all while their condition is off.
         EXPECT_EQ(plm::test::back_pixel(1, 1), c.want);
         EXPECT_EQ(plm::test::back_pixel(size.x - 2, size.y - 2), c.want);
-        if (c.mode != DiagramMode::folded_form && c.mode != DiagramMode::uv_view)
+        if (c.mode != DiagramMode::folded_form && c.mode != DiagramMode::uv_view) {
             EXPECT_EQ(plm::test::back_pixel(size.x / 2, size.y / 2), c.want);
+        }
     }
 }
 
