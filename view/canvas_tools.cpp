@@ -46,8 +46,8 @@ bool pick_near(pliGLCanvas& c, Model& m, const vector2dT& p, double b, PickKind 
     return pick(c, m, p - vector2dT(b, b), p + vector2dT(b, b), kind, true, true, false);
 }
 
-// The tools that read a rectangle: the press point, and the band while the
-// button is held.
+// The tools that read a rectangle keep its first corner; apply_tool shows
+// the band while the button is held.
 void track_rectangle(pliGLCanvas& c, const MouseInput& in, bool press) {
     if (press) c.press_point = in.point;
 }
