@@ -57,6 +57,11 @@ public:
     void SetUp() override {
         // The GL canvas needs GLX; under a Wayland session GTK would pick EGL.
         setenv("GDK_BACKEND", "x11", 0);
+        // The software GL renders in the calling thread and writes no shader
+        // cache: the leak checker's stop of all threads at exit crashed now
+        // and then on the renderer's and the cache writer's threads.
+        setenv("LP_NUM_THREADS", "0", 0);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
         dir_ = std::filesystem::temp_directory_path() /
                ("plm_view_test_" + std::to_string(static_cast<long>(getpid())));
         std::filesystem::create_directories(dir_);
