@@ -89,9 +89,7 @@ void assign_ids(Model& m) {
 
     // Edges: both halves share id and force-density unknown. Whether an edge is
     // interior is read from the half that comes first in the list.
-    const bool edge_unknowns =
-        m.option[ConstraintOptions::tensegrity] || m.option[ConstraintOptions::gravity] ||
-        m.option[ConstraintOptions::shaky] || m.option[ConstraintOptions::bending];
+    const bool edge_unknowns = has_edge_unknowns(m);
     m.n_edge_all = m.n_edge_in = m.n_edge_half = 0;
     for (Edge& e : m.edgelist) {
         if (e.id == -1) {
@@ -175,6 +173,11 @@ void assign_ids(Model& m) {
 
     number_rows(m);
     m.ids_valid = true;
+}
+
+bool has_edge_unknowns(const Model& m) {
+    return m.option[ConstraintOptions::tensegrity] || m.option[ConstraintOptions::gravity] ||
+           m.option[ConstraintOptions::shaky] || m.option[ConstraintOptions::bending];
 }
 
 void number_rows(Model& m) {

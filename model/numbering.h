@@ -10,6 +10,8 @@ void assign_ids(Model& m);
 // Only the rows of the condition set, in list order, and n_con: all the
 // numbering a rebuild of the rows needs while the topology stays the same.
 void number_rows(Model& m);
+// Whether the switches make the edges' force densities unknowns of the solve.
+bool has_edge_unknowns(const Model& m);
 void set_target_angles_from_type(Model& m);
 void take_rest_lengths(Model& m);
 void reset_edge_forces(Model& m);
