@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "files/fold_io.h"
+#include "files/fold_reader.h"
 #include "model/model.h"
 
 using namespace plm;
@@ -49,7 +49,7 @@ void load_file(benchmark::State& state, const std::string& path) {
         bool ok = false;
         {
             QuietStdout quiet;
-            ok = load_fold(m, path);
+            ok = load_fold(m, path).ok;
         }
         if (!ok) {
             state.SkipWithError(("could not load " + path).c_str());

@@ -7,6 +7,8 @@
 namespace plm {
 
 void assign_ids(Model& m);
+// Valleys +pi, mountains -pi (supplementary ones alike), anything else 0.
+double target_fold_angle_of(int type);
 void set_target_angles_from_type(Model& m);
 void take_rest_lengths(Model& m);
 void reset_edge_forces(Model& m);
