@@ -3,6 +3,8 @@
 //
 // The mesh goes through the mesh builder into a scratch model, which is moved
 // into the target only when the whole load succeeded.
+#include "files/fold_reader.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -19,7 +21,6 @@
 
 #include "core/constants.h"
 #include "core/messages.h"
-#include "files/fold_reader.h"
 #include "model/mesh_builder.h"
 #include "model/model.h"
 #include "model/numbering.h"

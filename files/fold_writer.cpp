@@ -1,5 +1,7 @@
 // FOLD files: the JSON model format with the program's own "kst:" keys for
 // supplementary creases, edge forces, edge groups and stitches.
+#include "files/fold_writer.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -16,7 +18,6 @@
 
 #include "core/constants.h"
 #include "core/messages.h"
-#include "files/fold_writer.h"
 #include "files/json_text.h"
 #include "model/model.h"
 

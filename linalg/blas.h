@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cblas.h>
-
 #include <cstdint>
 
 // A 32-bit cblas.h found first would silently truncate every size and pivot.

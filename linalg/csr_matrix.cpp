@@ -1,9 +1,8 @@
 #include "linalg/csr_matrix.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <array>
+#include <omp.h>
 
 #include "linalg/vector_ops.h"
 

@@ -1,13 +1,11 @@
 #include "linalg/dense.h"
 
-
 #include <algorithm>
-#include <cstdio>
 
-#include "linalg/blas.h"
 #include "core/assert.h"
-#include "linalg/vector_ops.h"
 #include "core/messages.h"
+#include "linalg/blas.h"
+#include "linalg/vector_ops.h"
 
 namespace plm {
 

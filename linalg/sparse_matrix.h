@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "linalg/csr_matrix.h"
-#include "linalg/key_map.h"
 #include "linalg/dense.h"
+#include "linalg/key_map.h"
 
 namespace plm {
 

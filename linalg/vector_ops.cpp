@@ -1,9 +1,8 @@
 #include "linalg/vector_ops.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <array>
+#include <omp.h>
 #include <vector>
 
 namespace plm::ops {

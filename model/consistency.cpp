@@ -3,13 +3,13 @@
 // Every check reports what it finds and goes on, and every broken structure
 // it finds makes it return false: a model that fails is never solved, and the
 // next fan walk over it could crash or spin.
-#include <cstdio>
+#include "model/consistency.h"
+
 #include <iterator>
 
 #include "core/assert.h"
 #include "core/messages.h"
 #include "model/boundary.h"
-#include "model/consistency.h"
 #include "model/model.h"
 
 namespace plm {

@@ -1,5 +1,7 @@
 // Cut paths: distances from the boundary, building and editing the path, and
 // cutting the sheet open along it.
+#include "model/cut_path.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -11,10 +13,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "model/change.h"
 #include "model/boundary.h"
+#include "model/change.h"
 #include "model/consistency.h"
-#include "model/cut_path.h"
 #include "model/geometry.h"
 #include "model/model.h"
 #include "model/numbering.h"

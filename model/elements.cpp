@@ -2,13 +2,12 @@
 // from the positions, and the small measures that the condition rows share.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
-#include "core/constants.h"
-#include "model/model.h"
 #include "core/assert.h"
+#include "core/constants.h"
 #include "core/messages.h"
+#include "model/model.h"
 
 namespace plm {
 

@@ -1,11 +1,12 @@
 // Requested motion for the next step: drag, gravity, smoothing, fold actuation,
 // and the mesh adaptation that runs before every step.
+#include "model/forces.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "core/constants.h"
 #include "model/cut_path.h"
-#include "model/forces.h"
 #include "model/geometry.h"
 #include "model/model.h"
 #include "model/topology_edits.h"

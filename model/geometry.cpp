@@ -1,12 +1,13 @@
 // Derived geometry of facets and vertices, vertex loads, bounding boxes and
 // the model's length scale. update_all is the one recompute point.
+#include "model/geometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "core/assert.h"
 #include "core/constants.h"
-#include "model/geometry.h"
 #include "model/model.h"
 #include "model/numbering.h"
 

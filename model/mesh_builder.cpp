@@ -4,6 +4,8 @@
 //
 // add_face leaves loose loops: every half-edge has face, vert, next and prev
 // and sits in its tail's outgoing list, but none has a pair.
+#include "model/mesh_builder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -21,7 +23,6 @@
 #include "model/boundary.h"
 #include "model/consistency.h"
 #include "model/geometry.h"
-#include "model/mesh_builder.h"
 #include "model/model.h"
 #include "model/numbering.h"
 #include "model/parts.h"

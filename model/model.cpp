@@ -1,15 +1,14 @@
-// Per-element operations, and the model as a container: construction, deep
-// copy with re-mapped pointers, and merge.
+// The model as a container: construction, deep copy with re-mapped pointers,
+// merge, and forgetting the elements that leave it.
 #include "model/model.h"
+
+#include <algorithm>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/messages.h"
 #include "model/numbering.h"
-
-#include <algorithm>
-#include <cstdio>
-#include <unordered_map>
-#include <type_traits>
-#include <unordered_set>
 
 namespace plm {
 

@@ -1,5 +1,7 @@
 // Numbering of the elements and of the solver unknowns, and the targets that
 // follow from crease types, layer parities and the current fold.
+#include "model/numbering.h"
+
 #include <cmath>
 #include <numbers>
 #include <unordered_map>
@@ -8,7 +10,6 @@
 #include "core/assert.h"
 #include "core/constants.h"
 #include "model/model.h"
-#include "model/numbering.h"
 #include "model/parts.h"
 
 namespace plm {
@@ -172,16 +173,18 @@ void assign_ids(Model& m) {
     for (auto* list : {&m.eqten_groups, &m.equal_length_groups, &m.equal_angle_groups})
         for (Model::Edgegroup& g : *list) g.id = static_cast<int>(m.n_overlay++);
 
-    m.n_con = 0;
-    if (!m.constraintlist.empty()) {
-        ConstraintSet& set = m.constraintlist.front();
-        number_constraints(set.objective);
-        number_constraints(set.super);
-        number_constraints(set.equality);
-        m.n_con = set.equality.size();
-    }
-
+    number_rows(m);
     m.ids_valid = true;
+}
+
+void number_rows(Model& m) {
+    m.n_con = 0;
+    if (m.constraintlist.empty()) return;
+    ConstraintSet& set = m.constraintlist.front();
+    number_constraints(set.objective);
+    number_constraints(set.super);
+    number_constraints(set.equality);
+    m.n_con = set.equality.size();
 }
 
 double target_fold_angle_of(int type) {

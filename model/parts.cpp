@@ -1,9 +1,10 @@
 // Connected parts, layer parities and the 2D layouts: the unfolded crease
 // pattern, the flat-folded layout and the force diagram, each part laid out
 // triangle by triangle from its root.
+#include "model/parts.h"
+
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <limits>
 #include <queue>
@@ -15,7 +16,6 @@
 #include "core/messages.h"
 #include "model/geometry.h"
 #include "model/model.h"
-#include "model/parts.h"
 
 namespace plm {
 

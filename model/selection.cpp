@@ -1,7 +1,8 @@
 // The selection held twice: as element bytes (drawn and toggled by the
 // canvas) and as the model's lists (iterated by commands and tools).
-#include "model/model.h"
 #include "model/selection.h"
+
+#include "model/model.h"
 
 namespace plm {
 

@@ -1,12 +1,13 @@
 // Bulk stitching: pinning the boundary to anchors and stitching vertices that
 // share a position.
+#include "model/stitches.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <unordered_map>
 
 #include "model/model.h"
-#include "model/stitches.h"
 
 namespace plm {
 

@@ -1,7 +1,8 @@
 // Named element sets and per-vertex motion paths. Both are dormant in the
 // program but travel with every copy.
-#include "model/model.h"
 #include "model/tags.h"
+
+#include "model/model.h"
 
 namespace plm {
 

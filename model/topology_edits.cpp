@@ -1,7 +1,8 @@
 // Topology edits: unweld, delete and add facets, flip, collapse and split.
+#include "model/topology_edits.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <deque>
 #include <unordered_set>
 
@@ -18,7 +19,6 @@
 #include "model/numbering.h"
 #include "model/parts.h"
 #include "model/selection.h"
-#include "model/topology_edits.h"
 #include "model/triangulation.h"
 
 namespace plm {

@@ -1,7 +1,8 @@
 // Whole-model rigid transforms: mirroring, reversing the facet orientation,
 // homogeneous 4x4 maps.
+#include "model/transforms.h"
+
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "core/messages.h"
@@ -9,7 +10,6 @@
 #include "model/consistency.h"
 #include "model/geometry.h"
 #include "model/model.h"
-#include "model/transforms.h"
 
 namespace plm {
 

@@ -6,6 +6,8 @@
 // one corner, which is reversed at a reflex corner and zero on a new facet.
 // A diagonal must lie in the interior cone at both ends and cross no side of
 // the loop; the cone test alone lets diagonals of an L-shape leave it.
+#include "model/triangulation.h"
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
@@ -15,7 +17,6 @@
 #include "model/halfedge_walk.h"
 #include "model/model.h"
 #include "model/topology_edits.h"
-#include "model/triangulation.h"
 
 namespace plm {
 namespace {

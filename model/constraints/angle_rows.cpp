@@ -1,15 +1,15 @@
 // Rows stated in sector angles: developability and flat-foldability at the
 // vertices, and the boundary families (convexity, no local overlap, closure of
 // the developed boundary, straight sides) plus the sector inequality.
+#include "model/constraints/angle_rows.h"
+
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "core/assert.h"
 #include "core/constants.h"
 #include "core/messages.h"
-#include "model/constraints/angle_rows.h"
 #include "model/constraints/row_scale.h"
 #include "model/model.h"
 

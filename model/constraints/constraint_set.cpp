@@ -2,13 +2,15 @@
 // every solve, with the simple families (sector, area, planar, fold limits,
 // thin corners, keyframes, ground, support) made here and the others by their
 // row builders.
+#include "model/constraints/constraint_set.h"
+
 #include <cmath>
 
 #include "core/assert.h"
 #include "model/boundary.h"
+#include "model/change.h"
 #include "model/consistency.h"
 #include "model/constraints/angle_rows.h"
-#include "model/constraints/constraint_set.h"
 #include "model/constraints/direction_guard_rows.h"
 #include "model/constraints/equilibrium_rows.h"
 #include "model/constraints/group_rows.h"
@@ -65,6 +67,7 @@ void add_thin_corner_row(ConstraintSet& set, Edge& e, double excess) {
 }  // namespace
 
 bool set_constraints(Model& m) {
+    conditions_changed(m);
     m.constraintlist.clear();
     PLM_ASSERT(m.constraintlist.empty());
     m.constraintlist.emplace_back();

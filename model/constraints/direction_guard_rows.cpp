@@ -1,14 +1,14 @@
 // Direction guards: at an interior vertex of degree five or more, a crease that
 // has passed through the cone of the other creases (the facets around it would
 // intersect) is pulled back onto the boundary of that cone.
+#include "model/constraints/direction_guard_rows.h"
+
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "core/assert.h"
 #include "core/constants.h"
 #include "core/messages.h"
-#include "model/constraints/direction_guard_rows.h"
 #include "model/model.h"
 
 namespace plm {

@@ -1,11 +1,12 @@
 // Force-equilibrium rows: every free vertex balanced by the force densities of
 // its edges, with bounds on the densities, equal-tension groups and bending.
+#include "model/constraints/equilibrium_rows.h"
+
 #include <array>
 #include <cmath>
 #include <unordered_map>
 
 #include "core/assert.h"
-#include "model/constraints/equilibrium_rows.h"
 #include "model/constraints/row_scale.h"
 #include "model/geometry.h"
 #include "model/model.h"

@@ -1,8 +1,9 @@
 // Rows of the user's explicit ties: equal-length and equal-angle groups, and
 // stitches that hold two vertices together.
+#include "model/constraints/group_rows.h"
+
 #include <iterator>
 
-#include "model/constraints/group_rows.h"
 #include "model/constraints/row_scale.h"
 #include "model/model.h"
 

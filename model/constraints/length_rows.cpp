@@ -1,11 +1,11 @@
 // Rows that keep edge lengths: squared-length rows of held edges, and the
 // isometry rows that tie the sheet to its crease pattern.
+#include "model/constraints/length_rows.h"
+
 #include <cmath>
-#include <cstdio>
 
 #include "core/assert.h"
 #include "core/messages.h"
-#include "model/constraints/length_rows.h"
 #include "model/constraints/row_scale.h"
 #include "model/model.h"
 

@@ -1,10 +1,11 @@
 // Second-order rows: at every interior vertex the pairwise cross products of the
 // edge force vectors, taken in rotation order, sum to zero.
+#include "model/constraints/second_order_rows.h"
+
 #include <vector>
 
 #include "core/assert.h"
 #include "model/constraints/row_scale.h"
-#include "model/constraints/second_order_rows.h"
 #include "model/model.h"
 
 namespace plm {

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
+#include "core/assert.h"
 #include "linalg/sparse_matrix.h"
 #include "model/model.h"
-#include "core/assert.h"
 
 namespace plm {
 namespace {
