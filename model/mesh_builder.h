@@ -1,15 +1,17 @@
 // Building a half-edge model from polygons: the one way every reader, pattern
 // generator and test fixture makes a mesh.
 //
-//     Model scratch;                      // empty; readers build apart and move it in
-//     MeshBuilder b(scratch);
-//     for (const auto& p : points) b.add_vertex(p);      // vertex i: the i-th call
+//     auto scratch = make_scratch_model(target);    // readers build apart
+//     MeshBuilder b(*scratch);
+//     for (const auto& p : points) b.add_vertex(p); // vertex i: the i-th call
 //     for (const auto& f : facets)
-//         if (!b.add_face(f.corners, f.types)) return fail(b.error());
-//     b.repair();                         // twins, border, checks
-//     ... edge data found through b.vertex(i) ...
-//     b.reset();                          // triangles, numbering, rest state
-//     target.merge(scratch, true) ...     // see move_built_model
+//         if (!b.add_face(f.corners, f.types)) return refuse(b.error());
+//     b.repair();                                   // twins, border, checks
+//     ... edge data, found through b.vertex(i) ...
+//     b.reset();                                    // triangles, numbering, rest state
+//     move_built_model(target, *scratch);           // only when the whole file was taken
+//
+// Generators with plain polygons call build_polygon_mesh, which does it all.
 //
 // add_face only links the facet's own loop; repair() turns the loose loops
 // into a valid mesh, whatever the polygons were:

@@ -9,6 +9,7 @@
 #include "model/consistency.h"
 #include "model/model.h"
 #include "tests/support/assert_recorder.h"
+#include "tests/support/model_checks.h"
 #include "tests/support/model_fixtures.h"
 
 using namespace plm;
@@ -20,6 +21,8 @@ using plm::test::Sheet;
 using plm::test::Vec3;
 
 namespace {
+
+using plm::test::distance;
 
 // The half-edge conventions, checked by walking every link.
 void expect_well_linked(Model& m) {
@@ -42,8 +45,6 @@ void expect_well_linked(Model& m) {
         for (Edge* o : v.edge) EXPECT_EQ(o->pair->vert, &v);
     plm::test::expect_all_pointers_owned(m);
 }
-
-double distance(const Vec3& a, const Vec3& b) { return (a - b).abs(); }
 
 }  // namespace
 

@@ -17,9 +17,9 @@ using namespace plm;
 
 namespace {
 
-using Vec3 = vector3dT<double>;
+using plm::test::distance;
 
-double distance(const Vec3& a, const Vec3& b) { return (a - b).abs(); }
+using Vec3 = vector3dT<double>;
 
 std::unique_ptr<Model> built(const MiuraOri& shape) {
     auto m = std::make_unique<Model>();

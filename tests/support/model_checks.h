@@ -24,6 +24,8 @@ inline void set_type(plm::Edge* e, int type) { e->type = e->pair->type = type; }
 
 bool finite(const vector3dT<double>& v);
 
+inline double distance(const vector3dT<double>& a, const vector3dT<double>& b) { return (a - b).abs(); }
+
 void expect_vec_near(const vector3dT<double>& a, const vector3dT<double>& b, double tol = 1e-12);
 
 }  // namespace plm::test
