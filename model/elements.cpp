@@ -39,21 +39,10 @@ const Edge* fan_backward(const Edge* q) { return q->pair ? q->pair->prev : nullp
 
 }  // namespace
 
-void Edge::update() {
-    if (!PLM_ASSERT_MSG(this->prev != nullptr, "this->prev != nullptr")) return;
-    if (!PLM_ASSERT_MSG(this->prev->prev != nullptr, "this->prev->prev != nullptr")) return;
-    if (!PLM_ASSERT_MSG(this->next != nullptr, "this->next != nullptr")) return;
-    if (!PLM_ASSERT_MSG(this->next->next != nullptr, "this->next->next != nullptr")) return;
-    if (!PLM_ASSERT_MSG(vert != nullptr, "this->vert != nullptr")) return;
-    PLM_ASSERT_MSG(pair != nullptr, "this->pair != nullptr");
-    const Vert* tail = pair && pair->vert ? pair->vert : prev->vert;
-    if (!PLM_ASSERT_MSG(tail != nullptr, "this->pair->vert != nullptr")) return;
+void Edge::update_corner() {
+    // Compose the rotations of the fan from the head to the other corners of
+    // the loop: one step for a triangle.
     const vector3dT<double> H = vert->pos;
-    const vector3dT<double> T = tail->pos;
-
-    // Corner at the head: compose the rotations of the fan from the head to
-    // the other corners of the loop (one step for a triangle; the whole
-    // boundary loop for a half-edge without facet).
     double c = 1, s = 0;
     const Edge* a = prev;
     const Edge* b = prev->prev;
@@ -89,6 +78,61 @@ void Edge::update() {
         cot = 0;
     }
     while (sector < 0) sector += 2 * pi;
+}
+
+void Edge::update_boundary_corner(const vector3dT<double>& loop_normal) {
+    if (face || !vert || !next || !next->vert || !prev || !prev->prev) return;
+    // A loop without area (a slit) has no side to measure from: walk it.
+    if (loop_normal.abs2() == 0) {
+        update_corner();
+        return;
+    }
+    const Vert* tail = pair && pair->vert ? pair->vert : (prev ? prev->vert : nullptr);
+    if (!tail) return;
+    // The corner of the loop's own outline at the head, counter-clockwise
+    // about the loop's normal from the next corner round to the tail: the
+    // interior angle of the outline, as a walk over the whole loop gives it
+    // wherever the whole loop is in view from the head.
+    // Off the loop's plane the corner is the angle between the two sides, on
+    // the side the normal gives.
+    const vector3dT<double> u = next->vert->pos - vert->pos;
+    const vector3dT<double> v = tail->pos - vert->pos;
+    const double m = std::sqrt(u.abs2() * v.abs2());
+    double c = 1, s = 0;
+    if (m == 0 || !std::isfinite(m)) {
+        message("degenerate vert\n");
+    } else {
+        const vector3dT<double> w = u.cross(v);
+        c = u.dot(v) / m;
+        s = (w.dot(loop_normal) < 0 ? -w.abs() : w.abs()) / m;
+    }
+    sector_cos = c;
+    sector_sin = s;
+    sector = std::atan2(s, c);
+    if (sector < 0) sector += 2 * pi;
+    cot = 0;
+}
+
+void Edge::update() {
+    if (!PLM_ASSERT_MSG(this->prev != nullptr, "this->prev != nullptr")) return;
+    if (!PLM_ASSERT_MSG(this->prev->prev != nullptr, "this->prev->prev != nullptr")) return;
+    if (!PLM_ASSERT_MSG(this->next != nullptr, "this->next != nullptr")) return;
+    if (!PLM_ASSERT_MSG(this->next->next != nullptr, "this->next->next != nullptr")) return;
+    if (!PLM_ASSERT_MSG(vert != nullptr, "this->vert != nullptr")) return;
+    PLM_ASSERT_MSG(pair != nullptr, "this->pair != nullptr");
+    const Vert* tail = pair && pair->vert ? pair->vert : prev->vert;
+    if (!PLM_ASSERT_MSG(tail != nullptr, "this->pair->vert != nullptr")) return;
+    const vector3dT<double> H = vert->pos;
+    const vector3dT<double> T = tail->pos;
+
+    // Corner at the head. A half-edge without facet gets its corner from its
+    // boundary loop as a whole (update_boundary_corner), which needs the
+    // loop's normal: walking the loop from every one of its half-edges would
+    // cost the square of the boundary's length.
+    if (face)
+        update_corner();
+    else
+        cot = 0;
 
     length2d = (xy_of(tail) - xy_of(vert)).abs();
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 #include <numbers>
 
 #include "core/assert.h"
@@ -38,6 +40,38 @@ void bending_load(Edge& e, double hm) {
     e.next->vert->load -= f * (cot_tail + cot_head);
 }
 
+// The corners of the half-edges without facet, loop by loop: each loop's
+// vector area once, then every corner from its neighbours alone.
+void update_boundary_corners(Model& m) {
+    std::unordered_set<const Edge*> done;
+    std::vector<Edge*> loop;
+    for (Edge& e : m.edgelist) {
+        if (e.face || done.count(&e)) continue;
+        loop.clear();
+        Edge* h = &e;
+        do {
+            loop.push_back(h);
+            done.insert(h);
+            h = h->next;
+        } while (h && h != &e && !h->face && !done.count(h) && loop.size() <= m.edgelist.size());
+        // Vector area about the first corner, which keeps the sums small.
+        vector3dT<double> area{0, 0, 0};
+        double extent2 = 0;
+        const vector3dT<double> o = loop.front()->vert ? loop.front()->vert->pos : vector3dT<double>{};
+        for (size_t i = 0; i < loop.size(); ++i) {
+            const Vert* a = loop[i]->vert;
+            const Vert* b = loop[(i + 1) % loop.size()]->vert;
+            if (!a || !b) continue;
+            area += (a->pos - o).cross(b->pos - o);
+            extent2 = std::max(extent2, (a->pos - o).abs2());
+        }
+        vector3dT<double> normal{0, 0, 0};
+        const double a2 = area.abs2();
+        if (a2 > 1e-24 * extent2 * extent2 && std::isfinite(a2)) normal = area / std::sqrt(a2);
+        for (Edge* x : loop) x->update_boundary_corner(normal);
+    }
+}
+
 }  // namespace
 
 void update_geometry(Model& m) {
@@ -49,6 +83,7 @@ void update_geometry(Model& m) {
         e.thin_limit = m.thin_limit;
         e.update();
     }
+    update_boundary_corners(m);
     for (Face& f : m.facelist) f.update();
     for (Vert& v : m.vertlist) v.update();
     for (Vert& v : m.vertlist)

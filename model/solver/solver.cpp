@@ -287,9 +287,7 @@ void Solver::rebuild_rows() {
     // the builders. The rows stay unnumbered; the residual takes them in list
     // order, which is the order of their ids.
     m.clear_edge_flags();
-    m.constraintlist.clear();
-    m.constraintlist.emplace_back();
-    build_constraint_set(m, m.constraintlist.back(), m.option);
+    build_constraint_set(m, empty_constraint_set(m), m.option);
 }
 
 bool Solver::rows_current() const {
