@@ -358,10 +358,6 @@ void reset_after_load(Model& m) {
     update_2d(m);
 }
 
-}  // namespace
-
-namespace {
-
 // Both halves of a paired edge take one side type: the earlier half's (in
 // edgelist order, which is facet order), or its twin's when the earlier gave
 // none, with its target. Unpaired sides are left to close_boundary, which
