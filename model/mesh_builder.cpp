@@ -297,8 +297,6 @@ int close_boundary(Model& m) {
     return 0;
 }
 
-namespace {
-
 void reset_after_load(Model& m) {
     // flip_folded_diagonals walks the whole flat region of a face and flips
     // only flat edges folded past a quarter turn. Called for every face of a
@@ -357,6 +355,8 @@ void reset_after_load(Model& m) {
     m.uv.reset_defaults();
     update_2d(m);
 }
+
+namespace {
 
 // Both halves of a paired edge take one side type: the earlier half's (in
 // edgelist order, which is facet order), or its twin's when the earlier gave

@@ -13,7 +13,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "model/boundary.h"
+#include "model/geometry.h"
 #include "model/mesh_builder.h"
+#include "model/numbering.h"
 #include "pattern/miura_ori.h"
 
 using namespace plm;
@@ -138,6 +141,25 @@ Sheet tetrahedron_sheet() {
 }
 
 std::unique_ptr<Model> tetrahedron() { return build_model(tetrahedron_sheet()); }
+
+std::unique_ptr<Model> polygon_model(const std::vector<Vec3>& pts, bool fresh) {
+    // The builder's facet loop and its border twins, without the rest of the
+    // repair, so that the polygon stays whole (and, fresh, has no geometry).
+    auto m = std::make_unique<Model>();
+    MeshBuilder b(*m);
+    const size_t n = pts.size();
+    std::vector<size_t> corners;
+    for (size_t i = 0; i < n; ++i) {
+        b.add_vertex(pts[i]);
+        corners.push_back((i + n - 1) % n);  // the facet's edge ends at the first corner
+    }
+    if (!b.add_face(corners)) throw std::invalid_argument(b.error());
+    close_boundary(*m);
+    build_perimeter_loops(*m);
+    if (!fresh) update_all(*m);
+    assign_ids(*m);
+    return m;
+}
 
 Vert* vert_at(Model& model, int index) {
     if (index < 0 || index >= static_cast<int>(model.vertlist.size())) return nullptr;

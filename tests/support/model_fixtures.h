@@ -82,6 +82,14 @@ std::unique_ptr<plm::Model> degree4_vertex(double fold = 0);
 Sheet tetrahedron_sheet();
 std::unique_ptr<plm::Model> tetrahedron();
 
+// One polygon facet over the corners in the order given, its edge ending at
+// the first corner, with facet-less twins linked into the boundary loop: the
+// mesh builder's facet and its close_boundary stage, not triangulated; then
+// build_perimeter_loops and assign_ids. With `fresh` the facet keeps the zero
+// normal a new facet has; otherwise update_all runs first. Vertex i is the
+// i-th of vertlist.
+std::unique_ptr<plm::Model> polygon_model(const std::vector<Vec3>& corners, bool fresh);
+
 // ---- element access by construction order ----
 plm::Vert* vert_at(plm::Model& model, int index);
 plm::Face* face_at(plm::Model& model, int index);
