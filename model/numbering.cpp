@@ -190,16 +190,18 @@ void number_rows(Model& m) {
     m.n_con = set.equality.size();
 }
 
-void set_target_angles_from_type(Model& m) {
-    for (Edge& e : m.edgelist) {
-        switch (e.type) {
-            case edge_valley:
-            case edge_supp_valley: e.target_fold_angle = pi; break;
-            case edge_mountain:
-            case edge_supp_mountain: e.target_fold_angle = -pi; break;
-            default: e.target_fold_angle = 0; break;
-        }
+double target_fold_angle_of(int type) {
+    switch (type) {
+        case edge_valley:
+        case edge_supp_valley: return pi;
+        case edge_mountain:
+        case edge_supp_mountain: return -pi;
+        default: return 0;
     }
+}
+
+void set_target_angles_from_type(Model& m) {
+    for (Edge& e : m.edgelist) e.target_fold_angle = target_fold_angle_of(e.type);
 }
 
 void take_rest_lengths(Model& m) {

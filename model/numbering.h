@@ -12,6 +12,8 @@ void assign_ids(Model& m);
 void number_rows(Model& m);
 // Whether the switches make the edges' force densities unknowns of the solve.
 bool has_edge_unknowns(const Model& m);
+// Valleys +pi, mountains -pi (supplementary ones alike), anything else 0.
+double target_fold_angle_of(int type);
 void set_target_angles_from_type(Model& m);
 void take_rest_lengths(Model& m);
 void reset_edge_forces(Model& m);
