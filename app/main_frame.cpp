@@ -9,8 +9,8 @@
 #include "app/kestrane_app.h"
 #include "app/workspace.h"
 #include "files/dxf_import.h"
-#include "files/fold_io.h"
-#include "model/import_repair.h"
+#include "files/fold_reader.h"
+#include "model/mesh_builder.h"
 
 namespace plm {
 
@@ -50,22 +50,16 @@ bool MainFrame::load_file(const std::string& path) {
     // The reader fills the new model in place; it stays at the end of the list.
     Model& loaded = ws.polyhedra.emplace_back();
     const auto added = std::prev(ws.polyhedra.end());
-    bool ok = false;
-    std::string reason;
-    if (ext == "fold") {
-        ok = load_fold(loaded, path);
-        if (ok) reset_after_load(loaded);
-    } else if (ext == "dxf") {
-        const LoadResult r = load_dxf(loaded, path);  // built, triangulated and reset
-        ok = r.ok;
-        reason = r.reason;
-    }
+    LoadResult r;
+    if (ext == "fold") r = load_fold(loaded, path);
+    else if (ext == "dxf") r = load_dxf(loaded, path);
+    const bool ok = r.ok;
     if (ok) {
         ws.push_snapshot();  // keeps the previous model in the history; nothing without one
         ws.poly_current = added;
     } else {
         ws.polyhedra.erase(added);
-        const wxString text = reason.empty() ? wxString("not supported file:") : wxString::FromUTF8(reason);
+        const wxString text = r.reason.empty() ? wxString("not supported file:") : wxString::FromUTF8(r.reason);
         wxMessageBox(text + "\n" + wxString::FromUTF8(path), "Load Error", wxOK, this);
     }
     ws.apply_constraints();
