@@ -18,9 +18,10 @@
 #include "app/workspace.h"
 #include "app/wx_key_state.h"
 #include "core/assert.h"
-#include "files/fold_io.h"
+#include "files/dxf_import.h"
+#include "files/fold_reader.h"
 #include "model/geometry.h"
-#include "model/import_repair.h"
+#include "model/mesh_builder.h"
 #include "model/parts.h"
 #include "model/selection.h"
 #include "model/topology_edits.h"
@@ -138,15 +139,17 @@ bool MainFrame::load_file(const std::string& path) {
     // The reader fills the new model in place; it stays at the end of the list.
     Model& loaded = ws.polyhedra.emplace_back();
     const auto added = std::prev(ws.polyhedra.end());
-    const bool ok = extension(path) == "fold" && load_fold(loaded, path);
+    LoadResult r;
+    if (ext == "fold") r = load_fold(loaded, path);
+    else if (ext == "dxf") r = load_dxf(loaded, path);
+    const bool ok = r.ok;
     if (ok) {
-        reset_after_load(loaded);
         ws.push_snapshot();  // keeps the previous model in the history; nothing without one
         ws.poly_current = added;
     } else {
         ws.polyhedra.erase(added);
-        wxMessageBox(wxString::Format("not supported file:\n%s", wxString::FromUTF8(path)), "Load Error",
-                     wxOK, this);
+        const wxString text = r.reason.empty() ? wxString("not supported file:") : wxString::FromUTF8(r.reason);
+        wxMessageBox(text + "\n" + wxString::FromUTF8(path), "Load Error", wxOK, this);
     }
     if (ok) {
         refresh_views(1.0);

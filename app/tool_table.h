@@ -8,12 +8,6 @@
 
 namespace plm {
 
-// Number of rows, one per ToolId.
-inline constexpr int tool_count = 23;
-
-// Row of the tool table that holds a tool.
-constexpr int tool_row(ToolId t) { return static_cast<int>(t); }
-
 struct ToolEntry {
     std::string label;  // Tool-menu text; after the tab, the accelerator. Unique: the menu finds rows by it.
     std::string help;   // status-bar help of the menu item

@@ -93,7 +93,8 @@ TEST(FrameKeys, LettersTypedInTheFoldedViewRunTheirCommandOnce) {
     EXPECT_EQ(r.select_checked, std::vector<bool>{true});
     // Rigidize Edge and Fix Fold Angle share R: the first in the menu takes it.
     type('r');
-    EXPECT_EQ(r.rigidize_checked.back(), true);
+    ASSERT_EQ(r.rigidize_checked.size(), 2u);
+    EXPECT_TRUE(r.rigidize_checked.back());
     r.calls.clear();
     type('s', wxMOD_SHIFT);
     EXPECT_EQ(r.calls, std::vector<std::string>{"stitch_overlapped"});

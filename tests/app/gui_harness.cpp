@@ -105,7 +105,7 @@ void settle(int rounds) {
 }
 
 void point_at(const wxWindow& window) {
-    // Windows of other test programs on the same server may lie on top.
+    // A dialog of an earlier test may have been on top.
     wxGetTopLevelParent(const_cast<wxWindow*>(&window))->Raise();
     settle(2);
     const wxPoint p = window.GetScreenPosition() + wxPoint(window.GetSize().x / 2, window.GetSize().y / 2);

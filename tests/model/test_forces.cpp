@@ -13,6 +13,7 @@
 #include "model/parts.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fixtures.h"
+#include "tests/support/model_checks.h"
 
 using namespace plm;
 
@@ -26,17 +27,12 @@ using plm::test::vert_at;
 
 namespace {
 
+using plm::test::expect_vec_near;
+using plm::test::finite;
+
 using plm::pi;
 
 using Opt = plm::ConstraintOptions;
-
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-void expect_vec_near(const Vec3& a, const Vec3& b, double tol) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
 
 // Strip of right triangles over the unit squares [i, i+1] x [0, 1]: bottom
 // vertex i at (i, 0) (index i), top vertex i at (i, 1) (index n + 1 + i).
@@ -98,6 +94,21 @@ TEST(DragForces, RadiusGivesHalfAtOneRadiusAndASixteenthAtTwo) {
     }
     // Top vertex 1 is sqrt(2) away (across a diagonal): 0.5^2.
     EXPECT_NEAR(vert_at(*m, 5)->force.x, 0.25, 1e-12);
+}
+
+TEST(DragForces, AReferenceVertexInTheSelectionNeitherPullsNorStopsTheFalloff) {
+    // Picks of vertices include reference vertices, and they are listed last.
+    auto m = strip(3);
+    Vert* anchor = &m->refvertlist.emplace_back(Vec3(9, 9, 0), Vec3(9, 9, 0));
+    add_drag_forces(*m, {vert_at(*m, 0), anchor}, Vec3(1, 0, 0), 1.0);
+    EXPECT_DOUBLE_EQ(vert_at(*m, 0)->force.x, 1);
+    EXPECT_DOUBLE_EQ(vert_at(*m, 1)->force.x, 0.5);
+    EXPECT_EQ(anchor->force, Vec3(0, 0, 0));
+
+    for (Vert& v : m->vertlist) v.force = Vec3(0, 0, 0);
+    add_drag_forces(*m, {anchor}, Vec3(1, 0, 0), 0);
+    for (const Vert& v : m->vertlist) EXPECT_EQ(v.force, Vec3(0, 0, 0));
+    EXPECT_EQ(anchor->force, Vec3(0, 0, 0));
 }
 
 TEST(DragDirections, ForceHasTheDragLengthAndFollowsTheDragOnAFlatSheet) {
