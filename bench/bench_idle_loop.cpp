@@ -1,7 +1,9 @@
 // Frames per second of the main window's working idle cycle (geometry, one
 // solve step, status line, title, redraw of the shown views) on Miura-ori
 // sheets of about 1k and 10k vertices in the simulation-mode start-up state,
-// with only the folded view shown (1280 by 720 window). "folding" actuates
+// with only the folded view shown (1280 by 720 window). The sheets are split
+// along the diagonals the mesh adaptation keeps, and one untimed cycle runs
+// first: the rate is that of a sheet being worked on, not of its first step. "folding" actuates
 // the creases before each cycle as a held fold key does; "resting" steps a
 // sheet nobody moves. "redraw" is the drawing of the views alone. Needs a
 // display: run under xvfb-run (software GL there).
@@ -42,11 +44,12 @@ void settle() {
 Model& load_sheet(int cells) {
     Workspace& ws = g_app->workspace;
     ws.polyhedra.clear();
-    ws.polyhedra.emplace_back(*bench::miura(cells, cells, 0.3));
+    ws.polyhedra.emplace_back(*bench::miura_short_diagonals(cells, cells, 0.3));
     ws.poly_current = std::prev(ws.polyhedra.end());
     ws.poly_current->solver.set_model(&*ws.poly_current);
     ws.apply_constraints();
     g_app->frame->refresh_views(1.0);
+    g_app->frame->update_status();
     return *ws.poly_current;
 }
 
