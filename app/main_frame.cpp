@@ -9,7 +9,6 @@
 #include "app/kestrane_app.h"
 #include "app/workspace.h"
 #include "files/fold_reader.h"
-#include "model/mesh_builder.h"
 
 namespace plm {
 
@@ -51,7 +50,8 @@ bool MainFrame::load_file(const std::string& path) {
     const auto added = std::prev(ws.polyhedra.end());
     const bool ok = extension(path) == "fold" && load_fold(loaded, path).ok;
     if (ok) {
-        reset_after_load(loaded);
+        // The reader has reset the model; a second reset would take the rest
+        // lengths the file keeps from the current lengths again.
         ws.push_snapshot();  // keeps the previous model in the history; nothing without one
         ws.poly_current = added;
     } else {

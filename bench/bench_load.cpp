@@ -1,11 +1,19 @@
-// Load time of FOLD files: the largest shared fixture and generated sheets of
-// growing size, to show that reading and repair scale near-linearly.
+// Load time and memory of FOLD files: the largest shared fixture and
+// generated sheets of growing size, to show that reading and repair scale
+// near-linearly. Besides the time, each row shows the memory the loaded model
+// holds ("bytes_per_vertex") and the most the load had in use at once
+// ("peak_bytes_per_vertex"), both per vertex of the model.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -30,9 +38,54 @@ private:
     MessageSink previous_;
 };
 
+// Bytes the allocator has handed out and not yet taken back (heap and
+// separately mapped blocks).
+double heap_in_use() {
+    const struct mallinfo2 mi = mallinfo2();
+    return static_cast<double>(mi.uordblks + mi.hblkhd);
+}
+
+// The most heap in use at once since the last reset: sampled by a thread
+// every millisecond, which catches every lasting peak of a load that takes
+// hundreds of milliseconds.
+class PeakSampler {
+public:
+    PeakSampler() : peak_(heap_in_use()), thread_([this] { run(); }) {}
+    ~PeakSampler() {
+        stop_ = true;
+        thread_.join();
+    }
+    PeakSampler(const PeakSampler&) = delete;
+    PeakSampler& operator=(const PeakSampler&) = delete;
+    double peak() {
+        sample();
+        return peak_;
+    }
+
+private:
+    void sample() {
+        const double now = heap_in_use();
+        double seen = peak_.load();
+        while (now > seen && !peak_.compare_exchange_weak(seen, now)) {}
+    }
+    void run() {
+        while (!stop_) {
+            sample();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    std::atomic<double> peak_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 void load_file(benchmark::State& state, const std::string& path) {
     size_t vertices = 0;
+    double held = 0, peak = 0;
     for (auto _ : state) {
+        malloc_trim(0);
+        const double before = heap_in_use();
+        PeakSampler sampler;
         plm::Model m;
         LoadResult loaded;
         {
@@ -44,9 +97,15 @@ void load_file(benchmark::State& state, const std::string& path) {
             return;
         }
         vertices = m.vertlist.size();
+        held = heap_in_use() - before;
+        peak = sampler.peak() - before;
         benchmark::DoNotOptimize(m.facelist.size());
     }
     state.counters["vertices"] = static_cast<double>(vertices);
+    if (vertices > 0) {
+        state.counters["bytes_per_vertex"] = held / static_cast<double>(vertices);
+        state.counters["peak_bytes_per_vertex"] = peak / static_cast<double>(vertices);
+    }
     state.SetComplexityN(static_cast<int64_t>(vertices));
 }
 

@@ -302,18 +302,20 @@ void reset_after_load(Model& m) {
     // only flat edges folded past a quarter turn. Called for every face of a
     // large flat region it costs the region's size each time, so it is called
     // only while such an edge exists; otherwise the call would change nothing.
+    // Each flip refreshes only its two triangles: the model is refreshed once,
+    // below, however many diagonals turn.
     std::unordered_set<Edge*> folded;
     auto note_if_folded = [&](Edge* h) {
         for (Edge* x : {h, h ? h->pair : nullptr})
             if (x && folded_flat(x)) folded.insert(x);
     };
-    auto rescan_all = [&] {
-        folded.clear();
-        for (Edge& e : m.edgelist)
-            if (folded_flat(&e)) folded.insert(&e);
+    auto note_face = [&](const Face& f) {
+        for (Edge* h : loop_edges(f.edge, m.edgelist.size())) note_if_folded(h);
     };
-    rescan_all();
+    for (Edge& e : m.edgelist)
+        if (folded_flat(&e)) folded.insert(&e);
 
+    std::vector<Edge*> flipped;
     // Triangles appended by the triangulation are visited too (no-ops).
     for (auto it = m.facelist.begin(); it != m.facelist.end(); ++it) {
         if (!it->edge) continue;
@@ -321,31 +323,23 @@ void reset_after_load(Model& m) {
         triangulate_face(m, it->edge);
         // The split recomputes the angles of the polygon's sides and adds
         // diagonals: look at this face and the faces it gave.
-        auto note_face = [&](const Face& f) {
-            for (Edge* h : loop_edges(f.edge, m.edgelist.size())) note_if_folded(h);
-        };
         note_face(*it);
         for (auto f = std::next(last_face); f != m.facelist.end(); ++f) note_face(*f);
         std::erase_if(folded, [](const Edge* x) { return !folded_flat(x); });
         if (folded.empty() || !it->edge) continue;
 
-        struct Seen {
-            Edge* edge;
-            Vert* head;
-            double fold;
-        };
-        std::vector<Seen> before;
-        for (Edge* x : folded) before.push_back({x, x->vert, x->fold_angle});
-        flip_folded_diagonals(m, it->edge);
-        // Only those edges can flip, and a flip recomputes every angle.
-        const bool flipped = std::any_of(before.begin(), before.end(), [](const Seen& b) {
-            return b.edge->vert != b.head || b.edge->fold_angle != b.fold;
-        });
-        if (flipped) rescan_all();
+        flipped.clear();
+        flip_folded_diagonals(m, it->edge, nullptr, &flipped);
+        // A flip changes the angles of its two triangles' sides only.
+        for (Edge* x : flipped) {
+            if (x->face) note_face(*x->face);
+            if (x->pair && x->pair->face) note_face(*x->pair->face);
+        }
     }
-    assign_layer_parity(m);
+    // The one refresh: parities, numbering, geometry, then what reads them.
+    assign_layer_parity(m, Geometry::current);
     assign_ids(m);
-    update_all(m);
+    update_geometry(m);
     set_flat_foldability_targets(m);
     set_developability_targets(m);
     for (Edge& e : m.edgelist) e.rest_length = e.length;
@@ -353,7 +347,9 @@ void reset_after_load(Model& m) {
     update_bounding_boxes(m);
     build_perimeter_loops(m);
     m.uv.reset_defaults();
-    update_2d(m);
+    update_2d(m, Geometry::current);
+    // Room was kept for 32 half-edges per vertex while the mesh was built.
+    for (Vert& v : m.vertlist) v.edge.shrink_to_fit();
 }
 
 namespace {
@@ -442,7 +438,8 @@ bool MeshBuilder::repair() {
     const bool verts_ok = check_verts(m_);
     const bool edges_ok = check_edges(m_);
     const bool faces_ok = check_faces(m_);
-    update_all(m_);
+    // The numbering waits for reset(), after the triangulation.
+    update_geometry(m_);
     return verts_ok && edges_ok && faces_ok;
 }
 

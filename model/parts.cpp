@@ -227,7 +227,7 @@ void count_parts(Model& m) {
     message("\n%zd parts\t", static_cast<std::size_t>(m.roots.size()));
 }
 
-void assign_layer_parity(Model& m) {
+void assign_layer_parity(Model& m, Geometry after) {
     for (Face& f : m.facelist) f.parity_mv = 0;
     if (!roots_match_parts(m)) count_parts(m);
 
@@ -274,10 +274,10 @@ void assign_layer_parity(Model& m) {
         v.parity_supp = combine_parity(supp_plus, supp_minus);
     }
     m.clear_face_flags();
-    update_all(m);
+    if (after == Geometry::refresh) update_all(m);
 }
 
-void update_2d(Model& m) {
+void update_2d(Model& m, Geometry before) {
     if (m.option[ConstraintOptions::develop_robust]) {
         for (Edge& e : m.edgelist) {
             if (e.vert != nullptr) e.p2d = {e.vert->xy.x, e.vert->xy.y};
@@ -288,7 +288,7 @@ void update_2d(Model& m) {
                         m.option[ConstraintOptions::flat] || m.option[ConstraintOptions::tensegrity] ||
                         m.option[ConstraintOptions::gravity] || m.option[ConstraintOptions::shaky];
     if (!layout) return;
-    unfold_parts(m);
+    unfold_parts(m, before);
     for (Vert& v : m.vertlist) {
         if (!PLM_ASSERT_MSG(v.edge.size() != 0, "vert->edge.size() != 0")) continue;
         vector2dT sum{0, 0};
@@ -304,8 +304,8 @@ void update_2d(Model& m) {
     }
 }
 
-void unfold_parts(Model& m) {
-    update_all(m);
+void unfold_parts(Model& m, Geometry before) {
+    if (before == Geometry::refresh) update_all(m);
     m.clear_edge_flags();
     if (!roots_match_parts(m)) count_parts(m);
     m.clear_face_flags();

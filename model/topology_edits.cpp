@@ -251,7 +251,11 @@ Face* add_face(Model& m, const std::vector<Vert*>& verts, const std::vector<int>
 
 // ---------------------------------------------------------------------------
 
-bool flip_edge(Model& m, Edge* e) {
+namespace {
+
+// The relinking of a flip and its refusals; the new diagonal starts unfolded.
+// Derived data are left to the caller.
+bool relink_flip(Model& m, Edge* e) {
     if (e == nullptr || e->pair == nullptr) return false;
     if (roots_incomplete(m.roots)) count_parts(m);
     Edge* a = e->pair;
@@ -307,12 +311,39 @@ bool flip_edge(Model& m, Edge* e) {
     // Only the new diagonal starts unfolded; the outer creases keep theirs.
     e->target_fold_angle = 0;
     a->target_fold_angle = 0;
+    return true;
+}
+
+// The geometry a flip of e changed: its two triangles, their sides and the
+// fold angles across those sides (which read both facets' normals).
+void refresh_flipped(Edge* e) {
+    const auto refresh = [](Edge* h) {
+        if (!h || !h->face) return;
+        if (is_triangle(h)) {
+            h->update_hinge();
+        } else {
+            h->update();
+        }
+    };
+    for (Face* f : {e->face, e->pair->face}) f->update();
+    for (Edge* side : {e, e->next, e->prev, e->pair, e->pair->next, e->pair->prev}) {
+        refresh(side);
+        refresh(side->pair);
+    }
+}
+
+}  // namespace
+
+bool flip_edge(Model& m, Edge* e) {
+    if (!relink_flip(m, e)) return false;
     topology_changed(m);
     e->rest_length = e->length;
-    a->rest_length = a->length;
+    e->pair->rest_length = e->pair->length;
     set_constraints(m);
     return true;
 }
+
+
 
 // ---------------------------------------------------------------------------
 
@@ -589,7 +620,8 @@ Edge* split_face(Model& m, Edge* e0, Edge* e1) {
 
 // ---------------------------------------------------------------------------
 
-bool flip_folded_diagonals(Model& m, Edge* start, std::unordered_set<const Face*>* reached) {
+bool flip_folded_diagonals(Model& m, Edge* start, std::unordered_set<const Face*>* reached,
+                           std::vector<Edge*>* flipped_edges) {
     if (start == nullptr) return false;
     // Visited marks, the queue's members and the edges already tried: a strongly
     // folded quad may have both diagonals beyond a right angle, and flipping
@@ -607,9 +639,18 @@ bool flip_folded_diagonals(Model& m, Edge* start, std::unordered_set<const Face*
             const bool untried = !tried.count(o) && !(o->pair && tried.count(o->pair));
             if (std::fabs(o->fold_angle) > pi / 2 && untried) {
                 tried.insert(o);
-                if (flip_edge(m, o)) {
+                // Whole-model refresh per flip, unless the caller takes the
+                // flips and refreshes once at the end.
+                const bool done = flipped_edges ? relink_flip(m, o) : flip_edge(m, o);
+                if (done) {
                     flipped = true;
                     message("flip:e%d\t", o->id);
+                    if (flipped_edges) {
+                        refresh_flipped(o);
+                        o->rest_length = o->length;
+                        o->pair->rest_length = o->pair->length;
+                        flipped_edges->push_back(o);
+                    }
                 }
             } else {
                 visited.insert(o);
@@ -626,6 +667,6 @@ bool flip_folded_diagonals(Model& m, Edge* start, std::unordered_set<const Face*
     return flipped;
 }
 
-void flip_folded_diagonals(Model& m, Edge* start) { flip_folded_diagonals(m, start, nullptr); }
+void flip_folded_diagonals(Model& m, Edge* start) { flip_folded_diagonals(m, start, nullptr, nullptr); }
 
 }  // namespace plm

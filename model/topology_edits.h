@@ -39,7 +39,11 @@ Edge* split_face(Model& m, Edge* e0, Edge* e1);
 // across flat edges; each edge is flipped at most once per call.
 void flip_folded_diagonals(Model& m, Edge* start);
 // The same spread; `reached`, when given, receives every facet it entered.
+// With `flipped`, each flip refreshes only the geometry of its two triangles
+// and is appended there (the flipped half-edge), and the caller owes the
+// model one topology refresh at the end; without, each flip is a flip_edge.
 // Returns whether a diagonal was flipped.
-bool flip_folded_diagonals(Model& m, Edge* start, std::unordered_set<const Face*>* reached);
+bool flip_folded_diagonals(Model& m, Edge* start, std::unordered_set<const Face*>* reached,
+                           std::vector<Edge*>* flipped = nullptr);
 
 }  // namespace plm
