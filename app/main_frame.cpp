@@ -8,6 +8,7 @@
 
 #include "app/kestrane_app.h"
 #include "app/workspace.h"
+#include "files/dxf_import.h"
 #include "files/fold_reader.h"
 
 namespace plm {
@@ -48,7 +49,10 @@ bool MainFrame::load_file(const std::string& path) {
     // The reader fills the new model in place; it stays at the end of the list.
     Model& loaded = ws.polyhedra.emplace_back();
     const auto added = std::prev(ws.polyhedra.end());
-    const bool ok = extension(path) == "fold" && load_fold(loaded, path).ok;
+    LoadResult r;
+    if (ext == "fold") r = load_fold(loaded, path);
+    else if (ext == "dxf") r = load_dxf(loaded, path);
+    const bool ok = r.ok;
     if (ok) {
         // The reader has reset the model; a second reset would take the rest
         // lengths the file keeps from the current lengths again.
@@ -56,8 +60,8 @@ bool MainFrame::load_file(const std::string& path) {
         ws.poly_current = added;
     } else {
         ws.polyhedra.erase(added);
-        wxMessageBox(wxString::Format("not supported file:\n%s", wxString::FromUTF8(path)), "Load Error",
-                     wxOK, this);
+        const wxString text = r.reason.empty() ? wxString("not supported file:") : wxString::FromUTF8(r.reason);
+        wxMessageBox(text + "\n" + wxString::FromUTF8(path), "Load Error", wxOK, this);
     }
     ws.apply_constraints();
     return ok;
