@@ -38,7 +38,6 @@ using json = nlohmann::json;
 // memory than the machine has.
 constexpr size_t max_items = size_t(1) << 26;
 
-void print_line(const std::string& text) { message("%s\n", text.c_str()); }
 
 // The JSON library's message without its "[json.exception.kind.N] " code,
 // which says nothing to a user.

@@ -104,15 +104,6 @@ void relink_loop(Edge* d, size_t limit) {
 // What the diagonal flip acts on: a flat edge folded past a quarter turn.
 bool folded_flat(const Edge* e) { return e->type == edge_flat && std::fabs(e->fold_angle) > pi / 2; }
 
-std::vector<Edge*> loop_edges(Edge* e, size_t limit) {
-    std::vector<Edge*> loop;
-    for (Edge* c = e; c != nullptr && loop.size() <= limit; c = c->next) {
-        loop.push_back(c);
-        if (c->next == e) break;
-    }
-    return loop;
-}
-
 struct VertPairHash {
     size_t operator()(const std::pair<const Vert*, const Vert*>& k) const {
         const size_t a = std::hash<const void*>()(k.first);
@@ -298,44 +289,18 @@ int close_boundary(Model& m) {
 }
 
 void reset_after_load(Model& m) {
-    // flip_folded_diagonals walks the whole flat region of a face and flips
-    // only flat edges folded past a quarter turn. Called for every face of a
-    // large flat region it costs the region's size each time, so it is called
-    // only while such an edge exists; otherwise the call would change nothing.
-    // Each flip refreshes only its two triangles: the model is refreshed once,
-    // below, however many diagonals turn.
-    std::unordered_set<Edge*> folded;
-    auto note_if_folded = [&](Edge* h) {
-        for (Edge* x : {h, h ? h->pair : nullptr})
-            if (x && folded_flat(x)) folded.insert(x);
-    };
-    auto note_face = [&](const Face& f) {
-        for (Edge* h : loop_edges(f.edge, m.edgelist.size())) note_if_folded(h);
-    };
+    // Every facet split into triangles first (the triangles appended meanwhile
+    // are reached too and stay as they are), then the flat edges folded beyond
+    // a right angle flipped, each at most once and each flip refreshing only
+    // its two triangles. Spreading the flips from every facet in turn would
+    // cost the size of a large flat region for each of its facets.
+    for (auto it = m.facelist.begin(); it != m.facelist.end(); ++it)
+        if (it->edge) triangulate_face(m, it->edge);
+    std::vector<Edge*> folded;
     for (Edge& e : m.edgelist)
-        if (folded_flat(&e)) folded.insert(&e);
+        if (folded_flat(&e)) folded.push_back(&e);
+    flip_folded_edges(m, folded);
 
-    std::vector<Edge*> flipped;
-    // Triangles appended by the triangulation are visited too (no-ops).
-    for (auto it = m.facelist.begin(); it != m.facelist.end(); ++it) {
-        if (!it->edge) continue;
-        const auto last_face = std::prev(m.facelist.end());
-        triangulate_face(m, it->edge);
-        // The split recomputes the angles of the polygon's sides and adds
-        // diagonals: look at this face and the faces it gave.
-        note_face(*it);
-        for (auto f = std::next(last_face); f != m.facelist.end(); ++f) note_face(*f);
-        std::erase_if(folded, [](const Edge* x) { return !folded_flat(x); });
-        if (folded.empty() || !it->edge) continue;
-
-        flipped.clear();
-        flip_folded_diagonals(m, it->edge, nullptr, &flipped);
-        // A flip changes the angles of its two triangles' sides only.
-        for (Edge* x : flipped) {
-            if (x->face) note_face(*x->face);
-            if (x->pair && x->pair->face) note_face(*x->pair->face);
-        }
-    }
     // The one refresh: parities, numbering, geometry, then what reads them.
     assign_layer_parity(m, Geometry::current);
     assign_ids(m);
@@ -438,8 +403,9 @@ bool MeshBuilder::repair() {
     const bool verts_ok = check_verts(m_);
     const bool edges_ok = check_edges(m_);
     const bool faces_ok = check_faces(m_);
-    // The numbering waits for reset(), after the triangulation.
-    update_geometry(m_);
+    // Lengths and fold angles for what the caller reads before reset(); the
+    // corners and the numbering wait for it, after the triangulation.
+    update_hinges(m_);
     return verts_ok && edges_ok && faces_ok;
 }
 

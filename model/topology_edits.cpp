@@ -343,8 +343,6 @@ bool flip_edge(Model& m, Edge* e) {
     return true;
 }
 
-
-
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -567,6 +565,21 @@ bool collapse_edge(Model& m, Edge* e) {
 // ---------------------------------------------------------------------------
 
 Edge* split_face(Model& m, Edge* e0, Edge* e1) {
+    Edge* q = split_face_links(m, e0, e1);
+    if (q == nullptr) return nullptr;
+    Edge* b = q->pair;
+    b->face->update();
+    q->face->update();
+    e0->update();
+    b->update();
+    e1->update();
+    q->update();
+    e0->vert->update();
+    e1->vert->update();
+    return q;
+}
+
+Edge* split_face_links(Model& m, Edge* e0, Edge* e1) {
     if (!PLM_ASSERT_MSG(e0 != nullptr && e1 != nullptr, "e0 != nullptr && e1 != nullptr")) return nullptr;
     bool ok = PLM_ASSERT_MSG(e0->face == e1->face, "e0->face == e1->face");
     ok = PLM_ASSERT_MSG(e0->face != nullptr, "e0->face != nullptr") && ok;
@@ -603,14 +616,6 @@ Edge* split_face(Model& m, Edge* e0, Edge* e1) {
     F->edge = e0;
     b->face = F;
 
-    F->update();
-    G->update();
-    e0->update();
-    b->update();
-    e1->update();
-    q->update();
-    e0->vert->update();
-    e1->vert->update();
     for (Edge* h : {b, q}) {
         h->target_fold_angle = 0;
         h->type = edge_flat;
@@ -620,8 +625,7 @@ Edge* split_face(Model& m, Edge* e0, Edge* e1) {
 
 // ---------------------------------------------------------------------------
 
-bool flip_folded_diagonals(Model& m, Edge* start, std::unordered_set<const Face*>* reached,
-                           std::vector<Edge*>* flipped_edges) {
+bool flip_folded_diagonals(Model& m, Edge* start, std::unordered_set<const Face*>* reached) {
     if (start == nullptr) return false;
     // Visited marks, the queue's members and the edges already tried: a strongly
     // folded quad may have both diagonals beyond a right angle, and flipping
@@ -639,18 +643,9 @@ bool flip_folded_diagonals(Model& m, Edge* start, std::unordered_set<const Face*
             const bool untried = !tried.count(o) && !(o->pair && tried.count(o->pair));
             if (std::fabs(o->fold_angle) > pi / 2 && untried) {
                 tried.insert(o);
-                // Whole-model refresh per flip, unless the caller takes the
-                // flips and refreshes once at the end.
-                const bool done = flipped_edges ? relink_flip(m, o) : flip_edge(m, o);
-                if (done) {
+                if (flip_edge(m, o)) {
                     flipped = true;
                     message("flip:e%d\t", o->id);
-                    if (flipped_edges) {
-                        refresh_flipped(o);
-                        o->rest_length = o->length;
-                        o->pair->rest_length = o->pair->length;
-                        flipped_edges->push_back(o);
-                    }
                 }
             } else {
                 visited.insert(o);
@@ -667,6 +662,31 @@ bool flip_folded_diagonals(Model& m, Edge* start, std::unordered_set<const Face*
     return flipped;
 }
 
-void flip_folded_diagonals(Model& m, Edge* start) { flip_folded_diagonals(m, start, nullptr, nullptr); }
+size_t flip_folded_edges(Model& m, const std::vector<Edge*>& seeds) {
+    // Tried edges are not tried again: a strongly folded quad may have both
+    // diagonals beyond a right angle, and flipping back and forth would never
+    // end. A flip can fold only the four sides of its two triangles, so
+    // those are all that is looked at again.
+    std::unordered_set<const Edge*> tried;
+    std::deque<Edge*> work(seeds.begin(), seeds.end());
+    size_t flips = 0;
+    while (!work.empty()) {
+        Edge* o = work.front();
+        work.pop_front();
+        if (!o || o->type != edge_flat || !(std::fabs(o->fold_angle) > pi / 2)) continue;
+        if (tried.count(o) || (o->pair && tried.count(o->pair))) continue;
+        tried.insert(o);
+        if (!relink_flip(m, o)) continue;
+        ++flips;
+        message("flip:e%d\t", o->id);
+        refresh_flipped(o);
+        o->rest_length = o->length;
+        o->pair->rest_length = o->pair->length;
+        for (Edge* side : {o->next, o->prev, o->pair->next, o->pair->prev}) work.push_back(side);
+    }
+    return flips;
+}
+
+void flip_folded_diagonals(Model& m, Edge* start) { flip_folded_diagonals(m, start, nullptr); }
 
 }  // namespace plm

@@ -34,16 +34,22 @@ bool collapse_edge(Model& m, Edge* e);
 // New flat edge from the head of e0 to the head of e1 (same facet); returns
 // its half in the new facet.
 Edge* split_face(Model& m, Edge* e0, Edge* e1);
+// The same split without refreshing the geometry of the two facets, for a
+// caller that makes many splits and refreshes the pieces once: a corner of a
+// polygon walks the whole polygon.
+Edge* split_face_links(Model& m, Edge* e0, Edge* e1);
 
 // Flips flat diagonals folded beyond a right angle, spreading from start
 // across flat edges; each edge is flipped at most once per call.
 void flip_folded_diagonals(Model& m, Edge* start);
 // The same spread; `reached`, when given, receives every facet it entered.
-// With `flipped`, each flip refreshes only the geometry of its two triangles
-// and is appended there (the flipped half-edge), and the caller owes the
-// model one topology refresh at the end; without, each flip is a flip_edge.
 // Returns whether a diagonal was flipped.
-bool flip_folded_diagonals(Model& m, Edge* start, std::unordered_set<const Face*>* reached,
-                           std::vector<Edge*>* flipped = nullptr);
+bool flip_folded_diagonals(Model& m, Edge* start, std::unordered_set<const Face*>* reached);
+// Flips the flat edges among `seeds` folded beyond a right angle, then those
+// its flips fold in turn, each edge at most once: linear in the flips, where
+// a spread per facet costs the region's size each time. Each flip refreshes
+// only its two triangles; the caller owes the model one topology refresh.
+// Returns the number of flips.
+size_t flip_folded_edges(Model& m, const std::vector<Edge*>& seeds);
 
 }  // namespace plm
