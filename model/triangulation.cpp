@@ -35,16 +35,21 @@ void triangulate_face(Model& m, Edge* e) {
         sides.push_back(q->pair);
         sides.push_back(q);
     }
-    // The pieces' geometry once: facets, then every side (a triangle's corner
-    // is its own) and the fold angle of its twin (which reads the piece's
-    // third corner), then the corners' vertex sums.
+    // The pieces' geometry once, in the order of the whole recompute: every
+    // side and the fold angle of its twin (which reads the piece's third
+    // corner), then the facets (a triangle's corners are its facet's), then
+    // the corners' vertex sums.
     std::unordered_set<Face*> pieces;
-    for (Edge* h : sides) pieces.insert(h->face);
-    for (Face* f : pieces) f->update();
     for (Edge* h : sides) {
-        h->update();
+        pieces.insert(h->face);
+        if (walk::is_triangle(h)) {
+            h->update_hinge();
+        } else {
+            h->update();
+        }
         if (h->pair && h->pair->face) h->pair->update_hinge();
     }
+    for (Face* f : pieces) f->update();
     for (size_t k = 0; k < n_sides; ++k) sides[k]->vert->update();
 }
 

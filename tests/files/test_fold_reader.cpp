@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -580,6 +581,49 @@ TEST(FoldReader, FacetsOfOneOrTwoVerticesDoNotBreakTheLoad) {
         EXPECT_EQ(m.refvertlist.size(), c.refs);
         EXPECT_TRUE(check_consistency(m));
         for (const plm::Face& f : m.facelist) EXPECT_TRUE(std::isfinite(f.normal.abs()));
+    }
+}
+
+TEST(FoldReader, OneLargeFacetOfAnyShapeLoadsAsTriangles) {
+    // One facet of 600 corners: convex, twice round (crossing itself), in
+    // random order, convex with heights alternating (every fan diagonal folded
+    // far), a spiky star. Each becomes n - 2 triangles of a sound mesh.
+    const int n = 600;
+    const char* const shapes[] = {"convex", "self-crossing", "random order", "alternating heights", "spiky star"};
+    for (int shape = 0; shape < 5; ++shape) {
+        SCOPED_TRACE(shapes[shape]);
+        std::vector<std::array<double, 3>> p;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * pi * i / n;
+            const double r = shape == 1 ? 1 + 0.3 * i / n : shape == 4 && i % 2 ? 0.2 : 1.0;
+            const double turn = shape == 1 ? 2 * a : a;
+            p.push_back({r * std::cos(turn), r * std::sin(turn), shape == 3 ? (i % 2 ? 0.05 : -0.05) : 0.0});
+        }
+        if (shape == 2) {
+            // A fixed shuffle: every step of 7 corners, 600 and 7 coprime.
+            std::vector<std::array<double, 3>> q;
+            for (int i = 0; i < n; ++i) q.push_back(p[(7 * i) % n]);
+            p = q;
+        }
+        json j;
+        j["vertices_coords"] = p;
+        std::vector<int> face(n);
+        for (int i = 0; i < n; ++i) face[i] = i;
+        j["faces_vertices"] = {face};
+        Model m;
+        const LoadedFold r = load_fold_captured(m, j.dump());
+        ASSERT_TRUE(r.result.ok) << r.result.reason;
+        EXPECT_EQ(m.facelist.size(), size_t(n - 2));
+        for (const plm::Face& f : m.facelist) EXPECT_EQ(f.edge->next->next->next, f.edge);
+        EXPECT_TRUE(check_consistency(m));
+        // At most one flip per flat diagonal.
+        size_t flips = 0;
+        for (size_t at = r.console.find("flip:e"); at != std::string::npos; at = r.console.find("flip:e", at + 1))
+            ++flips;
+        EXPECT_LE(flips, size_t(n - 3));
+        if (shape == 3) {
+            EXPECT_GT(flips, 0u);
+        }
     }
 }
 
