@@ -52,7 +52,7 @@ std::string plain_words(const json::exception& e) {
 
 // The file's bytes as UTF-8: a UTF-8 signature is dropped, UTF-16 with a
 // signature is converted (broken surrogates become U+FFFD).
-std::string decode_text(const std::string& bytes) {
+std::string decode_text(std::string bytes) {
     auto starts = [&](std::initializer_list<unsigned char> sig) {
         if (bytes.size() < sig.size()) return false;
         size_t k = 0;
@@ -60,7 +60,7 @@ std::string decode_text(const std::string& bytes) {
             if (static_cast<unsigned char>(bytes[k++]) != c) return false;
         return true;
     };
-    if (starts({0xEF, 0xBB, 0xBF})) return bytes.substr(3);
+    if (starts({0xEF, 0xBB, 0xBF})) return bytes.erase(0, 3);
     const bool le = starts({0xFF, 0xFE});
     const bool be = starts({0xFE, 0xFF});
     if (!le && !be) return bytes;
@@ -375,7 +375,10 @@ std::string missing_mesh(const json& root) {
     return {};
 }
 
-bool read_body(Model& m, const json& root, LoadResult& r) {
+// `spent`, when given, is the document itself, given up part by part as it
+// is read (coordinates and faces once the mesh is built, the rest after the
+// edge data): a large model need not share the memory with it.
+bool read_body(Model& m, const json& root, LoadResult& r, json* spent) {
     if (const std::string why = missing_mesh(root); !why.empty()) {
         refuse(r, why);
         return false;
@@ -448,6 +451,11 @@ bool read_body(Model& m, const json& root, LoadResult& r) {
         }
     }
     message("%zu faces loaded\n", m.facelist.size());
+    if (spent) {
+        // The mesh is built: its part of the document is not read again.
+        spent->erase("vertices_coords");
+        spent->erase("faces_vertices");
+    }
 
     if (!builder.repair()) note(r, "The repaired mesh fails its consistency checks; it will not be solved.");
     apply_grounded(root, builder);
@@ -467,6 +475,7 @@ bool read_body(Model& m, const json& root, LoadResult& r) {
         report_dropped(root, progress, r);
     }
     if (part == EdgePart::refused) return false;
+    if (spent) *spent = json();  // root is not read after this
     // A border between two facets is a slit: open it as the cut that made it.
     for (Edge* e : after.slits)
         if (e->face && e->pair && e->pair->face) cut_edge(m, e);
@@ -482,12 +491,13 @@ bool read_body(Model& m, const json& root, LoadResult& r) {
 // Builds the model from the document apart, with m's switches and edge
 // parameters so that the derived data match, and moves it into m only when
 // everything succeeded.
-LoadResult read_into(Model& m, const json& root, const std::string& unit, LoadResult r = {}) {
+LoadResult read_into(Model& m, const json& root, const std::string& unit, LoadResult r = {},
+                     json* spent = nullptr) {
     auto scratch = make_scratch_model(m);
     scratch->unit = unit;
     bool ok = false;
     try {
-        ok = read_body(*scratch, root, r);
+        ok = read_body(*scratch, root, r, spent);
     } catch (const json::exception& e) {
         refuse(r, "The file could not be read: " + plain_words(e));
     } catch (const std::out_of_range& e) {
@@ -508,9 +518,8 @@ LoadResult read_into(Model& m, const json& root, const std::string& unit, LoadRe
     return r;
 }
 
-}  // namespace
-
-LoadResult read_fold_unit(Model& m, const nlohmann::json& root) {
+// The unit, then the body; `spent` as for read_body.
+LoadResult read_unit_and_body(Model& m, const json& root, json* spent) {
     LoadResult r;
     // No unit is FOLD's own default; the model keeps none and writes none.
     std::string unit;
@@ -522,19 +531,17 @@ LoadResult read_fold_unit(Model& m, const nlohmann::json& root) {
             note(r, std::string("The unit (\"frame_unit\") is ") + it->type_name() + ", not a text; it is left out.");
         }
     }
-    return read_into(m, root, unit, std::move(r));
+    return read_into(m, root, unit, std::move(r), spent);
 }
 
-LoadResult read_fold_body(Model& m, const nlohmann::json& root) {
-    return read_into(m, root, m.unit);
-}
-
-LoadResult load_fold_text(Model& m, const std::string& bytes) {
+// The text is given up once parsed, and the document once its edge data are
+// read, so that a large file's text, document and model are not all held at once.
+LoadResult load_text(Model& m, std::string bytes) {
     message("processing strings\n");
     LoadResult r;
     json root;
     try {
-        root = json::parse(decode_text(bytes));
+        root = json::parse(decode_text(std::move(bytes)));
     } catch (const json::exception& e) {
         // Numbers beyond a double raise out_of_range, not parse_error.
         refuse(r, "The file is not valid JSON: " + plain_words(e));
@@ -548,8 +555,18 @@ LoadResult load_fold_text(Model& m, const std::string& bytes) {
         refuse(r, "The file holds no FOLD data.");
         return r;
     }
-    return read_fold_unit(m, root);
+    return read_unit_and_body(m, root, &root);
 }
+
+}  // namespace
+
+LoadResult read_fold_unit(Model& m, const nlohmann::json& root) { return read_unit_and_body(m, root, nullptr); }
+
+LoadResult read_fold_body(Model& m, const nlohmann::json& root) {
+    return read_into(m, root, m.unit);
+}
+
+LoadResult load_fold_text(Model& m, const std::string& bytes) { return load_text(m, bytes); }
 
 LoadResult load_fold(Model& m, const std::string& path) {
     LoadResult r;
@@ -565,7 +582,7 @@ LoadResult load_fold(Model& m, const std::string& path) {
         refuse(r, "could not read file");
         return r;
     }
-    return load_fold_text(m, bytes);
+    return load_text(m, std::move(bytes));
 }
 
 }  // namespace plm

@@ -104,14 +104,6 @@ void relink_loop(Edge* d, size_t limit) {
 // What the diagonal flip acts on: a flat edge folded past a quarter turn.
 bool folded_flat(const Edge* e) { return e->type == edge_flat && std::fabs(e->fold_angle) > pi / 2; }
 
-struct VertPairHash {
-    size_t operator()(const std::pair<const Vert*, const Vert*>& k) const {
-        const size_t a = std::hash<const void*>()(k.first);
-        const size_t b = std::hash<const void*>()(k.second);
-        return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
-    }
-};
-
 }  // namespace
 
 uint64_t delete_degenerate_edges(Model& m) {
@@ -175,37 +167,50 @@ uint64_t delete_degenerate_edges(Model& m) {
 }
 
 uint64_t connect_pairs(Model& m) {
-    // Candidates by (tail, head), each list in outgoing-list order. A cursor
-    // skips candidates that got paired; they stay paired, so it only moves on.
+    // The twin of e is the first free half-edge in the outgoing list of e's
+    // head that runs back to e's tail. A short list is scanned; a long one
+    // (a vertex of many facets, as a hostile file may have) is sorted into
+    // buckets by head once, each with a cursor past the candidates already
+    // paired (they stay paired, so it only moves on).
+    constexpr size_t scan_limit = 64;
     struct Bucket {
         std::vector<Edge*> edges;
         size_t cursor = 0;
     };
-    std::unordered_map<std::pair<const Vert*, const Vert*>, Bucket, VertPairHash> buckets;
-    buckets.reserve(m.edgelist.size());
-    auto add_fan = [&](Vert& v) {
-        for (Edge* c : v.edge)
-            if (c && c->vert) buckets[{&v, c->vert}].edges.push_back(c);
+    std::unordered_map<const Vert*, std::unordered_map<const Vert*, Bucket>> fans;
+    auto bucket = [&](Vert* v, const Vert* head) -> Bucket* {
+        auto [fan, fresh] = fans.try_emplace(v);
+        if (fresh)
+            for (Edge* c : v->edge)
+                if (c && c->vert) fan->second[c->vert].edges.push_back(c);
+        const auto it = fan->second.find(head);
+        return it == fan->second.end() ? nullptr : &it->second;
     };
-    for (Vert& v : m.vertlist) add_fan(v);
-    for (Vert& v : m.refvertlist) add_fan(v);
 
     uint64_t count = 0;
     for (Edge& e : m.edgelist) {
         if (e.pair || !e.vert || !e.prev || !e.prev->vert) continue;
-        auto it = buckets.find({e.vert, e.prev->vert});
-        if (it == buckets.end()) continue;
-        Bucket& b = it->second;
-        while (b.cursor < b.edges.size() && b.edges[b.cursor]->pair) ++b.cursor;
+        Vert* head = e.vert;
+        const Vert* tail = e.prev->vert;
+        Edge* twin = nullptr;
+        if (head->edge.size() <= scan_limit) {
+            for (Edge* c : head->edge) {
+                if (c && c->vert == tail && !c->pair && c != &e) {
+                    twin = c;
+                    break;
+                }
+            }
+        } else if (Bucket* b = bucket(head, tail)) {
+            while (b->cursor < b->edges.size() && b->edges[b->cursor]->pair) ++b->cursor;
+            for (size_t k = b->cursor; k < b->edges.size() && !twin; ++k)
+                if (!b->edges[k]->pair && b->edges[k] != &e) twin = b->edges[k];
+        }
         // The first free candidate only: a third facet on an edge stays
         // unpaired and gets a border twin, so every pair link is mutual.
-        for (size_t k = b.cursor; k < b.edges.size(); ++k) {
-            Edge* c = b.edges[k];
-            if (c->pair || c == &e) continue;
-            e.pair = c;
-            c->pair = &e;
+        if (twin) {
+            e.pair = twin;
+            twin->pair = &e;
             ++count;
-            break;
         }
     }
     return count;
