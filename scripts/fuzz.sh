@@ -12,7 +12,8 @@ reader="${3:-fold}"
 
 case "$reader" in
   fold)
-    seeds="$(cd .. && pwd)/shared/fixtures/fold"
+    # The shared fixtures, where the build setting of the same name says.
+    seeds="${PLM_FIXTURES_DIR:-$(cd .. && pwd)/shared/fixtures}/fold"
     # Up to 64 KiB: room for one facet of thousands of corners, whose load
     # must stay well under the hang timeout below.
     max_len="${PLM_FUZZ_MAX_LEN:-65536}"

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ struct Fixture {
     const char* message;  // for a refusal: the line that says why
     const char* why;
 };
+
+// The file's name in test names and messages, not the record's bytes.
+void PrintTo(const Fixture& f, std::ostream* os) { *os << f.file; }
 
 const std::vector<Fixture> fixtures = {
     {"001_traditional_Sailboat.fold", Outcome::loads, "", "2D crease pattern, quads, no unit"},
