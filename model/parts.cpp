@@ -114,6 +114,7 @@ struct LayoutItem {
     double key;
     uint64_t order;
     Edge* edge;
+    int depth;  // steps from the root; each facet's half-edge is queued once
     bool operator>(const LayoutItem& o) const { return std::tie(key, order) > std::tie(o.key, o.order); }
 };
 
@@ -137,13 +138,13 @@ void layout_part(Model& m, Edge* g, const std::unordered_set<Edge*>& on_cut) {
     g->face->dual_point = {0, 0, 0};
 
     const std::size_t bound = m.edgelist.size() + 1;
-    std::unordered_map<Edge*, int> depth{{g, 1}};
     std::priority_queue<LayoutItem, std::vector<LayoutItem>, std::greater<LayoutItem>> queue;
     uint64_t order = 0;
-    queue.push({g->face->area, order++, g});
+    queue.push({g->face->area, order++, g, 1});
 
     while (!queue.empty()) {
         Edge* d = queue.top().edge;
+        const int depth = queue.top().depth;
         queue.pop();
         Face* f = d->face;
         Edge* dp = d->pair;
@@ -175,15 +176,14 @@ void layout_part(Model& m, Edge* g, const std::unordered_set<Edge*>& on_cut) {
                 third_corner(d, d->prev->p2d_flat, d->p2d_flat, mirror_sign(f->parity_mv));
         }
 
-        const int next_depth = (depth.count(d) ? depth[d] : 1) + 1;
+        const int next_depth = depth + 1;
         for_each_in_loop(d, bound, [&](Edge* q) {
             Edge* qp = q->pair;
             if (qp == nullptr) return;
             if (qp->face == nullptr) {  // boundary halves receive their corners last
-                queue.push({std::numeric_limits<double>::max(), order++, qp});
+                queue.push({std::numeric_limits<double>::max(), order++, qp, 1});
             } else if (!on_cut.count(q) && !on_cut.count(qp)) {
-                depth[qp] = next_depth;
-                queue.push({std::pow(0.5, next_depth) * qp->face->area, order++, qp});
+                queue.push({std::pow(0.5, next_depth) * qp->face->area, order++, qp, next_depth});
             }
         });
     }
