@@ -205,6 +205,27 @@ Sheet tetrahedron_sheet() {
 
 std::unique_ptr<Model> tetrahedron() { return build_model(tetrahedron_sheet()); }
 
+Sheet pinched_squares_sheet() {
+    Sheet s;
+    s.pos = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}};
+    s.faces = {{0, 1, 2}, {0, 2, 3}, {2, 4, 5}, {2, 5, 6}};
+    return s;
+}
+
+bool tangle_boundary_loops(Vert& v) {
+    std::vector<Edge*> in;
+    for (Edge* o : v.edge)
+        if (o->pair->face == nullptr) in.push_back(o->pair);
+    if (in.size() < 2) return false;
+    Edge* n0 = in[0]->next;
+    Edge* n1 = in[1]->next;
+    in[0]->next = n1;
+    n1->prev = in[0];
+    in[1]->next = n0;
+    n0->prev = in[1];
+    return true;
+}
+
 Vert* vert_at(Model& model, int index) {
     if (index < 0 || index >= static_cast<int>(model.vertlist.size())) return nullptr;
     return &*std::next(model.vertlist.begin(), index);
