@@ -17,6 +17,8 @@ bool topology_changed(Model& m) {
     return check_consistency(m);
 }
 
+void conditions_changed(Model& m) { ++m.revision.conditions; }
+
 void positions_changed(Model& m) {
     ++m.revision.geometry;
     update_geometry(m);

@@ -20,4 +20,9 @@ bool topology_changed(Model& m);
 // left alone; they cannot change.
 void positions_changed(Model& m);
 
+// Something the condition rows read changed without a rebuild of the rows
+// (targets, rest lengths, crease types, flags, groups, stitches, switches):
+// the next solve step rebuilds them. set_constraints counts as such a call.
+void conditions_changed(Model& m);
+
 }  // namespace plm

@@ -85,6 +85,7 @@ public:
     struct Revision {
         uint64_t topology = 0;
         uint64_t geometry = 0;
+        uint64_t conditions = 0;  // what the condition rows read, other than positions
     } revision;
 
     // ---- container, copy and merge ----

@@ -173,16 +173,18 @@ void assign_ids(Model& m) {
     for (auto* list : {&m.eqten_groups, &m.equal_length_groups, &m.equal_angle_groups})
         for (Model::Edgegroup& g : *list) g.id = static_cast<int>(m.n_overlay++);
 
-    m.n_con = 0;
-    if (!m.constraintlist.empty()) {
-        ConstraintSet& set = m.constraintlist.front();
-        number_constraints(set.objective);
-        number_constraints(set.super);
-        number_constraints(set.equality);
-        m.n_con = set.equality.size();
-    }
-
+    number_rows(m);
     m.ids_valid = true;
+}
+
+void number_rows(Model& m) {
+    m.n_con = 0;
+    if (m.constraintlist.empty()) return;
+    ConstraintSet& set = m.constraintlist.front();
+    number_constraints(set.objective);
+    number_constraints(set.super);
+    number_constraints(set.equality);
+    m.n_con = set.equality.size();
 }
 
 void set_target_angles_from_type(Model& m) {

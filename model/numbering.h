@@ -7,6 +7,9 @@
 namespace plm {
 
 void assign_ids(Model& m);
+// Only the rows of the condition set, in list order, and n_con: all the
+// numbering a rebuild of the rows needs while the topology stays the same.
+void number_rows(Model& m);
 void set_target_angles_from_type(Model& m);
 void take_rest_lengths(Model& m);
 void reset_edge_forces(Model& m);

@@ -99,7 +99,7 @@ void add_convex_rows(Model& model, ConstraintSet& set, std::vector<Edge*>& marke
             Constraint row;
             add_boundary_fan(row, m, marked);
             row.value = eps;
-            set.equality.push_back(std::move(row));
+            set.add_row() = std::move(row);
         }
     }
 }
@@ -144,7 +144,7 @@ void add_no_overlap_rows(Model& model, ConstraintSet& set, std::vector<Edge*>& m
                 if (j == i) break;
             }
             row.value = a + pi;
-            set.equality.push_back(std::move(row));
+            set.add_row() = std::move(row);
         }
     }
 }
@@ -207,9 +207,9 @@ void add_closure_rows(Model& model, ConstraintSet& set, std::vector<Edge*>& mark
         rot.value = phi - target;
         xrow.value = c * sx;
         yrow.value = c * sy;
-        set.equality.push_back(std::move(rot));
-        set.equality.push_back(std::move(xrow));
-        set.equality.push_back(std::move(yrow));
+        set.add_row() = std::move(rot);
+        set.add_row() = std::move(xrow);
+        set.add_row() = std::move(yrow);
     }
 }
 
@@ -256,7 +256,7 @@ void add_straight_side_rows(Model& model, ConstraintSet& set) {
     Edge* u = e;
     for (size_t n = 0; u != nullptr && n < cap; ++n) {
         if (tail_is_corner(u) && ++corners >= 2) {
-            set.equality.emplace_back();
+            set.add_row();
             row = &set.equality.back();
         }
         if (row != nullptr) {
@@ -302,7 +302,7 @@ void add_sector_inequality_rows(Model& model, ConstraintSet& set) {
             q = q->pair != nullptr ? q->pair->prev : nullptr;
         }
         row.value = -rho;
-        set.equality.push_back(std::move(row));
+        set.add_row() = std::move(row);
     }
 }
 
@@ -322,7 +322,7 @@ void add_angle_constraints(Model& m, ConstraintSet& set, const Options& options)
         Constraint row;
         add_theta(row, &e, 1);
         row.value = e.sector;
-        set.equality.push_back(std::move(row));
+        set.add_row() = std::move(row);
         guarded = true;
     }
     if (guarded) message("\n");
@@ -339,7 +339,7 @@ void add_angle_constraints(Model& m, ConstraintSet& set, const Options& options)
                 if (q->face != nullptr) add_theta(row, q, -q->face->parity_supp);
             });
             row.value = v.defect - v.defect_target;
-            set.equality.push_back(std::move(row));
+            set.add_row() = std::move(row);
         }
     }
 
@@ -353,7 +353,7 @@ void add_angle_constraints(Model& m, ConstraintSet& set, const Options& options)
                 if (q->face != nullptr) add_theta(row, q, q->face->parity_mv);
             });
             row.value = v.alt_sum - v.alt_sum_target;
-            set.equality.push_back(std::move(row));
+            set.add_row() = std::move(row);
         }
     }
 

@@ -59,8 +59,32 @@ public:
     Constraint() = default;
     Constraint(const Constraint&) = default;
     Constraint& operator=(const Constraint&) = default;
+    Constraint(Constraint&&) = default;
+    Constraint& operator=(Constraint&&) = default;
     ~Constraint() = default;
     std::string get_type_name() const override { return "Constraint"; }
+
+    // Back to a fresh record, keeping the storage of its vectors.
+    void clear() {
+        for (auto* terms : {&p_height, &p_voltetra, &p_theta, &p_2_theta, &p_theta_2d, &p_fold, &p_el, &p_el2d,
+                            &p_elsq, &p_edgevec, &p_force_density, &p_corner})
+            terms->clear();
+        p_area.clear();
+        p_coord.clear();
+        p_direction.clear();
+        p_spare.clear();
+        p_load.clear();
+        p_var_double.clear();
+        p_var_vector3d.clear();
+        for (auto* k : {&k_voltetra, &k_area, &k_height, &k_theta, &k_2_theta, &k_theta_2d, &k_fold, &k_el,
+                        &k_el2d, &k_elsq, &k_force_density, &k_spare, &k_var_double})
+            k->clear();
+        for (auto* k : {&k_coord, &k_edgevec, &k_corner, &k_direction, &k_load, &k_var_vector3d}) k->clear();
+        value = 0;
+        id = -1;
+        selected = 0;
+        flag = false;
+    }
 };
 
 // Conditions of one build. Every builder appends to `equality`; `objective`
@@ -69,6 +93,36 @@ struct ConstraintSet {
     std::list<Constraint> equality;
     std::list<Constraint> objective;
     std::list<Constraint> super;
+
+    ConstraintSet() = default;
+    // A copy takes the rows, not the spare records.
+    ConstraintSet(const ConstraintSet& o) : equality(o.equality), objective(o.objective), super(o.super) {}
+    ConstraintSet& operator=(const ConstraintSet& o) {
+        equality = o.equality;
+        objective = o.objective;
+        super = o.super;
+        return *this;
+    }
+
+    // A new row at the end of `equality`. It reuses a record of an earlier
+    // build when there is one, so a rebuild every solve step allocates
+    // nothing once the records exist.
+    Constraint& add_row() {
+        if (spare_.empty()) return equality.emplace_back();
+        equality.splice(equality.end(), spare_, spare_.begin());
+        return equality.back();
+    }
+
+    // Empties the set; its records are cleared and kept for add_row.
+    void recycle() {
+        for (auto* rows : {&equality, &objective, &super}) {
+            for (Constraint& c : *rows) c.clear();
+            spare_.splice(spare_.end(), *rows);
+        }
+    }
+
+private:
+    std::list<Constraint> spare_;  // cleared records: they name no element
 };
 
 // Index of each condition switch in a model's `option` block:

@@ -8,6 +8,7 @@
 
 #include "core/assert.h"
 #include "model/boundary.h"
+#include "model/change.h"
 #include "model/consistency.h"
 #include "model/constraints/angle_rows.h"
 #include "model/constraints/direction_guard_rows.h"
@@ -26,7 +27,7 @@ namespace {
 using Opt = ConstraintOptions;
 using vec = vector3dT<double>;
 
-Constraint& new_row(ConstraintSet& set) { return set.equality.emplace_back(); }
+Constraint& new_row(ConstraintSet& set) { return set.add_row(); }
 
 Constraint& single_term_row(ConstraintSet& set, std::vector<Edge*> Constraint::*p,
                             std::vector<double> Constraint::*k, Edge* e, double value) {
@@ -65,15 +66,21 @@ void add_thin_corner_row(ConstraintSet& set, Edge& e, double excess) {
 
 }  // namespace
 
+ConstraintSet& empty_constraint_set(Model& m) {
+    if (m.constraintlist.empty()) return m.constraintlist.emplace_back();
+    m.constraintlist.resize(1);
+    m.constraintlist.front().recycle();
+    return m.constraintlist.front();
+}
+
 bool set_constraints(Model& m) {
-    m.constraintlist.clear();
-    PLM_ASSERT(m.constraintlist.empty());
-    m.constraintlist.emplace_back();
+    conditions_changed(m);
+    ConstraintSet& set = empty_constraint_set(m);
     build_perimeter_loops(m);
     // Element ids must be current: the primary halves are chosen by them.
     assign_ids(m);
     check_consistency(m);
-    build_constraint_set(m, m.constraintlist.back(), m.option);
+    build_constraint_set(m, set, m.option);
     assign_ids(m);
     return check_consistency(m);
 }
@@ -175,9 +182,10 @@ void build_constraint_set(Model& m, ConstraintSet& set,
 
     // Ground rows: grounded vertices kept on z = 0.
     if (opt[Opt::stitch]) {
-        const double s = inverse_length_scale(m);
+        double s = 0;  // the length scale, once a grounded vertex needs it
         for (Vert& v : m.vertlist) {
             if (!v.grounded) continue;
+            if (s == 0) s = inverse_length_scale(m);
             Constraint& row = new_row(set);
             row.p_coord.push_back(&v);
             row.k_coord.push_back(vec(0, 0, s));
@@ -187,9 +195,10 @@ void build_constraint_set(Model& m, ConstraintSet& set,
 
     // Support rows hold the support vertices still for one step.
     if (opt[Opt::support]) {
-        const double s = inverse_length_scale(m);
+        double s = 0;
         for (Vert& v : m.vertlist) {
             if (!v.support) continue;
+            if (s == 0) s = inverse_length_scale(m);
             for (int i = 0; i < 3; ++i) {
                 Constraint& row = new_row(set);
                 row.p_coord.push_back(&v);

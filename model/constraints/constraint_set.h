@@ -12,6 +12,9 @@ namespace plm {
 // Rebuilds constraintlist (one set) from the option block; returns the
 // consistency check's result. The set is built in any case.
 bool set_constraints(Model& m);
+// The model's one condition set, emptied for a rebuild; its row records are
+// kept for reuse.
+ConstraintSet& empty_constraint_set(Model& m);
 
 // Appends every enabled family to set.equality in the fixed build order.
 void build_constraint_set(Model& m, ConstraintSet& set, const std::array<bool,

@@ -99,7 +99,7 @@ void add_direction_guard_constraints(Model& m, ConstraintSet& set) {
                 others.push_back(p);
             if (others.size() >= 2 && has_passed_through(s, others, sign)) {
                 message(".");
-                set.equality.push_back(guard_row(s, others, double(degree - 1)));
+                set.add_row() = guard_row(s, others, double(degree - 1));
             }
             s = around(s);
             if (s == first) break;

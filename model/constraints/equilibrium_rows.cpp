@@ -117,7 +117,7 @@ void add_equilibrium_constraints(Model& m, ConstraintSet& set, bool gravity, boo
         // would let the solver spend part of every correction on an unknown
         // that changes nothing (the unknown stays numbered, its column empty).
         for (int i = 0; i < 3; ++i) {
-            Constraint& row = set.equality.emplace_back();
+            Constraint& row = set.add_row();
             row.value = g * r(i);
             vr[i] = &row;
         }
@@ -157,7 +157,7 @@ void add_equilibrium_constraints(Model& m, ConstraintSet& set, bool gravity, boo
             if (e.primary_sign() != 1) continue;
             const double rho = e.force_bound_residual(q);
             if (rho == 0 && e.type != edge_flat) continue;
-            Constraint& row = set.equality.emplace_back();
+            Constraint& row = set.add_row();
             row.p_force_density.push_back(&e);
             row.k_force_density.push_back(1.0);
             row.value = rho;
@@ -169,7 +169,7 @@ void add_equilibrium_constraints(Model& m, ConstraintSet& set, bool gravity, boo
         Edge* p = nullptr;
         for (Edge* e : group.edges) {
             if (p != nullptr) {
-                Constraint& row = set.equality.emplace_back();
+                Constraint& row = set.add_row();
                 row.p_force_density.push_back(e);
                 row.k_force_density.push_back(e->length);
                 row.p_force_density.push_back(p);

@@ -21,7 +21,7 @@ void add_chained_rows(const std::list<Model::Edgegroup>& groups, ConstraintSet& 
              prev = e, ++e) {
             Constraint row;
             term(row, *e, *prev);
-            set.equality.push_back(std::move(row));
+            set.add_row() = std::move(row);
         }
     }
 }
@@ -45,6 +45,8 @@ void add_group_constraints(Model& m, ConstraintSet& set) {
 }
 
 void add_stitch_constraints(Model& m, ConstraintSet& set) {
+    // The length scale costs a pass over every half-edge: not for nothing.
+    if (m.stitchlist.empty()) return;
     const double c = inverse_length_scale(m);
     for (Stitch& st : m.stitchlist) {
         if (st.welded) continue;  // welded vertices share their unknowns instead
@@ -66,7 +68,7 @@ void add_stitch_constraints(Model& m, ConstraintSet& set) {
                 row.k_coord.push_back(-axis);
             }
             row.value = c * gap[i];
-            set.equality.push_back(std::move(row));
+            set.add_row() = std::move(row);
         }
     }
 }

@@ -35,7 +35,7 @@ void add_length_constraints(Model& m, ConstraintSet& set, bool lock_lengths, boo
         }
         const double L0 = e.rest_length;
         const double L = e.length;
-        Constraint& row = set.equality.emplace_back();
+        Constraint& row = set.add_row();
         row.p_elsq.push_back(&e);
         row.k_elsq.push_back(1.0 / (L0 * L0));
         row.value = (L - L0) * (L0 + L) / (L0 * L0);
@@ -48,7 +48,7 @@ void add_isometry_2d_constraints(Model& m, ConstraintSet& set) {
     const double c = inverse_length_scale(m);
     for (Edge& e : m.edgelist) {
         if (e.primary_sign() != 1) continue;
-        Constraint& row = set.equality.emplace_back();
+        Constraint& row = set.add_row();
         row.p_el.push_back(&e);
         row.k_el.push_back(c);
         row.p_el2d.push_back(&e);
@@ -59,7 +59,7 @@ void add_isometry_2d_constraints(Model& m, ConstraintSet& set) {
         if (e.face == nullptr) continue;
         const double a = e.get_angle2d();
         if (!(a <= 0)) continue;
-        Constraint& row = set.equality.emplace_back();
+        Constraint& row = set.add_row();
         row.p_theta_2d.push_back(&e);
         row.k_theta_2d.push_back(1.0);
         row.value = a;

@@ -60,7 +60,7 @@ void add_vertex_vector_constraints(Model& m, ConstraintSet& set) {
         }
         for (int j = 0; j < 3; ++j) {
             rows[j].value = g2 * q[j];
-            set.equality.push_back(std::move(rows[j]));
+            set.add_row() = std::move(rows[j]);
         }
     }
 }

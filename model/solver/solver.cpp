@@ -61,18 +61,21 @@ void Solver::reset() {
     spring_sum = Matrix();
     jacobian.clear();
     scratch_.clear();
+    rows_from_ = RowsBuiltFrom{};
 }
 
 void Solver::set_model(Model* m) {
     if (!PLM_ASSERT(m != nullptr)) return;
     assign_ids(*m);
     model = m;
+    rows_from_ = RowsBuiltFrom{};
 }
 
 void Solver::assemble() {
     Model& m = *model;
-    // set_constraints ends by renumbering: every id below is current.
-    set_constraints(m);
+    // set_constraints ends by renumbering: every id below is current. The rows
+    // of the last write-back serve as long as nothing they read has changed.
+    if (!rows_current()) set_constraints(m);
     const uint64_t rows = m.n_con;
     const uint64_t cols = m.n_var;
     jacobian.reset(rows, cols);
@@ -272,8 +275,31 @@ bool Solver::write_back() {
     if (!unknowns_sized(m, X)) return false;
     store_unknowns();
     positions_changed(m);
-    set_constraints(m);
+    rebuild_rows();
+    number_rows(m);
+    note_rows_built();
     return true;
+}
+
+void Solver::rebuild_rows() {
+    Model& m = *model;
+    // Of the loop rebuild only its clearing of the edge flags can matter to
+    // the builders. The rows stay unnumbered; the residual takes them in list
+    // order, which is the order of their ids.
+    m.clear_edge_flags();
+    build_constraint_set(m, empty_constraint_set(m), m.option);
+}
+
+bool Solver::rows_current() const {
+    const Model& m = *model;
+    return rows_from_.valid && !m.constraintlist.empty() && rows_from_.topology == m.revision.topology &&
+           rows_from_.geometry == m.revision.geometry && rows_from_.conditions == m.revision.conditions &&
+           rows_from_.options == m.option;
+}
+
+void Solver::note_rows_built() {
+    const Model& m = *model;
+    rows_from_ = {true, m.revision.topology, m.revision.geometry, m.revision.conditions, m.option};
 }
 
 void Solver::evaluate_residual() {
@@ -281,15 +307,7 @@ void Solver::evaluate_residual() {
     if (!unknowns_sized(m, X)) return;
     store_unknowns();
     positions_changed(m);
-    // set_constraints without what cannot change while only the unknowns
-    // move: the perimeter loops, the numbering and the consistency check
-    // depend on the topology alone, and of the loop rebuild only its clearing
-    // of the edge flags can matter to the builders. The rows stay unnumbered;
-    // the residual takes them in list order, which is the order of their ids.
-    m.clear_edge_flags();
-    m.constraintlist.clear();
-    m.constraintlist.emplace_back();
-    build_constraint_set(m, m.constraintlist.back(), m.option);
+    rebuild_rows();
     fill_residual(m.constraintlist.back().equality);
 }
 
@@ -356,10 +374,9 @@ bool Solver::step() {
     X.axpby(d, 1.0, 1.0);
     evaluate_residual();
     if (residual.row == 0) {
-        // No search: what set_constraints does after its build completes the
-        // write-back at this point.
-        assign_ids(*model);
-        check_consistency(*model);
+        // No search: the probe's rows, numbered, are the write-back's.
+        number_rows(*model);
+        note_rows_built();
         last_step_times.total = seconds_since(t_start);
         return true;
     }

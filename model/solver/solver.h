@@ -1,7 +1,9 @@
 // The projection step that moves a model while keeping its conditions.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "linalg/dense.h"
 #include "linalg/sparse_matrix.h"
@@ -90,6 +92,22 @@ private:
     // The residual that write_back and update_residual give at X, without the
     // parts of the rebuild that only the topology decides.
     void evaluate_residual();
+    // The condition rows rebuilt for the current positions, unnumbered: the
+    // perimeter loops, the numbering and the consistency check cannot change
+    // while only the unknowns move.
+    void rebuild_rows();
+    // Whether the model still has the rows of the last write-back: no change of
+    // topology, positions, condition inputs or switches since.
+    bool rows_current() const;
+    void note_rows_built();
+
+    // What the rows of the last write-back were built from.
+    struct RowsBuiltFrom {
+        bool valid = false;
+        uint64_t topology = 0, geometry = 0, conditions = 0;
+        std::array<bool, ConstraintOptions::count> options{};
+    };
+    RowsBuiltFrom rows_from_;
 
     Scratch scratch_;
 };
