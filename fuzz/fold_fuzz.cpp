@@ -1,6 +1,8 @@
 // libFuzzer target for the FOLD reader: any bytes give a result, never a
-// crash, a hang or a read out of bounds. A file that loads is also written in
-// both modes and read back, which must succeed whenever it has facets.
+// crash, a hang or a read out of bounds. A file that loads must give a sound
+// model (consistent, every pointer its own), as the tests demand of every
+// edit; it is also written in both modes and read back, which must succeed,
+// soundly, whenever it has facets.
 //
 // PLM_FUZZ_ASSERT_ABORT=1 turns every failed assertion into a crash, to hunt
 // for internal invariants that bad input can break.
@@ -16,6 +18,7 @@
 #include "core/assert.h"
 #include "files/fold_io.h"
 #include "model/consistency.h"
+#include "model/ownership.h"
 #include "model/model.h"
 
 using namespace plm;
@@ -30,6 +33,19 @@ std::string write_and_read(plm::Model& m, bool write_tri) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// A load reported as a success must not hand over a broken mesh.
+void require_sound(plm::Model& m, const char* what) {
+    if (!check_consistency(m)) {
+        std::fprintf(stderr, "%s: loaded, but the consistency check fails\n", what);
+        std::abort();
+    }
+    const std::string unowned = unowned_pointers(m);
+    if (!unowned.empty()) {
+        std::fprintf(stderr, "%s: loaded, but %s", what, unowned.c_str());
+        std::abort();
+    }
 }
 
 }  // namespace
@@ -56,11 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!m.vertlist.empty() || !m.edgelist.empty() || !m.facelist.empty()) std::abort();
         return 0;
     }
-    check_consistency(m);
+    require_sound(m, "input");
     for (bool write_tri : {true, false}) {
         const std::string text = write_and_read(m, write_tri);
         plm::Model back;
-        if (!load_fold_text(back, text) && !m.facelist.empty()) std::abort();
+        if (load_fold_text(back, text))
+            require_sound(back, "written and read back");
+        else if (!m.facelist.empty())
+            std::abort();
     }
     return 0;
 }

@@ -264,7 +264,11 @@ Face* add_face(Model& m, const std::vector<Vert*>& verts, const std::vector<int>
 
 // ---------------------------------------------------------------------------
 
-bool flip_edge(Model& m, Edge* e) {
+namespace {
+
+// flip_edge without the conditions: the reset after a load flips while other
+// facets are still polygons, over which no condition row may be built.
+bool flip_diagonal(Model& m, Edge* e) {
     if (e == nullptr || e->pair == nullptr) return false;
     if (roots_incomplete(m.roots)) count_parts(m);
     Edge* a = e->pair;
@@ -323,6 +327,13 @@ bool flip_edge(Model& m, Edge* e) {
     topology_changed(m);
     e->rest_length = e->length;
     a->rest_length = a->length;
+    return true;
+}
+
+}  // namespace
+
+bool flip_edge(Model& m, Edge* e) {
+    if (!flip_diagonal(m, e)) return false;
     set_constraints(m);
     return true;
 }
@@ -623,7 +634,7 @@ bool flip_folded_diagonals(Model& m, Edge* start, std::unordered_set<const Face*
             const bool untried = !tried.count(o) && !(o->pair && tried.count(o->pair));
             if (std::fabs(o->fold_angle) > pi / 2 && untried) {
                 tried.insert(o);
-                if (flip_edge(m, o)) {
+                if (flip_diagonal(m, o)) {
                     flipped = true;
                     message("flip:e%d\t", o->id);
                 }

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include <unistd.h>
 
 #include "files/fold_io.h"
 #include "model/consistency.h"
@@ -155,6 +158,37 @@ TEST_P(FoldFixture, LoadsOrIsRefusedWithAReason) {
     // only flat edges.
     EXPECT_EQ(count_type(m, plm::edge_mountain), count_assignment(j, "M"));
     EXPECT_EQ(count_type(m, plm::edge_valley), count_assignment(j, "V"));
+}
+
+// A file is read into a model with the target's condition switches, and a
+// polygon whose new diagonal lies folded past a right angle is flipped on the
+// way. No internal check may fail meanwhile: other facets are still polygons
+// then, and no condition row may be built over them. A folded model written
+// as polygons and read back is where such flips happen.
+TEST_P(FoldFixture, ReadBackAsPolygonsWithConditionSwitchesOnWithoutFailedChecks) {
+    PLM_REQUIRE_FIXTURES();
+    const Fixture& f = GetParam();
+    if (f.outcome == Outcome::refused) return;
+    Model first;
+    testing::internal::CaptureStdout();
+    const bool loaded = load_fold(first, fold_dir() + "/" + f.file);
+    const std::string path = (fs::temp_directory_path() / ("plm_fixture_polygons_" + std::to_string(::getpid()) +
+                                                           ".fold")).string();
+    const bool saved = save_fold(first, path, false);
+    Model m;
+    for (int k : {ConstraintOptions::bending, ConstraintOptions::gravity, ConstraintOptions::second_order})
+        m.option[k] = true;
+    const bool ok = load_fold(m, path);
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::remove(path.c_str());
+    ASSERT_TRUE(loaded && saved);
+    if (first.facelist.empty()) return;
+    ASSERT_TRUE(ok) << out;
+    EXPECT_TRUE(check_consistency(m));
+    for (const plm::Face& face : m.facelist) {
+        EXPECT_EQ(face.edge->next->next->next, face.edge) << "not a triangle";
+        EXPECT_TRUE(finite(face.normal));
+    }
 }
 
 std::string fixture_name(const testing::TestParamInfo<Fixture>& info) {
