@@ -153,8 +153,8 @@ std::string fold_text_of(Model& m, bool write_tri) {
     return s.str();
 }
 
-// A grid of quads with jittered heights and some corners left out, as a
-// loaded file leaves it before the triangulation: the polygons the split and
+// A grid of quads with jittered corners and some cells left out, as a reader
+// leaves it before the triangulation: the polygons the split and the
 // triangulation operations need.
 std::unique_ptr<Model> quad_sheet(Rng& rng) {
     const int n = 1 + static_cast<int>(below(rng, 3));
@@ -163,7 +163,10 @@ std::unique_ptr<Model> quad_sheet(Rng& rng) {
     std::vector<Vert*> v;
     for (int j = 0; j <= k; ++j)
         for (int i = 0; i <= n; ++i) {
-            const Vec3 p(i + uniform(rng, -0.2, 0.2), j + uniform(rng, -0.2, 0.2), uniform(rng, -0.3, 0.3));
+            // One draw per statement: the order of the draws is the sequence.
+            const double x = i + uniform(rng, -0.2, 0.2);
+            const double y = j + uniform(rng, -0.2, 0.2);
+            const Vec3 p(x, y, uniform(rng, -0.3, 0.3));
             v.push_back(&m->vertlist.emplace_back(p, p));
         }
     for (int j = 0; j < k; ++j)
@@ -188,8 +191,9 @@ struct Source {
 std::vector<Source> sources() {
     std::vector<Source> out = {
         {"Miura-ori", [](Rng& r) {
-             return test::miura_ori(1 + static_cast<int>(below(r, 4)), 1 + static_cast<int>(below(r, 3)),
-                                    uniform(r, 0, 1.2));
+             const int n = 1 + static_cast<int>(below(r, 4));
+             const int k = 1 + static_cast<int>(below(r, 3));
+             return test::miura_ori(n, k, uniform(r, 0, 1.2));
          }},
         {"degree-4 vertex", [](Rng& r) { return test::degree4_vertex(uniform(r, 0, 1)); }},
         {"tetrahedron", [](Rng&) { return test::tetrahedron(); }},
@@ -460,8 +464,10 @@ const std::vector<Operation>& operations() {
              m.solver.limit_step = true;
              if (!m.vertlist.empty()) {
                  std::string ignored;
-                 const Vec3 drag(uniform(r.rng, -0.1, 0.1), uniform(r.rng, -0.1, 0.1), uniform(r.rng, -0.1, 0.1));
-                 add_drag_forces(m, {pick(m.vertlist, r.rng, ignored, "v")}, drag, uniform(r.rng, 0, 2));
+                 Vec3 drag;
+                 for (double* c : {&drag.x, &drag.y, &drag.z}) *c = uniform(r.rng, -0.1, 0.1);
+                 Vert* v = pick(m.vertlist, r.rng, ignored, "v");
+                 add_drag_forces(m, {v}, drag, uniform(r.rng, 0, 2));
              }
              actuate_main_creases(m, uniform(r.rng, 0, 0.1));
              const int steps = 1 + static_cast<int>(below(r.rng, 3));
