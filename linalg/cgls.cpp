@@ -102,7 +102,8 @@ std::size_t solve_cgls(Vector& x, const Matrix& A, const Vector& b, double tol, 
     return cgls(x, DenseOperator{A}, b, tol, kmax);
 }
 
-std::size_t solve_cgls_sparse(Vector& x, SparseMatrix& A, const Vector& b, double tol, std::size_t kmax) {
+std::size_t solve_cgls_sparse_per_product(Vector& x, SparseMatrix& A, const Vector& b, double tol,
+                                          std::size_t kmax) {
     return cgls(x, SparseOperator(A), b, tol, kmax);
 }
 

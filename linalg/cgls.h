@@ -14,7 +14,11 @@ namespace plm {
 // Returns the number of iterations run.
 std::size_t solve_cgls(Vector& x, const Matrix& A, const Vector& b, double tol, std::size_t kmax);
 
-// The same for a sparse A; one pack serves the whole solve.
+// The same for a sparse A; one pack and one OpenMP team serve the whole solve.
 std::size_t solve_cgls_sparse(Vector& x, SparseMatrix& A, const Vector& b, double tol, std::size_t kmax);
+// The same solve with a parallel region per product and vector loop; the
+// team solve must match it bit for bit. For tests and benchmarks.
+std::size_t solve_cgls_sparse_per_product(Vector& x, SparseMatrix& A, const Vector& b, double tol,
+                                          std::size_t kmax);
 
 }  // namespace plm

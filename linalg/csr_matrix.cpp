@@ -10,10 +10,6 @@ namespace plm {
 
 namespace {
 
-// Rows per partial sum of y.y; threads take whole chunks, so the sum is the
-// same for any number of threads.
-constexpr std::size_t kRowChunk = 1024;
-
 enum class Beta { zero, one, other };
 
 template <Beta mode>
@@ -57,19 +53,20 @@ double multiply_rows(const CsrMatrix& A, const double* x, double alpha, double b
     return norm_even + norm_odd;
 }
 
-double multiply_chunk(const CsrMatrix& A, const double* x, double alpha, double beta, double* y, std::size_t c) {
-    const std::size_t r0 = c * kRowChunk, r1 = std::min(A.rows, r0 + kRowChunk);
+}  // namespace
+
+double csr_multiply_chunk(const CsrMatrix& A, const double* x, double alpha, double beta, double* y,
+                          std::size_t c) {
+    const std::size_t r0 = c * kCsrRowChunk, r1 = std::min(A.rows, r0 + kCsrRowChunk);
     if (beta == 0.0) return multiply_rows<Beta::zero>(A, x, alpha, beta, y, r0, r1);
     if (beta == 1.0) return multiply_rows<Beta::one>(A, x, alpha, beta, y, r0, r1);
     return multiply_rows<Beta::other>(A, x, alpha, beta, y, r0, r1);
 }
 
-// First chunk of thread t of T when the chunks are split into contiguous runs
-// of about equal work (non-zeros plus rows).
-std::size_t first_chunk(const CsrMatrix& A, std::size_t chunks, std::size_t t, std::size_t T) {
+std::size_t csr_first_chunk(const CsrMatrix& A, std::size_t chunks, std::size_t t, std::size_t T) {
     if (t >= T) return chunks;
     const auto work = [&](std::size_t c) {
-        const std::size_t r = std::min(A.rows, c * kRowChunk);
+        const std::size_t r = std::min(A.rows, c * kCsrRowChunk);
         return static_cast<std::size_t>(A.row_ptr[r]) + r;
     };
     const std::size_t target = (work(chunks) * t) / T;
@@ -84,8 +81,6 @@ std::size_t first_chunk(const CsrMatrix& A, std::size_t chunks, std::size_t t, s
     return lo;
 }
 
-}  // namespace
-
 void CsrMatrix::reset(std::size_t r, std::size_t c) {
     rows = r;
     cols = c;
@@ -95,21 +90,21 @@ void CsrMatrix::reset(std::size_t r, std::size_t c) {
 }
 
 double csr_multiply(const CsrMatrix& A, const double* x, double alpha, double beta, double* y) {
-    const std::size_t chunks = (A.rows + kRowChunk - 1) / kRowChunk;
+    const std::size_t chunks = csr_chunks(A);
     if (chunks == 0) return 0.0;
-    if (chunks == 1) return multiply_chunk(A, x, alpha, beta, y, 0);
+    if (chunks == 1) return csr_multiply_chunk(A, x, alpha, beta, y, 0);
 
     plm::ops::PartialSums part(chunks);
     const int threads = plm::ops::team_size(A.nnz() + A.rows, kCsrParallelWork);
     if (threads == 1) {
-        for (std::size_t c = 0; c < chunks; ++c) part[c] = multiply_chunk(A, x, alpha, beta, y, c);
+        for (std::size_t c = 0; c < chunks; ++c) part[c] = csr_multiply_chunk(A, x, alpha, beta, y, c);
     } else {
 #pragma omp parallel num_threads(threads)
         {
             const std::size_t t = omp_get_thread_num(), T = omp_get_num_threads();
-            const std::size_t c1 = first_chunk(A, chunks, t + 1, T);
-            for (std::size_t c = first_chunk(A, chunks, t, T); c < c1; ++c)
-                part[c] = multiply_chunk(A, x, alpha, beta, y, c);
+            const std::size_t c1 = csr_first_chunk(A, chunks, t + 1, T);
+            for (std::size_t c = csr_first_chunk(A, chunks, t, T); c < c1; ++c)
+                part[c] = csr_multiply_chunk(A, x, alpha, beta, y, c);
         }
     }
     return part.total();

@@ -30,8 +30,23 @@ struct CsrMatrix {
 // on the calling thread, larger ones get one thread per this much work.
 inline constexpr std::size_t kCsrParallelWork = std::size_t(1) << 17;
 
+// Rows per partial sum of y.y; threads take whole chunks, so the sum is the
+// same for any number of threads.
+inline constexpr std::size_t kCsrRowChunk = 1024;
+
+inline std::size_t csr_chunks(const CsrMatrix& A) { return (A.rows + kCsrRowChunk - 1) / kCsrRowChunk; }
+
+// The product below for the rows of chunk c alone; returns their part of y.y.
+double csr_multiply_chunk(const CsrMatrix& A, const double* x, double alpha, double beta, double* y,
+                          std::size_t c);
+
+// First chunk of thread t of T when the chunks are split into contiguous runs
+// of about equal work (non-zeros plus rows); t == T gives `chunks`.
+std::size_t csr_first_chunk(const CsrMatrix& A, std::size_t chunks, std::size_t t, std::size_t T);
+
 // y := alpha*A*x + beta*y for the A.rows elements of y and A.cols of x;
-// returns the new y.y. beta == 0 overwrites y. x and y must not overlap.
+// returns the new y.y, the chunks' parts added in chunk order. beta == 0
+// overwrites y. x and y must not overlap.
 // The result does not depend on the number of threads.
 double csr_multiply(const CsrMatrix& A, const double* x, double alpha, double beta, double* y);
 

@@ -70,35 +70,45 @@ void axpby(std::size_t n, double a, const double* x, double b, double* y) {
     }
 }
 
-double axpy_norm2(std::size_t n, double a, const double* x, double* y) {
-    return chunked_sum(n, [=](std::size_t b, std::size_t e) {
-        double s0 = 0, s1 = 0;
-        std::size_t i = b;
-        for (; i + 2 <= e; i += 2) {
-            const double v0 = y[i] + a * x[i];
-            const double v1 = y[i + 1] + a * x[i + 1];
-            y[i] = v0;
-            y[i + 1] = v1;
-            s0 += v0 * v0;
-            s1 += v1 * v1;
-        }
-        for (; i < e; ++i) {
-            const double v = y[i] + a * x[i];
-            y[i] = v;
-            s0 += v * v;
-        }
-        return s0 + s1;
-    });
+double axpy_norm2_range(std::size_t begin, std::size_t end, double a, const double* x, double* y) {
+    double s0 = 0, s1 = 0;
+    std::size_t i = begin;
+    for (; i + 2 <= end; i += 2) {
+        const double v0 = y[i] + a * x[i];
+        const double v1 = y[i + 1] + a * x[i + 1];
+        y[i] = v0;
+        y[i + 1] = v1;
+        s0 += v0 * v0;
+        s1 += v1 * v1;
+    }
+    for (; i < end; ++i) {
+        const double v = y[i] + a * x[i];
+        y[i] = v;
+        s0 += v * v;
+    }
+    return s0 + s1;
 }
 
-void cgls_update(std::size_t n, double alpha, double beta, const double* s, double* x, double* p) {
-    const long long m = static_cast<long long>(n);
-    const int threads = team_size(n, kParallelLength);
-#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
-    for (long long i = 0; i < m; ++i) {
+double axpy_norm2(std::size_t n, double a, const double* x, double* y) {
+    return chunked_sum(n, [=](std::size_t b, std::size_t e) { return axpy_norm2_range(b, e, a, x, y); });
+}
+
+void cgls_update_range(std::size_t begin, std::size_t end, double alpha, double beta, const double* s, double* x,
+                       double* p) {
+    for (std::size_t i = begin; i < end; ++i) {
         const double pi = p[i];
         x[i] += alpha * pi;
         p[i] = s[i] + beta * pi;
+    }
+}
+
+void cgls_update(std::size_t n, double alpha, double beta, const double* s, double* x, double* p) {
+    const int threads = team_size(n, kParallelLength);
+    if (threads == 1) return cgls_update_range(0, n, alpha, beta, s, x, p);
+#pragma omp parallel num_threads(threads)
+    {
+        const std::size_t t = omp_get_thread_num(), T = omp_get_num_threads();
+        cgls_update_range(n * t / T, n * (t + 1) / T, alpha, beta, s, x, p);
     }
 }
 

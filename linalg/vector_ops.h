@@ -50,11 +50,16 @@ double dot(std::size_t n, const double* x, const double* y);
 // overwritten, so a NaN or Inf already in y does not survive.
 void axpby(std::size_t n, double a, const double* x, double b, double* y);
 
-// y := y + a*x; returns the new y.y.
+// y := y + a*x; returns the new y.y, summed over chunks of kChunk elements.
 double axpy_norm2(std::size_t n, double a, const double* x, double* y);
+// The same on elements [begin, end) alone (one chunk's part of the sum).
+double axpy_norm2_range(std::size_t begin, std::size_t end, double a, const double* x, double* y);
 
 // The two updates that end a CGLS iteration, in one pass:
 // x := x + alpha*p (with the old p), then p := s + beta*p.
 void cgls_update(std::size_t n, double alpha, double beta, const double* s, double* x, double* p);
+// The same on elements [begin, end) alone.
+void cgls_update_range(std::size_t begin, std::size_t end, double alpha, double beta, const double* s, double* x,
+                       double* p);
 
 }  // namespace plm::ops

@@ -39,21 +39,10 @@ const Edge* fan_backward(const Edge* q) { return q->pair ? q->pair->prev : nullp
 
 }  // namespace
 
-void Edge::update() {
-    if (!PLM_ASSERT_MSG(this->prev != nullptr, "this->prev != nullptr")) return;
-    if (!PLM_ASSERT_MSG(this->prev->prev != nullptr, "this->prev->prev != nullptr")) return;
-    if (!PLM_ASSERT_MSG(this->next != nullptr, "this->next != nullptr")) return;
-    if (!PLM_ASSERT_MSG(this->next->next != nullptr, "this->next->next != nullptr")) return;
-    if (!PLM_ASSERT_MSG(vert != nullptr, "this->vert != nullptr")) return;
-    PLM_ASSERT_MSG(pair != nullptr, "this->pair != nullptr");
-    const Vert* tail = pair && pair->vert ? pair->vert : prev->vert;
-    if (!PLM_ASSERT_MSG(tail != nullptr, "this->pair->vert != nullptr")) return;
+void Edge::update_corner() {
+    // Compose the rotations of the fan from the head to the other corners of
+    // the loop: one step for a triangle.
     const vector3dT<double> H = vert->pos;
-    const vector3dT<double> T = tail->pos;
-
-    // Corner at the head: compose the rotations of the fan from the head to
-    // the other corners of the loop (one step for a triangle; the whole
-    // boundary loop for a half-edge without facet).
     double c = 1, s = 0;
     const Edge* a = prev;
     const Edge* b = prev->prev;
@@ -89,6 +78,61 @@ void Edge::update() {
         cot = 0;
     }
     while (sector < 0) sector += 2 * pi;
+}
+
+void Edge::update_boundary_corner(const vector3dT<double>& loop_normal) {
+    if (face || !vert || !next || !next->vert || !prev || !prev->prev) return;
+    // A loop without area (a slit) has no side to measure from: walk it.
+    if (loop_normal.abs2() == 0) {
+        update_corner();
+        return;
+    }
+    const Vert* tail = pair && pair->vert ? pair->vert : (prev ? prev->vert : nullptr);
+    if (!tail) return;
+    // The corner of the loop's own outline at the head, counter-clockwise
+    // about the loop's normal from the next corner round to the tail: the
+    // interior angle of the outline, as a walk over the whole loop gives it
+    // wherever the whole loop is in view from the head.
+    // Off the loop's plane the corner is the angle between the two sides, on
+    // the side the normal gives.
+    const vector3dT<double> u = next->vert->pos - vert->pos;
+    const vector3dT<double> v = tail->pos - vert->pos;
+    const double m = std::sqrt(u.abs2() * v.abs2());
+    double c = 1, s = 0;
+    if (m == 0 || !std::isfinite(m)) {
+        message("degenerate vert\n");
+    } else {
+        const vector3dT<double> w = u.cross(v);
+        c = u.dot(v) / m;
+        s = (w.dot(loop_normal) < 0 ? -w.abs() : w.abs()) / m;
+    }
+    sector_cos = c;
+    sector_sin = s;
+    sector = std::atan2(s, c);
+    if (sector < 0) sector += 2 * pi;
+    cot = 0;
+}
+
+void Edge::update() {
+    if (!PLM_ASSERT_MSG(this->prev != nullptr, "this->prev != nullptr")) return;
+    if (!PLM_ASSERT_MSG(this->prev->prev != nullptr, "this->prev->prev != nullptr")) return;
+    if (!PLM_ASSERT_MSG(this->next != nullptr, "this->next != nullptr")) return;
+    if (!PLM_ASSERT_MSG(this->next->next != nullptr, "this->next->next != nullptr")) return;
+    if (!PLM_ASSERT_MSG(vert != nullptr, "this->vert != nullptr")) return;
+    PLM_ASSERT_MSG(pair != nullptr, "this->pair != nullptr");
+    const Vert* tail = pair && pair->vert ? pair->vert : prev->vert;
+    if (!PLM_ASSERT_MSG(tail != nullptr, "this->pair->vert != nullptr")) return;
+    const vector3dT<double> H = vert->pos;
+    const vector3dT<double> T = tail->pos;
+
+    // Corner at the head. A half-edge without facet gets its corner from its
+    // boundary loop as a whole (update_boundary_corner), which needs the
+    // loop's normal: walking the loop from every one of its half-edges would
+    // cost the square of the boundary's length.
+    if (face)
+        update_corner();
+    else
+        cot = 0;
 
     length2d = (xy_of(tail) - xy_of(vert)).abs();
 
@@ -130,10 +174,11 @@ void Edge::update() {
     fold_weight0 = -(1 - t) * inv_height;
     fold_weight1 = -t * inv_height;
 
-    if (!(NF.abs() > 0) || !(NP.abs() > 0)) {
-        fold_angle = 0;
-        return;
-    }
+    fold_angle = hinge_angle(NF, NP);
+}
+
+double Edge::hinge_angle(const vector3dT<double>& NF, const vector3dT<double>& NP) const {
+    if (!(NF.abs() > 0) || !(NP.abs() > 0)) return 0;
     double phi = std::atan2(-NF.cross(NP).dot(dir), NF.dot(NP));
     // Unwrap into the window centred on half the target, so a crease folded
     // past +-pi keeps counting instead of jumping to the other sign.
@@ -142,7 +187,27 @@ void Edge::update() {
     } else if (phi < target_fold_angle / 2 - pi) {
         phi += 2 * pi;
     }
-    fold_angle = phi;
+    return phi;
+}
+
+void Edge::update_hinge() {
+    if (!PLM_ASSERT_MSG(this->prev != nullptr, "this->prev != nullptr")) return;
+    if (!PLM_ASSERT_MSG(this->prev->prev != nullptr, "this->prev->prev != nullptr")) return;
+    if (!PLM_ASSERT_MSG(this->next != nullptr, "this->next != nullptr")) return;
+    if (!PLM_ASSERT_MSG(vert != nullptr, "this->vert != nullptr")) return;
+    PLM_ASSERT_MSG(pair != nullptr, "this->pair != nullptr");
+    const Vert* tail = pair && pair->vert ? pair->vert : prev->vert;
+    if (!PLM_ASSERT_MSG(tail != nullptr, "this->pair->vert != nullptr")) return;
+    const vector3dT<double> H = vert->pos;
+    length2d = (xy_of(tail) - xy_of(vert)).abs();
+    const vector3dT<double> d = tail->pos - H;
+    const vector3dT<double> u = prev->prev->vert ? prev->prev->vert->pos - H : vector3dT<double>{};
+    const Edge* pair_third =
+        pair && pair->face && pair->prev && pair->prev->pair ? pair->prev->pair : nullptr;
+    const vector3dT<double> w = pair_third && pair_third->vert ? pair_third->vert->pos - H : -u;
+    length = std::max(d.abs(), 1e-20);
+    dir = -d / length;
+    fold_angle = hinge_angle(u.cross(d), d.cross(w));
 }
 
 Edge* Edge::skip_aux_edges(Edge* edge, bool forward) {
@@ -305,7 +370,9 @@ void Face::update() {
         const vector3dT<double> d = v->vert->pos - loop_tail(v)->pos;
         v->length = std::max(d.abs(), 1e-10);
         v->dir = d / v->length;
-        if (v->pair) {
+        // A pair with a facet of its own gets the same numbers from it; only a
+        // half-edge without facet takes them from here.
+        if (v->pair && !v->pair->face) {
             v->pair->length = v->length;
             v->pair->dir = -v->dir;
         }

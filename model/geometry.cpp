@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
 #include <numbers>
 
 #include "core/assert.h"
@@ -38,19 +41,79 @@ void bending_load(Edge& e, double hm) {
     e.next->vert->load -= f * (cot_tail + cot_head);
 }
 
+// f on every item, split over the OpenMP team when there are enough of them;
+// each call writes only its own element.
+template <class T, class F>
+void parallel_each(const std::vector<T*>& items, F f) {
+    const std::int64_t n = static_cast<std::int64_t>(items.size());
+#pragma omp parallel for schedule(static) if (n > 4096)
+    for (std::int64_t i = 0; i < n; ++i) f(items[static_cast<size_t>(i)]);
+}
+
+// The corners of the half-edges without facet, loop by loop: each loop's
+// vector area once, then every corner from its neighbours alone.
+void update_boundary_corners(Model& m) {
+    std::unordered_set<const Edge*> done;
+    std::vector<Edge*> loop;
+    for (Edge& e : m.edgelist) {
+        if (e.face || done.count(&e)) continue;
+        loop.clear();
+        Edge* h = &e;
+        do {
+            loop.push_back(h);
+            done.insert(h);
+            h = h->next;
+        } while (h && h != &e && !h->face && !done.count(h) && loop.size() <= m.edgelist.size());
+        // Vector area about the first corner, which keeps the sums small.
+        vector3dT<double> area{0, 0, 0};
+        double extent2 = 0;
+        const vector3dT<double> o = loop.front()->vert ? loop.front()->vert->pos : vector3dT<double>{};
+        for (size_t i = 0; i < loop.size(); ++i) {
+            const Vert* a = loop[i]->vert;
+            const Vert* b = loop[(i + 1) % loop.size()]->vert;
+            if (!a || !b) continue;
+            area += (a->pos - o).cross(b->pos - o);
+            extent2 = std::max(extent2, (a->pos - o).abs2());
+        }
+        vector3dT<double> normal{0, 0, 0};
+        const double a2 = area.abs2();
+        if (a2 > 1e-24 * extent2 * extent2 && std::isfinite(a2)) normal = area / std::sqrt(a2);
+        for (Edge* x : loop) x->update_boundary_corner(normal);
+    }
+}
+
 }  // namespace
 
 void update_geometry(Model& m) {
+    // The elements as arrays, so the passes that read positions only and
+    // write their own element run on the OpenMP team. A half-edge of a
+    // triangle needs only its hinge (its facet's update gives the rest); the
+    // others (without facet, or of a polygon not yet split) read their
+    // neighbours' lengths and stay in list order on this thread.
+    thread_local std::vector<Edge*> hinges, others;
+    thread_local std::vector<Face*> faces;
+    thread_local std::vector<Vert*> verts;
+    hinges.clear();
+    others.clear();
+    faces.clear();
+    verts.clear();
     for (Edge& e : m.edgelist) {
         e.force_density_ratio = m.force_density_ratio;
         e.flexibility = m.triangulation_flexibility;
         e.valley_limit = m.valley_limit;
         e.mountain_limit = m.mountain_limit;
         e.thin_limit = m.thin_limit;
-        e.update();
+        const bool triangle = e.face && e.next && e.next->next && e.next->next->next == &e;
+        (triangle ? hinges : others).push_back(&e);
     }
-    for (Face& f : m.facelist) f.update();
-    for (Vert& v : m.vertlist) v.update();
+    for (Face& f : m.facelist) faces.push_back(&f);
+    for (Vert& v : m.vertlist) verts.push_back(&v);
+
+    parallel_each(hinges, [](Edge* e) { e->update_hinge(); });
+    for (Edge* e : others) e->update();
+    update_boundary_corners(m);
+    parallel_each(faces, [](Face* f) { f->update(); });
+    parallel_each(verts, [](Vert* v) { v->update(); });
     for (Vert& v : m.vertlist)
         v.load = v.support ? vector3dT<double>(0, 0, -m.support_load.value) : vector3dT<double>{};
     if (m.option[ConstraintOptions::bending]) {

@@ -7,6 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config ccache git
   libwxgtk3.2-dev libgl-dev libglu1-mesa-dev
   nlohmann-json3-dev libtinyxml2-dev
+  chromium libpng-dev  # the rendering test paints SVG drawings and reads the picture
   libopenblas64-dev
   libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
   xvfb xauth locales-all

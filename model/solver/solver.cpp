@@ -351,8 +351,16 @@ bool Solver::step() {
     b.axpby(residual, -1.0, 0.0);
     Vector d = motion;
     const double tol = std::max(1e-4 * m, precision);
-    last_step_times.iterations =
-        solve_cgls_sparse(d, jacobian, b, tol, size_t(std::max(max_iteration, 0)));
+    const std::size_t kmax = std::size_t(std::max(max_iteration, 0));
+    // The exact least-norm correction, which conjugate gradients only
+    // approach. A step held to one iteration (Ctrl) keeps conjugate
+    // gradients, and so does a system the factorisation refuses.
+    if (kmax > 1 && scratch_.least_norm.solve(d, jacobian, b, tol)) {
+        last_step_times.factorisations = scratch_.least_norm.report().solved ? 1 : 0;
+    } else {
+        d = motion;
+        last_step_times.iterations = solve_cgls_sparse(d, jacobian, b, tol, kmax);
+    }
     last_step_times.least_squares = seconds_since(t_solve);
     if (!all_finite(d)) {
         message("step refused: correction not finite\n");

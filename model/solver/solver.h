@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "linalg/dense.h"
+#include "linalg/least_norm.h"
 #include "linalg/sparse_matrix.h"
 #include "model/constraints/constraint.h"
 #include "model/solver/gradient.h"
@@ -23,7 +24,8 @@ public:
         double least_squares = 0;  // the projection solve
         double line_search = 0;    // probes and the final write-back
         double total = 0;
-        std::size_t iterations = 0;  // of the projection solve
+        std::size_t iterations = 0;  // of the projection solve by conjugate gradients
+        int factorisations = 0;      // of the exact projection (0 or 1)
         int probes = 0;
     };
 
@@ -74,12 +76,16 @@ private:
     struct Scratch {
         GradientRow row;
         SparseMatrix actuation;
+        // The exact correction; keeps its symbolic analysis while the
+        // Jacobian's pattern stays the same.
+        LeastNormSolver least_norm;
         Scratch() = default;
         Scratch(const Scratch&) {}
         Scratch& operator=(const Scratch&) { return *this; }
         void clear() {
             row = GradientRow();
             actuation = SparseMatrix();
+            least_norm.forget();
         }
     };
 

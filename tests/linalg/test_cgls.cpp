@@ -234,3 +234,52 @@ TEST(Cgls, LargeSparseSolveConvergesAndIgnoresThreadCount) {
     multiply_transposed(g0, A, b);
     EXPECT_LT(std::sqrt(g.dot(g) / g0.dot(g0)), 1e-10);
 }
+
+TEST(Cgls, TeamSolveMatchesPerProductSolveBitForBit) {
+    // Sizes on both sides of the team threshold and of the chunk sizes, and
+    // the stopping paths: iteration bound, tolerance, a residual already small.
+    struct Case {
+        const char* name;
+        std::size_t n;
+        double tol;  // as a fraction of the starting |b - A x0|^2
+        std::size_t kmax;
+    };
+    const Case cases[] = {
+        {"tiny, to the bound", 300, 0.0, 25},
+        {"one chunk short of threads", 5000, 0.0, 30},
+        {"large, to the bound", 60000, 0.0, 30},
+        {"large, stops on tol", 60000, 0.6, 1000},
+        {"large, one iteration", 60000, 0.0, 1},
+        {"large, tol above the start", 60000, 2.0, 100},
+    };
+    for (const Case& c : cases) {
+        Lcg rng(101);
+        SparseMatrix A(c.n + c.n / 2, c.n);
+        for (std::size_t i = 0; i < c.n; ++i) {
+            A.add(i, i, 1.0 + 0.1 * rng.next());
+            A.add(i, rng.below(c.n), 0.3 * rng.next());
+        }
+        for (std::size_t i = c.n; i < c.n + c.n / 2; ++i)
+            for (int k = 0; k < 5; ++k) A.add(i, rng.below(c.n), rng.next());
+        const Vector b = random_vector(A.get_row(), 102), x0 = random_vector(c.n, 103);
+        Vector r0 = b;
+        multiply(r0, A, x0, -1.0, 1.0);
+        const double tol = c.tol * r0.dot(r0);
+
+        Vector reference = x0;
+        std::size_t k_ref;
+        {
+            ThreadCount one(1);
+            k_ref = solve_cgls_sparse_per_product(reference, A, b, tol, c.kmax);
+        }
+        if (c.tol > 0 && c.tol < 1) {
+            EXPECT_LT(k_ref, c.kmax) << c.name << ": the tolerance must end it";
+        }
+        for (int threads : {1, 3, 4, 8}) {
+            ThreadCount count(threads);
+            Vector x = x0;
+            EXPECT_EQ(solve_cgls_sparse(x, A, b, tol, c.kmax), k_ref) << c.name << ", " << threads;
+            EXPECT_EQ(x.data, reference.data) << c.name << ", " << threads << " threads";
+        }
+    }
+}

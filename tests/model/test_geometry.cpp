@@ -10,6 +10,7 @@
 #include "core/constants.h"
 #include "model/geometry.h"
 #include "model/model.h"
+#include "model/topology_edits.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fixtures.h"
 
@@ -694,4 +695,109 @@ TEST(MountainValleyConsistency, ResidualTable) {
     EXPECT_EQ(half_edge(*m, 1, 2)->mv_consistency_residual(), 0);  // boundary
     half_edge(*m, 2, 0)->type = half_edge(*m, 0, 2)->type = plm::edge_unassigned;
     EXPECT_EQ(half_edge(*m, 2, 0)->mv_consistency_residual(), 0);  // not a mountain or valley
+}
+
+namespace {
+
+// The boundary corner as a walk over the whole loop gives it: the angles that
+// the loop's other sides subtend at the head, added up without sign. The walk
+// is well defined where the loop is in view from the head: seen from there,
+// its sides turn one way only (about `normal`).
+struct Walked {
+    double corner = 0;
+    bool in_view = true;
+};
+Walked walked_boundary_corner(const Edge& e, const Vec3& normal) {
+    const Vec3 h = e.vert->pos;
+    Walked w;
+    int sign = 0;
+    for (const Edge* a = e.prev; a->prev != &e; a = a->prev) {
+        const Vec3 u = a->prev->vert->pos - h, v = a->vert->pos - h;
+        w.corner += std::atan2(u.cross(v).abs(), u.dot(v));
+        const int turn = u.cross(v).dot(normal) > 0 ? 1 : -1;
+        if (sign != 0 && turn != sign) w.in_view = false;
+        sign = turn;
+    }
+    return w;
+}
+
+// Rotation about a tilted axis, so that no test plane is a coordinate plane.
+Vec3 tilted(const Vec3& p) {
+    Vec3 q = p;
+    q.rotate(Vec3(1, 2, 3) / Vec3(1, 2, 3).abs(), 37.0);
+    return q + Vec3(0.3, -1.2, 2.5);
+}
+
+}  // namespace
+
+TEST(BoundaryCorner, EqualsTheWalkOverTheLoopWhereTheLoopIsInView) {
+    struct Case {
+        const char* what;
+        std::vector<Vec3> pos;
+        std::vector<std::vector<int>> faces;
+    };
+    // Planar outlines in a tilted plane.
+    const std::vector<Case> cases = {
+        {"square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 3}}},
+        {"dart with a reflex corner",
+         {{0, 0, 0}, {2, -1, 0}, {1, 0, 0}, {2, 1, 0}},
+         {{0, 1, 2}, {0, 2, 3}}},
+        {"square with a square hole",
+         {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}, {1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}},
+         {{0, 1, 5}, {0, 5, 4}, {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Vec3> pos;
+        for (const Vec3& p : c.pos) pos.push_back(tilted(p));
+        auto m = plm::test::build_model(pos, c.faces);
+        const Vec3 plane_normal = tilted(Vec3(0, 0, 1)) - tilted(Vec3(0, 0, 0));
+        int checked = 0;
+        for (const Edge& e : m->edgelist) {
+            if (e.face) continue;
+            // Either side of the plane: a hole's loop runs the other way.
+            Walked w = walked_boundary_corner(e, plane_normal);
+            if (!w.in_view) w = walked_boundary_corner(e, -plane_normal);
+            if (!w.in_view) continue;
+            EXPECT_NEAR(e.sector, w.corner, 1e-12) << c.what;
+            EXPECT_NEAR(e.sector_cos, std::cos(e.sector), 1e-12) << c.what;
+            EXPECT_NEAR(e.sector_sin, std::sin(e.sector), 1e-12) << c.what;
+            ++checked;
+        }
+        EXPECT_GT(checked, 0) << c.what;
+    }
+}
+
+TEST(BoundaryCorner, FollowsTheOutlineWhereAWalkWouldOvercount) {
+    // An L-shaped sheet: from the inner corner the far arm hides part of the
+    // outline, and the unsigned walk counts those sides twice. The corner is
+    // the outline's own interior angle: 270 degrees at the inner corner, 90 at
+    // the others.
+    const std::vector<Vec3> pos = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};
+    auto m = plm::test::build_model(pos, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}});
+    for (const Edge& e : m->edgelist) {
+        if (e.face) continue;
+        const double expected = e.vert == vert_at(*m, 3) ? 1.5 * pi : 0.5 * pi;
+        EXPECT_NEAR(e.sector, expected, 1e-12) << "corner at vertex " << e.vert->id;
+    }
+}
+
+TEST(BoundaryCorner, StaysFiniteOnFoldedAndSlitBoundaries) {
+    // A folded Miura-ori has a zigzag, non-planar outline; a cut interior edge
+    // leaves a two-sided slit without area.
+    auto miura = plm::test::miura_ori(4, 4, 0.8);
+    // The crease from (2, 2) to (2, 3): both ends inside the sheet.
+    Edge* inner = half_edge(*miura, plm::test::miura_index(4, 2, 2), plm::test::miura_index(4, 2, 3));
+    ASSERT_NE(inner, nullptr);
+    ASSERT_TRUE(plm::cut_edge(*miura, inner));
+    int slit = 0;
+    for (const Edge& e : miura->edgelist) {
+        if (e.face) continue;
+        EXPECT_TRUE(std::isfinite(e.sector) && e.sector >= 0 && e.sector < 2 * pi);
+        EXPECT_NEAR(std::hypot(e.sector_cos, e.sector_sin), 1, 1e-12);
+        if (e.next->next == &e) {
+            ++slit;
+            EXPECT_EQ(e.sector, 0);  // a slit closes on itself at both ends
+        }
+    }
+    EXPECT_EQ(slit, 2);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -505,6 +506,63 @@ TEST(Folding, MiuraOriFoldsRigidly) {
             EXPECT_LT(std::fabs(e.fold_angle), 1e-6);  // quads stay planar
         } else {
             EXPECT_NEAR(e.length, 1.0, 1e-6);  // sides a = b = 1
+        }
+    }
+}
+
+TEST(Folding, DesignModeMakesAPerturbedSheetDevelopableFlatFoldableAndPlanar) {
+    // A flat 4 by 4 Miura-ori pattern (a 3 by 3 grid of degree-four
+    // vertices) lifted onto a bowl, every vertex moved a little at random: no
+    // condition holds at the start. The three families together are badly
+    // conditioned (conjugate gradients, capped at the row count, remove a few
+    // percent of the error per step and stall); the exact projection must
+    // bring every row to rounding level in a bounded number of steps.
+    plm::test::Sheet sheet = plm::test::miura_ori_sheet(4, 4, 0);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> jitter(-0.02, 0.02);
+    for (Vec3& p : sheet.pos) p += Vec3(jitter(rng), jitter(rng), jitter(rng) + (p.x * p.x + p.y * p.y) / 10);
+    auto m = plm::test::build_model(sheet);
+    m->option.fill(false);
+    for (int k : {Opt::develop, Opt::flat, Opt::planar}) m->option[k] = true;
+    set_constraints(*m);
+    m->solver.max_iteration = m->max_num_iteration;
+
+    auto worst_row = [&] {
+        double worst = 0;
+        for (const plm::Constraint& c : m->constraintlist.front().equality) worst = std::max(worst, std::fabs(c.value));
+        return worst;
+    };
+    const double start = worst_row();
+    ASSERT_GT(start, 1e-3);
+    int steps = 0;
+    while (worst_row() > 1e-8 && steps < 40) {
+        ASSERT_TRUE(app_step(*m));
+        set_constraints(*m);
+        ++steps;
+    }
+    EXPECT_LE(worst_row(), 1e-8) << "after " << steps << " steps, from " << start;
+    // Independently of the rows: at every inner vertex the sectors between
+    // creases (a flat diagonal splits a sector) add up to 2 pi (developable)
+    // and alternately to 0 (Kawasaki), and every quad stays planar.
+    for (const Vert& v : m->vertlist) {
+        if (v.boundary) continue;
+        std::vector<double> sectors{0};
+        const Edge* first = v.edge.front();
+        while (first->type == plm::edge_flat) first = first->pair->next;
+        const Edge* o = first;
+        do {
+            const Edge* in = o->pair;  // head v
+            sectors.back() += in->sector;
+            o = in->next;
+            if (o != first && o->type != plm::edge_flat) sectors.push_back(0);
+        } while (o != first);
+        ASSERT_EQ(sectors.size(), 4u);
+        EXPECT_NEAR(sectors[0] + sectors[1] + sectors[2] + sectors[3], 2 * pi, 1e-8);
+        EXPECT_NEAR(sectors[0] - sectors[1] + sectors[2] - sectors[3], 0, 1e-8);
+    }
+    for (const Edge& e : m->edgelist) {
+        if (e.type == plm::edge_flat) {
+            EXPECT_LT(std::fabs(e.fold_angle), 1e-8);
         }
     }
 }

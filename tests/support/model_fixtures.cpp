@@ -6,11 +6,13 @@
 #include "model/numbering.h"
 #include "model/ownership.h"
 #include "model/parts.h"
+#include "model/topology_edits.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -221,6 +223,37 @@ bool tangle_boundary_loops(Vert& v) {
     in[1]->next = n0;
     n0->prev = in[1];
     return true;
+}
+
+std::unique_ptr<Model> polygon_model(const std::vector<Vec3>& pts, bool fresh) {
+    auto m = std::make_unique<Model>();
+    std::vector<Vert*> vs;
+    for (const Vec3& p : pts) vs.push_back(&m->vertlist.emplace_back(p, p));
+    Face* f = add_face(*m, vs, {});
+    std::vector<Edge*> inner;
+    Edge* h = f->edge;
+    do {
+        inner.push_back(h);
+        h = h->next;
+    } while (h != f->edge);
+    std::map<Edge*, Edge*> twin;
+    for (Edge* in : inner) {
+        Edge* b = &m->edgelist.emplace_back();
+        b->vert = in->prev->vert;
+        b->pair = in;
+        in->pair = b;
+        in->vert->edge.push_back(b);
+        twin[in] = b;
+    }
+    for (Edge* in : inner) {
+        twin[in]->next = twin[in->prev];
+        twin[in]->prev = twin[in->next];
+    }
+    mark_boundary(*m);
+    build_perimeter_loops(*m);
+    if (!fresh) update_all(*m);
+    assign_ids(*m);
+    return m;
 }
 
 Vert* vert_at(Model& model, int index) {

@@ -1,0 +1,144 @@
+#include "linalg/least_norm.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <omp.h>
+
+#include "core/assert.h"
+#include "linalg/vector_ops.h"
+
+namespace plm {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+bool finite(const std::vector<double>& v) {
+    for (double e : v)
+        if (!std::isfinite(e)) return false;
+    return true;
+}
+
+}  // namespace
+
+void LeastNormSolver::forget() {
+    have_pattern_ = false;
+    cholesky_.clear();
+}
+
+bool LeastNormSolver::same_pattern(const CsrMatrix& J) const {
+    return have_pattern_ && J.rows == rows_ && J.cols == cols_ && J.row_ptr.size() == row_ptr_.size() &&
+           J.col_idx.size() == col_idx_.size() &&
+           std::memcmp(J.row_ptr.data(), row_ptr_.data(), row_ptr_.size() * sizeof(int64_t)) == 0 &&
+           std::memcmp(J.col_idx.data(), col_idx_.data(), col_idx_.size() * sizeof(int32_t)) == 0;
+}
+
+void LeastNormSolver::analyse(const CsrMatrix& J, const CsrMatrix& Jt) {
+    rows_ = J.rows;
+    cols_ = J.cols;
+    row_ptr_ = J.row_ptr;
+    col_idx_ = J.col_idx;
+
+    // Row j >= i joins column i when the two rows of J share an unknown.
+    normal_ptr_.assign(rows_ + 1, 0);
+    normal_idx_.clear();
+    std::vector<int32_t> mark(rows_, -1);
+    for (std::size_t i = 0; i < rows_; ++i) {
+        const int64_t start = int64_t(normal_idx_.size());
+        for (int64_t p = J.row_ptr[i]; p < J.row_ptr[i + 1]; ++p) {
+            const std::size_t k = std::size_t(J.col_idx[p]);
+            for (int64_t q = Jt.row_ptr[k]; q < Jt.row_ptr[k + 1]; ++q) {
+                const int32_t j = Jt.col_idx[q];
+                if (std::size_t(j) < i || mark[j] == int32_t(i)) continue;
+                mark[j] = int32_t(i);
+                normal_idx_.push_back(j);
+            }
+        }
+        std::sort(normal_idx_.begin() + start, normal_idx_.end());
+        normal_ptr_[i + 1] = int64_t(normal_idx_.size());
+    }
+    normal_val_.assign(normal_idx_.size(), 0.0);
+    have_pattern_ = cholesky_.analyse(rows_, normal_ptr_, normal_idx_);
+    ++analyses_;
+}
+
+double LeastNormSolver::normal_values(const CsrMatrix& J) {
+    const long long n = static_cast<long long>(rows_);
+    const int threads = plm::ops::team_size(normal_idx_.size() * 8, std::size_t(1) << 16);
+    double largest = 0.0;
+    spread_.resize(std::size_t(threads));
+    // Every use puts back the zeros it overwrote, so a kept vector is clean.
+    for (std::vector<double>& d : spread_)
+        if (d.size() != cols_) d.assign(cols_, 0.0);
+#pragma omp parallel num_threads(threads) if (threads > 1) reduction(max : largest)
+    {
+        // Row i of J spread over the unknowns; each entry of column i is then
+        // a short dot product with another row.
+        std::vector<double>& dense = spread_[std::size_t(omp_get_thread_num())];
+#pragma omp for schedule(dynamic, 256)
+        for (long long i = 0; i < n; ++i) {
+            for (int64_t p = J.row_ptr[i]; p < J.row_ptr[i + 1]; ++p) dense[J.col_idx[p]] = J.val[p];
+            for (int64_t q = normal_ptr_[i]; q < normal_ptr_[i + 1]; ++q) {
+                const std::size_t j = std::size_t(normal_idx_[q]);
+                double s = 0.0;
+                for (int64_t p = J.row_ptr[j]; p < J.row_ptr[j + 1]; ++p) s += J.val[p] * dense[J.col_idx[p]];
+                normal_val_[q] = s;
+                if (j == std::size_t(i)) largest = std::max(largest, s);
+            }
+            for (int64_t p = J.row_ptr[i]; p < J.row_ptr[i + 1]; ++p) dense[J.col_idx[p]] = 0.0;
+        }
+    }
+    return largest;
+}
+
+bool LeastNormSolver::solve(Vector& x, SparseMatrix& J, const Vector& b, double tol) {
+    report_ = Report();
+    bool ok = PLM_ASSERT_MSG(x.row == J.get_col(), "x.row == A.col");
+    ok = PLM_ASSERT_MSG(b.row == J.get_row(), "b.row == A.row") && ok;
+    if (!ok || !plm::detail::sized(x) || !plm::detail::sized(b)) return false;
+    if (b.row == 0) return true;
+    J.pack();
+    const CsrMatrix& A = J.csr();
+    if (!finite(x.data) || !finite(b.data) || !finite(A.val)) return false;
+
+    // The residual of the start first: a start within tol needs no factor.
+    Clock::time_point t0 = Clock::now();
+    rhs_.assign(b.data.begin(), b.data.end());
+    report_.residual2_before = csr_multiply(A, x.data.data(), -1.0, 1.0, rhs_.data());
+    if (tol > report_.residual2_before) return true;
+    report_.solve = seconds_since(t0);
+
+    t0 = Clock::now();
+    if (!same_pattern(A)) {
+        forget();
+        analyse(A, J.csr_transposed());
+        report_.analysed = true;
+        report_.analysis = seconds_since(t0);
+        if (!have_pattern_) return false;
+        t0 = Clock::now();
+    }
+    const double largest = normal_values(A);
+    report_.product = seconds_since(t0);
+
+    // eps relative to the matrix; a J of zeros still gets a positive floor.
+    const double shift = largest > 0 ? kRegularisation * largest : kRegularisation;
+    t0 = Clock::now();
+    const bool factored = cholesky_.factorise(normal_val_.data(), shift, shift);
+    report_.factorisation = seconds_since(t0);
+    report_.replaced_pivots = cholesky_.stats().replaced_pivots;
+    if (!factored) return false;
+
+    t0 = Clock::now();
+    cholesky_.solve(rhs_.data());
+    if (!finite(rhs_)) return false;
+    csr_multiply(J.csr_transposed(), rhs_.data(), 1.0, 1.0, x.data.data());
+    report_.solve += seconds_since(t0);
+    report_.solved = true;
+    return true;
+}
+
+}  // namespace plm
