@@ -1,7 +1,8 @@
 // Seeded random sequences of the model's public edits on the public FOLD
-// fixtures and on small generated sheets. After every operation the model
-// must be sound: its consistency check passes, every pointer it holds is its
-// own, and no assertion failed on the way.
+// fixtures and on small generated sheets, worked in a Workspace as the
+// program does: its undo history, its solve step. After every operation the
+// current model must be sound: its consistency check passes, every pointer it
+// holds is its own, and no assertion failed on the way.
 //
 // Each sequence is fixed by its seed. CI runs sequences for a short time;
 // PLM_RANDOM_EDIT_SECONDS runs them longer, PLM_RANDOM_EDIT_SEED replays one.
@@ -29,6 +30,7 @@
 
 #include <unistd.h>
 
+#include "app/workspace.h"
 #include "core/assert.h"
 #include "core/constants.h"
 #include "core/messages.h"
@@ -223,16 +225,28 @@ std::vector<Source> sources() {
 struct Run {
     Rng rng;
     const std::vector<Source>& sheets;
-    std::unique_ptr<Model> m;
-    std::vector<std::unique_ptr<Model>> history;  // undo-style copies
+    Workspace ws;  // the undo history; the current model is the one edited
+
+    Run(uint64_t seed, const std::vector<Source>& s) : rng(seed), sheets(s) {}
+    Model& m() { return *ws.poly_current; }
+    bool has_model() const { return ws.has_model(); }
 };
+
+// The history, its few last snapshots kept, with `model` as the current one.
+void make_current(Workspace& ws, const Model& model) {
+    ws.clear_history();
+    ws.polyhedra.emplace_back(model);
+    ws.poly_current = std::prev(ws.polyhedra.end());
+    ws.poly_current->solver.set_model(&*ws.poly_current);
+    ws.load_constraints();
+}
 
 struct Operation {
     const char* name;
     // Returns what it picked and did, for the operation list.
     std::function<std::string(Run&)> apply;
-    bool on_polygons = false;
-    bool moves = false;  // solver steps, which may pass through degenerate shapes  // one of the steps a reader takes before all facets are triangles
+    bool on_polygons = false;  // one of the steps a reader takes before all facets are triangles
+    bool moves = false;        // solver steps, which may pass through degenerate shapes
 };
 
 bool has_polygons(Model& m) {
@@ -241,10 +255,18 @@ bool has_polygons(Model& m) {
     return false;
 }
 
-void reseed(Run& r, std::string& note) {
+std::unique_ptr<Model> any_sheet(Run& r, std::string& note) {
     const Source& s = r.sheets[below(r.rng, r.sheets.size())];
     note += s.name;
-    r.m = s.make(r.rng);
+    return s.make(r.rng);
+}
+
+// False when the sheet did not load.
+bool reseed(Run& r, std::string& note) {
+    auto sheet = any_sheet(r, note);
+    if (!sheet) return false;
+    make_current(r.ws, *sheet);
+    return true;
 }
 
 std::string refresh_after_edit(Model& m) {
@@ -264,116 +286,116 @@ const std::vector<Operation>& operations() {
     static const std::vector<Operation> ops = {
         {"cut", [](Run& r) {
              std::string note;
-             if (Edge* e = pick(r.m->edgelist, r.rng, note, "e")) note += cut_edge(*r.m, e) ? "cut" : "refused";
+             if (Edge* e = pick(r.m().edgelist, r.rng, note, "e")) note += cut_edge(r.m(), e) ? "cut" : "refused";
              return note;
          }},
         {"flip", [](Run& r) {
              std::string note;
-             if (Edge* e = pick(r.m->edgelist, r.rng, note, "e")) note += flip_edge(*r.m, e) ? "flipped" : "refused";
+             if (Edge* e = pick(r.m().edgelist, r.rng, note, "e")) note += flip_edge(r.m(), e) ? "flipped" : "refused";
              return note;
          }},
         {"collapse", [](Run& r) {
              std::string note;
-             if (Edge* e = pick(r.m->edgelist, r.rng, note, "e"))
-                 note += collapse_edge(*r.m, e) ? "collapsed" : "refused";
+             if (Edge* e = pick(r.m().edgelist, r.rng, note, "e"))
+                 note += collapse_edge(r.m(), e) ? "collapsed" : "refused";
              return note;
          }},
         {"delete facet", [](Run& r) {
              std::string note;
-             if (Face* f = pick(r.m->facelist, r.rng, note, "f")) delete_face(*r.m, f);
+             if (Face* f = pick(r.m().facelist, r.rng, note, "f")) delete_face(r.m(), f);
              return note;
          }},
         {"split facet", [](Run& r) {
              std::vector<Face*> polygons;
-             for (Face& f : r.m->facelist)
+             for (Face& f : r.m().facelist)
                  if (loop_of(f.edge).size() > 3) polygons.push_back(&f);
              if (polygons.empty()) return std::string("no polygon");
              const std::vector<Edge*> loop = loop_of(polygons[below(r.rng, polygons.size())]->edge);
              const size_t i = below(r.rng, loop.size());
              const size_t j = (i + 2 + below(r.rng, loop.size() - 3)) % loop.size();
-             split_face(*r.m, loop[i], loop[j]);
-             refresh_after_split(*r.m);
+             split_face(r.m(), loop[i], loop[j]);
+             refresh_after_split(r.m());
              return "corners " + std::to_string(i) + "," + std::to_string(j) + " of " + std::to_string(loop.size());
          }, true},
         {"triangulate facet", [](Run& r) {
              std::string note;
-             if (Edge* e = pick(r.m->edgelist, r.rng, note, "e")) triangulate_face(*r.m, e);
-             refresh_after_split(*r.m);
+             if (Edge* e = pick(r.m().edgelist, r.rng, note, "e")) triangulate_face(r.m(), e);
+             refresh_after_split(r.m());
              return note;
          }, true},
         {"triangulate all", [](Run& r) {
-             triangulate_all(*r.m);
-             return refresh_after_split(*r.m);
+             triangulate_all(r.m());
+             return refresh_after_split(r.m());
          }, true},
         {"flip folded diagonals", [](Run& r) {
              std::string note;
-             if (Edge* e = pick(r.m->edgelist, r.rng, note, "e")) flip_folded_diagonals(*r.m, e);
+             if (Edge* e = pick(r.m().edgelist, r.rng, note, "e")) flip_folded_diagonals(r.m(), e);
              return note;
          }, true},
         {"cut path from facet", [](Run& r) {
              std::string note;
-             cutpath_from_face(*r.m, pick(r.m->facelist, r.rng, note, "f"));
-             return note + std::to_string(r.m->cutpath.size()) + " entries";
+             cutpath_from_face(r.m(), pick(r.m().facelist, r.rng, note, "f"));
+             return note + std::to_string(r.m().cutpath.size()) + " entries";
          }},
         {"extend cut path", [](Run& r) {
              std::string note;
-             if (Edge* e = pick(r.m->edgelist, r.rng, note, "e")) extend_cutpath(*r.m, e);
+             if (Edge* e = pick(r.m().edgelist, r.rng, note, "e")) extend_cutpath(r.m(), e);
              return note;
          }},
         {"reroute cut path", [](Run& r) {
              std::string note;
-             if (Face* f = pick(r.m->facelist, r.rng, note, "f")) reroute_cutpath(*r.m, f);
+             if (Face* f = pick(r.m().facelist, r.rng, note, "f")) reroute_cutpath(r.m(), f);
              return note;
          }},
         {"close cut path", [](Run& r) {
-             auto& path = r.m->cutpath;
+             auto& path = r.m().cutpath;
              if (path.empty()) return std::string("no path");
              const size_t k = below(r.rng, path.size());
-             close_cutpath(*r.m, *std::next(path.begin(), static_cast<long>(k)));
+             close_cutpath(r.m(), *std::next(path.begin(), static_cast<long>(k)));
              return "entry " + std::to_string(k);
          }},
         {"trim cut path", [](Run& r) {
-             auto& path = r.m->cutpath;
+             auto& path = r.m().cutpath;
              if (path.size() < 2) return std::string("short path");
              const size_t a = below(r.rng, path.size());
              const size_t b = below(r.rng, path.size());
-             trim_cutpath(*r.m, std::next(path.begin(), static_cast<long>(a)),
+             trim_cutpath(r.m(), std::next(path.begin(), static_cast<long>(a)),
                           std::next(path.begin(), static_cast<long>(b)));
              return std::to_string(a) + "," + std::to_string(b);
          }},
         {"cut along path", [](Run& r) {
-             const std::string note = std::to_string(r.m->cutpath.size()) + " entries";
-             cut_along_path(*r.m);
-             set_constraints(*r.m);
+             const std::string note = std::to_string(r.m().cutpath.size()) + " entries";
+             cut_along_path(r.m());
+             set_constraints(r.m());
              return note;
          }},
         {"stitch boundary", [](Run& r) {
-             stitch_boundary(*r.m);
-             return refresh_after_edit(*r.m);
+             stitch_boundary(r.m());
+             return refresh_after_edit(r.m());
          }},
         {"stitch coincident", [](Run& r) {
              const int digits = static_cast<int>(below(r.rng, 8));
-             stitch_coincident(*r.m, digits);
-             refresh_after_edit(*r.m);
+             stitch_coincident(r.m(), digits);
+             refresh_after_edit(r.m());
              return "digits " + std::to_string(digits);
          }},
         {"stitch two vertices", [](Run& r) {
              std::string note;
-             Vert* a = pick(r.m->vertlist, r.rng, note, "v");
-             Vert* b = pick(r.m->vertlist, r.rng, note, "v");
+             Vert* a = pick(r.m().vertlist, r.rng, note, "v");
+             Vert* b = pick(r.m().vertlist, r.rng, note, "v");
              if (a && b && a != b) {
-                 r.m->stitchlist.emplace_back(a, b).welded = coin(r.rng);
-                 refresh_after_edit(*r.m);
+                 r.m().stitchlist.emplace_back(a, b).welded = coin(r.rng);
+                 refresh_after_edit(r.m());
              }
              return note;
          }},
         {"mirror", [](Run& r) {
-             mirror(*r.m);
-             return refresh_after_edit(*r.m);
+             mirror(r.m());
+             return refresh_after_edit(r.m());
          }},
         {"flip orientation", [](Run& r) {
-             flip_orientation(*r.m);
-             return refresh_after_edit(*r.m);
+             flip_orientation(r.m());
+             return refresh_after_edit(r.m());
          }},
         {"transform", [](Run& r) {
              const double a = uniform(r.rng, -pi, pi);
@@ -385,14 +407,14 @@ const std::vector<Operation>& operations() {
              t(2, 2) = uniform(r.rng, 0.5, 2);
              t(3, 3) = 1;
              t(0, 3) = uniform(r.rng, -3, 3);
-             apply_transform(*r.m, t);
+             apply_transform(r.m(), t);
              return "angle " + std::to_string(a);
          }},
         {"annotate", [](Run& r) {
              // References for the removals to purge: selections, a group,
              // tags, a keyframe and an orient record.
              std::string note;
-             Model& m = *r.m;
+             Model& m = r.m();
              for (int k = 0; k < 3; ++k) {
                  if (Edge* e = pick(m.edgelist, r.rng, note, "e")) e->selected = 1;
                  if (Face* f = pick(m.facelist, r.rng, note, "f")) f->selected = 1;
@@ -416,52 +438,57 @@ const std::vector<Operation>& operations() {
              return note;
          }},
         {"clear selection", [](Run& r) {
-             clear_selection(*r.m, "aefvsg"[below(r.rng, 6)]);
+             clear_selection(r.m(), "aefvsg"[below(r.rng, 6)]);
              return std::string();
          }},
-        {"keep a copy", [](Run& r) {
-             r.history.push_back(std::make_unique<Model>(*r.m));
-             if (r.history.size() > 4) r.history.erase(r.history.begin());
-             return std::to_string(r.history.size()) + " kept";
+        {"snapshot", [](Run& r) {
+             r.ws.push_snapshot();
+             // A short history is enough; the oldest snapshots go.
+             while (r.ws.polyhedra.size() > 5 && r.ws.poly_current != r.ws.polyhedra.begin())
+                 r.ws.polyhedra.pop_front();
+             return std::to_string(r.ws.polyhedra.size()) + " kept";
          }, true},
-        {"undo to a copy", [](Run& r) {
-             if (r.history.empty()) return std::string("none kept");
-             const size_t k = below(r.rng, r.history.size());
-             if (coin(r.rng))
-                 r.m = std::make_unique<Model>(*r.history[k]);
-             else
-                 r.m->copy_from(*r.history[k]);
-             return "copy " + std::to_string(k);
+        {"undo", [](Run& r) {
+             r.ws.undo();
+             return std::string();
+         }, true},
+        {"redo", [](Run& r) {
+             r.ws.redo();
+             return std::string();
+         }, true},
+        {"undo and discard", [](Run& r) {
+             r.ws.undo_and_discard();
+             return std::string();
          }, true},
         {"insert a sheet", [](Run& r) {
              std::string note;
-             Run other{Rng(r.rng()), r.sheets, nullptr, {}};
-             reseed(other, note);
-             if (!other.m) return note + " (none)";
+             auto other = any_sheet(r, note);
+             if (!other) return note + " (none)";
              // Inserted as a reader leaves it: all triangles.
-             triangulate_all(*other.m);
-             r.m->merge(*other.m);
-             topology_changed(*r.m);
-             r.m->roots.clear();
-             count_parts(*r.m);
-             set_constraints(*r.m);
+             triangulate_all(*other);
+             Model& m = r.m();
+             m.merge(*other);
+             topology_changed(m);
+             m.roots.clear();
+             count_parts(m);
+             set_constraints(m);
              return note;
          }},
         {"solve steps", [](Run& r) {
-             Model& m = *r.m;
-             m.option.fill(false);
+             Workspace& ws = r.ws;
              std::string note;
-             for (int k : {Opt::rigid_segment, Opt::lock_lengths, Opt::stitch, Opt::avoid_thin, Opt::step_limiter})
-                 m.option[k] = true;
+             ws.apply_startup_settings();
+             for (int k : {Opt::stitch, Opt::avoid_thin, Opt::step_limiter}) ws.constraint[k] = true;
              for (int k : {Opt::bending, Opt::gravity, Opt::second_order, Opt::develop, Opt::flat, Opt::planar,
                            Opt::tensegrity, Opt::adaptive_mesh, Opt::develop_robust, Opt::fix_angle_all})
                  if (below(r.rng, 4) == 0) {
-                     m.option[k] = true;
+                     ws.constraint[k] = true;
                      note += std::to_string(k) + " ";
                  }
-             take_rest_lengths(m);
-             set_constraints(m);
-             m.solver.limit_step = true;
+             if (coin(r.rng)) ws.enter_simulation();
+             ws.apply_constraints();
+             if (below(r.rng, 4) == 0) ws.solver_mode = SolverMode::constraint_off;
+             Model& m = r.m();
              if (!m.vertlist.empty()) {
                  std::string ignored;
                  Vec3 drag;
@@ -471,31 +498,28 @@ const std::vector<Operation>& operations() {
              }
              actuate_main_creases(m, uniform(r.rng, 0, 0.1));
              const int steps = 1 + static_cast<int>(below(r.rng, 3));
-             for (int k = 0; k < steps; ++k) {
-                 if (m.option[Opt::adaptive_mesh]) adapt_mesh(m);
-                 m.solver.step();
-                 clear_forces(m);
-                 update_all(m);
-             }
-             return note + "x" + std::to_string(steps);
+             // A failed step rolls the history back: the current model may change.
+             for (int k = 0; k < steps && ws.has_model(); ++k) ws.step();
+             return note + (ws.solver_mode == SolverMode::constraint_on ? "projection" : "explicit") + " x" +
+                    std::to_string(steps);
          }, false, true},
         {"reassign mountain valley", [](Run& r) {
-             reassign_mountain_valley(*r.m, coin(r.rng), coin(r.rng));
-             set_constraints(*r.m);
+             reassign_mountain_valley(r.m(), coin(r.rng), coin(r.rng));
+             set_constraints(r.m());
              return std::string();
          }},
         {"layouts", [](Run& r) {
-             assign_layer_parity(*r.m);
-             update_2d(*r.m);
-             unfold_parts(*r.m);
+             assign_layer_parity(r.m());
+             update_2d(r.m());
+             unfold_parts(r.m());
              return std::string();
          }},
         {"save and reload", [](Run& r) {
              const bool write_tri = coin(r.rng);
-             const std::string text = fold_text_of(*r.m, write_tri);
+             const std::string text = fold_text_of(r.m(), write_tri);
              auto back = model_from_fold(text);
              if (!back) return std::string(write_tri ? "tri: " : "") + "refused";
-             r.m = std::move(back);
+             make_current(r.ws, *back);
              return std::string(write_tri ? "tri" : "polygons");
          }, true},
     };
@@ -552,11 +576,8 @@ std::string soundness(Model& m, Watch& watch, bool degenerate) {
 
 // Runs one sequence; empty when every step stayed sound, else the report.
 std::string run_sequence(uint64_t seed, const std::vector<Source>& sheets, Watch& watch, uint64_t& ops_run) {
-    Run r{Rng(seed), sheets, nullptr, {}};
+    Run r(seed, sheets);
     std::vector<std::string> done;
-    std::string note;
-    reseed(r, note);
-    done.push_back("load " + note);
     const auto& ops = operations();
     auto report = [&](const std::string& what) {
         std::string out = "seed " + std::to_string(seed) + " (replay: PLM_RANDOM_EDIT_SEED=" +
@@ -566,26 +587,24 @@ std::string run_sequence(uint64_t seed, const std::vector<Source>& sheets, Watch
         out += "last console lines:\n" + watch.console_tail().substr(0, 2000);
         return out;
     };
-    if (!r.m) return report("  the sheet did not load\n");
-    if (std::string bad = soundness(*r.m, watch, false); !bad.empty()) return report(bad);
-    for (int k = 0; k < kOpsPerSequence; ++k) {
+    for (int k = 0; k <= kOpsPerSequence; ++k) {
         bool degenerate = false;
-        if (r.m->facelist.empty() || r.m->edgelist.size() > kMaxHalfEdges) {
-            note.clear();
-            reseed(r, note);
+        if (!r.has_model() || r.m().facelist.empty() || r.m().edgelist.size() > kMaxHalfEdges) {
+            std::string note;
+            const bool loaded = reseed(r, note);
             done.push_back("load " + note);
-            if (!r.m) return report("  the sheet did not load\n");
+            if (!loaded) return report("the sheet did not load\n");
         } else {
-            const bool polygons = has_polygons(*r.m);
-            const Operation* pickd = nullptr;
-            while (pickd == nullptr || (polygons && !pickd->on_polygons)) pickd = &ops[below(r.rng, ops.size())];
-            const Operation& op = *pickd;
-            degenerate = op.moves || has_degenerate_facet(*r.m);
-            done.push_back(std::string(op.name) + ": ");
-            done.back() += op.apply(r);
+            const bool polygons = has_polygons(r.m());
+            const Operation* op = nullptr;
+            while (op == nullptr || (polygons && !op->on_polygons)) op = &ops[below(r.rng, ops.size())];
+            degenerate = op->moves || has_degenerate_facet(r.m());
+            done.push_back(std::string(op->name) + ": ");
+            done.back() += op->apply(r);
+            ++ops_run;
         }
-        ++ops_run;
-        if (std::string bad = soundness(*r.m, watch, degenerate); !bad.empty()) return report(bad);
+        if (!r.has_model()) continue;
+        if (std::string bad = soundness(r.m(), watch, degenerate); !bad.empty()) return report(bad);
     }
     return {};
 }
