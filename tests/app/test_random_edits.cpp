@@ -51,6 +51,7 @@
 #include "model/selection.h"
 #include "model/stitches.h"
 #include "model/tags.h"
+#include "model/tool_edits.h"
 #include "model/topology_edits.h"
 #include "model/transforms.h"
 #include "model/triangulation.h"
@@ -436,6 +437,87 @@ const std::vector<Operation>& operations() {
              }
              set_constraints(m);
              return note;
+         }},
+        {"select", [](Run& r) {
+             // As the canvas picks: one to six elements of each kind, in order.
+             std::string note;
+             Model& m = r.m();
+             const size_t n = 1 + below(r.rng, 6);
+             for (size_t k = 0; k < n; ++k) {
+                 if (Edge* e = pick(m.edgelist, r.rng, note, "e"); e && !e->selected) {
+                     e->selected = 1;
+                     m.selected_edges.push_back(e);
+                 }
+                 if (Face* f = pick(m.facelist, r.rng, note, "f"); f && !f->selected) {
+                     f->selected = 1;
+                     m.selected_faces.push_back(f);
+                 }
+                 if (Vert* v = pick(m.vertlist, r.rng, note, "v"); v && !v->selected) {
+                     v->selected = 1;
+                     m.selected_verts.push_back(v);
+                 }
+             }
+             if (Stitch* st = pick(m.stitchlist, r.rng, note, "s"); st && !st->selected) {
+                 st->selected = 1;
+                 m.selected_stitches.push_back(st);
+             }
+             if (Edgegroup* g = pick(m.equal_length_groups, r.rng, note, "g"); g && !g->selected) {
+                 g->selected = 1;
+                 m.selected_groups.push_back(g);
+             }
+             if (Orient* o = pick(m.orientlist, r.rng, note, "o"); o && !o->selected) {
+                 o->selected = 1;
+                 m.selected_orients.push_back(o);
+             }
+             return note;
+         }},
+        {"tool edit", [](Run& r) {
+             // The canvas tools, on the selection.
+             Model& m = r.m();
+             switch (below(r.rng, 14)) {
+             case 0: {
+                 const int type = static_cast<int>(below(r.rng, 7));
+                 assign_crease_type(m, type);
+                 return "assign type " + std::to_string(type);
+             }
+             case 1:
+                 toggle_vertex_flag(m, static_cast<VertexFlag>(below(r.rng, 4)));
+                 return std::string("vertex flag");
+             case 2:
+                 toggle_rigid_edges(m);
+                 return std::string("rigid");
+             case 3:
+                 return "unweld " + std::to_string(unweld_selected_edges(m));
+             case 4:
+                 return std::string(flip_selected_edge(m) ? "flip selected" : "flip selected: refused");
+             case 5:
+                 return std::string(stitch_selected_verts(m) ? "stitch selected" : "stitch selected: refused");
+             case 6:
+                 remove_selected_stitches(m);
+                 return std::string("remove stitches");
+             case 7:
+                 return std::string(group_selected_edges(m, m.equal_length_groups) ? "group" : "group: refused");
+             case 8:
+                 remove_selected_groups(m, m.equal_length_groups);
+                 return std::string("remove groups");
+             case 9:
+                 return std::string(orient_by_selected_verts(m) ? "orient" : "orient: refused");
+             case 10:
+                 return std::string(frame_selected_verts(m) ? "frame" : "frame: refused");
+             case 11:
+                 remove_selected_frames(m);
+                 return std::string("remove frames");
+             case 12:
+                 select_facet_corners(m);
+                 return std::string("facet corners");
+             default: {
+                 // A pick recorded before the snapshot and put back on it.
+                 const SelectionRecord record = record_selection(m);
+                 r.ws.push_snapshot();
+                 restore_selection(r.m(), record);
+                 return std::string("snapshot keeping the selection");
+             }
+             }
          }},
         {"clear selection", [](Run& r) {
              clear_selection(r.m(), "aefvsg"[below(r.rng, 6)]);
