@@ -28,13 +28,13 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
 
 #include "app/workspace.h"
 #include "core/assert.h"
 #include "core/constants.h"
 #include "core/messages.h"
-#include "files/fold_io.h"
+#include "files/fold_reader.h"
+#include "files/fold_writer.h"
 #include "linalg/dense.h"
 #include "model/boundary.h"
 #include "model/change.h"
@@ -43,7 +43,7 @@
 #include "model/cut_path.h"
 #include "model/forces.h"
 #include "model/geometry.h"
-#include "model/import_repair.h"
+#include "model/mesh_builder.h"
 #include "model/model.h"
 #include "model/numbering.h"
 #include "model/ownership.h"
@@ -140,20 +140,8 @@ std::vector<Edge*> loop_of(Edge* e) {
 
 std::unique_ptr<Model> model_from_fold(const std::string& text) {
     auto m = std::make_unique<Model>();
-    if (!load_fold_text(*m, text)) return nullptr;
+    if (!load_fold_text(*m, text).ok) return nullptr;
     return m;
-}
-
-std::string fold_text_of(Model& m, bool write_tri) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("plm_random_edits_" + std::to_string(::getpid()) + ".fold"))
-                                 .string();
-    if (!save_fold(m, path, write_tri)) return {};
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    std::remove(path.c_str());
-    return s.str();
 }
 
 // A grid of quads with jittered corners and some cells left out, as a reader
@@ -163,22 +151,21 @@ std::unique_ptr<Model> quad_sheet(Rng& rng) {
     const int n = 1 + static_cast<int>(below(rng, 3));
     const int k = 1 + static_cast<int>(below(rng, 3));
     auto m = std::make_unique<Model>();
-    std::vector<Vert*> v;
+    MeshBuilder b(*m);
     for (int j = 0; j <= k; ++j)
         for (int i = 0; i <= n; ++i) {
             // One draw per statement: the order of the draws is the sequence.
             const double x = i + uniform(rng, -0.2, 0.2);
             const double y = j + uniform(rng, -0.2, 0.2);
-            const Vec3 p(x, y, uniform(rng, -0.3, 0.3));
-            v.push_back(&m->vertlist.emplace_back(p, p));
+            b.add_vertex(Vec3(x, y, uniform(rng, -0.3, 0.3)));
         }
     for (int j = 0; j < k; ++j)
         for (int i = 0; i < n; ++i) {
             if (n * k > 1 && below(rng, 5) == 0) continue;  // a hole
-            const int a = j * (n + 1) + i;
-            add_face(*m, {v[a], v[a + 1], v[a + n + 2], v[a + n + 1]}, {});
+            const size_t a = static_cast<size_t>(j * (n + 1) + i);
+            b.add_face({a, a + 1, a + n + 2, a + n + 1});
         }
-    run_import_repair(*m);
+    b.repair();
     mark_boundary(*m);
     build_perimeter_loops(*m);
     assign_ids(*m);
@@ -598,7 +585,7 @@ const std::vector<Operation>& operations() {
          }},
         {"save and reload", [](Run& r) {
              const bool write_tri = coin(r.rng);
-             const std::string text = fold_text_of(r.m(), write_tri);
+             const std::string text = fold_text(r.m(), write_tri);
              auto back = model_from_fold(text);
              if (!back) return std::string(write_tri ? "tri: " : "") + "refused";
              make_current(r.ws, *back);

@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -13,17 +12,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
-
-#include "files/fold_io.h"
+#include "files/fold_reader.h"
+#include "files/fold_writer.h"
 #include "model/consistency.h"
 #include "model/model.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/fixtures_dir.h"
+#include "tests/support/model_checks.h"
 
 using namespace plm;
 
 namespace {
+
+using plm::test::count_type;
+using plm::test::finite;
 
 namespace fs = std::filesystem;
 using plm::Model;
@@ -98,14 +100,6 @@ size_t count_assignment(const nlohmann::json& j, const char* letter) {
     return n;
 }
 
-size_t count_type(const Model& m, int type) {
-    size_t n = 0;
-    for (const plm::Edge& e : m.edgelist) n += e.type == type;
-    return n / 2;
-}
-
-bool finite(const vector3dT<double>& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 TEST(FoldFixtures, EveryFileIsInTheTable) {
     PLM_REQUIRE_FIXTURES();
     std::set<std::string> listed;
@@ -125,18 +119,23 @@ TEST_P(FoldFixture, LoadsOrIsRefusedWithAReason) {
     const std::string path = fold_dir() + "/" + f.file;
     Model m;
     testing::internal::CaptureStdout();
-    const bool ok = load_fold(m, path);
+    const plm::LoadResult r = load_fold(m, path);
     const std::string out = testing::internal::GetCapturedStdout();
 
     if (f.outcome == Outcome::refused) {
-        EXPECT_FALSE(ok);
+        EXPECT_FALSE(r.ok);
         EXPECT_NE(out.find(f.message), std::string::npos) << out;
+        // The reason an error box would show is what the console said.
+        std::string line = f.message;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        EXPECT_NE(r.reason.find(line), std::string::npos) << r.reason;
         EXPECT_TRUE(m.vertlist.empty() && m.refvertlist.empty() && m.edgelist.empty() && m.facelist.empty());
         return;
     }
 
-    ASSERT_TRUE(ok) << out;
+    ASSERT_TRUE(r.ok) << out;
     EXPECT_EQ(out.find("edge data not loaded"), std::string::npos) << out;
+    EXPECT_TRUE(r.edge_data_not_loaded.empty());
     EXPECT_TRUE(check_consistency(m));
     const nlohmann::json j = read_json(path);
     EXPECT_EQ(m.vertlist.size() + m.refvertlist.size(), j["vertices_coords"].size());
@@ -171,19 +170,16 @@ TEST_P(FoldFixture, ReadBackAsPolygonsWithConditionSwitchesOnWithoutFailedChecks
     if (f.outcome == Outcome::refused) return;
     Model first;
     testing::internal::CaptureStdout();
-    const bool loaded = load_fold(first, fold_dir() + "/" + f.file);
-    const std::string path = (fs::temp_directory_path() / ("plm_fixture_polygons_" + std::to_string(::getpid()) +
-                                                           ".fold")).string();
-    const bool saved = save_fold(first, path, false);
+    const bool loaded = load_fold(first, fold_dir() + "/" + f.file).ok;
+    const std::string polygons = fold_text(first, false);
     Model m;
     for (int k : {ConstraintOptions::bending, ConstraintOptions::gravity, ConstraintOptions::second_order})
         m.option[k] = true;
-    const bool ok = load_fold(m, path);
+    const plm::LoadResult r = load_fold_text(m, polygons);
     const std::string out = testing::internal::GetCapturedStdout();
-    std::remove(path.c_str());
-    ASSERT_TRUE(loaded && saved);
+    ASSERT_TRUE(loaded);
     if (first.facelist.empty()) return;
-    ASSERT_TRUE(ok) << out;
+    ASSERT_TRUE(r.ok) << out;
     EXPECT_TRUE(check_consistency(m));
     for (const plm::Face& face : m.facelist) {
         EXPECT_EQ(face.edge->next->next->next, face.edge) << "not a triangle";
