@@ -171,7 +171,9 @@ std::unique_ptr<Model> polygon_model(const std::vector<Vec3>& pts, bool fresh) {
         b.add_vertex(pts[i]);
         corners.push_back((i + n - 1) % n);  // the facet's edge ends at the first corner
     }
-    if (!b.add_face(corners)) throw std::invalid_argument(b.error());
+    b.add_face(corners);
+    if (!b.error().empty()) throw std::invalid_argument(b.error());
+    if (m->facelist.size() != 1) throw std::invalid_argument("the corners make no simple polygon");
     close_boundary(*m);
     build_perimeter_loops(*m);
     if (!fresh) update_all(*m);
