@@ -17,7 +17,7 @@ struct LoadResult {
     std::string reason;
     // Taken, but not all as written: the console lines about what was left
     // out or assumed (a missing unit, edge data that could not be applied, a
-    // mesh that fails its checks).
+    // facet left out or split).
     std::vector<std::string> notes;
     // The edge data keys that were not applied, in the order they are read;
     // the first carries " (partly)" when some of its entries were.

@@ -14,28 +14,11 @@
 #include "core/assert.h"
 #include "files/fold_reader.h"
 #include "files/fold_writer.h"
-#include "model/consistency.h"
-#include "model/ownership.h"
+#include "fuzz/sound_model.h"
 #include "model/model.h"
 
 using namespace plm;
-
-namespace {
-
-// A load reported as a success must not hand over a broken mesh.
-void require_sound(plm::Model& m, const char* what) {
-    if (!check_consistency(m)) {
-        std::fprintf(stderr, "%s: loaded, but the consistency check fails\n", what);
-        std::abort();
-    }
-    const std::string unowned = unowned_pointers(m);
-    if (!unowned.empty()) {
-        std::fprintf(stderr, "%s: loaded, but %s", what, unowned.c_str());
-        std::abort();
-    }
-}
-
-}  // namespace
+using plm::fuzz::require_sound;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The reader's console lines would drown libFuzzer's own (on stderr).
