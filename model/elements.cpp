@@ -174,10 +174,11 @@ void Edge::update() {
     fold_weight0 = -(1 - t) * inv_height;
     fold_weight1 = -t * inv_height;
 
-    if (!(NF.abs() > 0) || !(NP.abs() > 0)) {
-        fold_angle = 0;
-        return;
-    }
+    fold_angle = hinge_angle(NF, NP);
+}
+
+double Edge::hinge_angle(const vector3dT<double>& NF, const vector3dT<double>& NP) const {
+    if (!(NF.abs() > 0) || !(NP.abs() > 0)) return 0;
     double phi = std::atan2(-NF.cross(NP).dot(dir), NF.dot(NP));
     // Unwrap into the window centred on half the target, so a crease folded
     // past +-pi keeps counting instead of jumping to the other sign.
@@ -186,7 +187,27 @@ void Edge::update() {
     } else if (phi < target_fold_angle / 2 - pi) {
         phi += 2 * pi;
     }
-    fold_angle = phi;
+    return phi;
+}
+
+void Edge::update_hinge() {
+    if (!PLM_ASSERT_MSG(this->prev != nullptr, "this->prev != nullptr")) return;
+    if (!PLM_ASSERT_MSG(this->prev->prev != nullptr, "this->prev->prev != nullptr")) return;
+    if (!PLM_ASSERT_MSG(this->next != nullptr, "this->next != nullptr")) return;
+    if (!PLM_ASSERT_MSG(vert != nullptr, "this->vert != nullptr")) return;
+    PLM_ASSERT_MSG(pair != nullptr, "this->pair != nullptr");
+    const Vert* tail = pair && pair->vert ? pair->vert : prev->vert;
+    if (!PLM_ASSERT_MSG(tail != nullptr, "this->pair->vert != nullptr")) return;
+    const vector3dT<double> H = vert->pos;
+    length2d = (xy_of(tail) - xy_of(vert)).abs();
+    const vector3dT<double> d = tail->pos - H;
+    const vector3dT<double> u = prev->prev->vert ? prev->prev->vert->pos - H : vector3dT<double>{};
+    const Edge* pair_third =
+        pair && pair->face && pair->prev && pair->prev->pair ? pair->prev->pair : nullptr;
+    const vector3dT<double> w = pair_third && pair_third->vert ? pair_third->vert->pos - H : -u;
+    length = std::max(d.abs(), 1e-20);
+    dir = -d / length;
+    fold_angle = hinge_angle(u.cross(d), d.cross(w));
 }
 
 Edge* Edge::skip_aux_edges(Edge* edge, bool forward) {
@@ -349,7 +370,9 @@ void Face::update() {
         const vector3dT<double> d = v->vert->pos - loop_tail(v)->pos;
         v->length = std::max(d.abs(), 1e-10);
         v->dir = d / v->length;
-        if (v->pair) {
+        // A pair with a facet of its own gets the same numbers from it; only a
+        // half-edge without facet takes them from here.
+        if (v->pair && !v->pair->face) {
             v->pair->length = v->length;
             v->pair->dir = -v->dir;
         }

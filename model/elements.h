@@ -188,6 +188,11 @@ public:
     // Geometry of this half-edge from the positions. A half-edge without facet
     // keeps its corner: that comes from update_boundary_corner.
     void update();
+    // What the facet's own update does not give of a half-edge of a triangle:
+    // the crease-pattern length and the fold angle (with length and
+    // direction). Reads the positions only, so the half-edges of a model can
+    // be updated at once on several threads; Face::update gives the rest.
+    void update_hinge();
     // The corner at the head of a half-edge without facet, from the normal of
     // its boundary loop (the loop's vector area, made unit; zero for a loop
     // without area, whose corner is then walked).
@@ -203,6 +208,9 @@ public:
 private:
     // The corner at the head, walked around this half-edge's loop.
     void update_corner();
+    // The dihedral angle between the facet normals NF (this side) and NP
+    // (the pair's), valley positive, unwrapped around the target.
+    double hinge_angle(const vector3dT<double>& NF, const vector3dT<double>& NP) const;
 };
 
 class Face : public Component {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_set>
 #include <vector>
 #include <numbers>
@@ -38,6 +39,15 @@ void bending_load(Edge& e, double hm) {
     e.pair->vert->load += f * cot_head;
     e.vert->load += f * cot_tail;
     e.next->vert->load -= f * (cot_tail + cot_head);
+}
+
+// f on every item, split over the OpenMP team when there are enough of them;
+// each call writes only its own element.
+template <class T, class F>
+void parallel_each(const std::vector<T*>& items, F f) {
+    const std::int64_t n = static_cast<std::int64_t>(items.size());
+#pragma omp parallel for schedule(static) if (n > 4096)
+    for (std::int64_t i = 0; i < n; ++i) f(items[static_cast<size_t>(i)]);
 }
 
 // The corners of the half-edges without facet, loop by loop: each loop's
@@ -75,17 +85,35 @@ void update_boundary_corners(Model& m) {
 }  // namespace
 
 void update_geometry(Model& m) {
+    // The elements as arrays, so the passes that read positions only and
+    // write their own element run on the OpenMP team. A half-edge of a
+    // triangle needs only its hinge (its facet's update gives the rest); the
+    // others (without facet, or of a polygon not yet split) read their
+    // neighbours' lengths and stay in list order on this thread.
+    thread_local std::vector<Edge*> hinges, others;
+    thread_local std::vector<Face*> faces;
+    thread_local std::vector<Vert*> verts;
+    hinges.clear();
+    others.clear();
+    faces.clear();
+    verts.clear();
     for (Edge& e : m.edgelist) {
         e.force_density_ratio = m.force_density_ratio;
         e.flexibility = m.triangulation_flexibility;
         e.valley_limit = m.valley_limit;
         e.mountain_limit = m.mountain_limit;
         e.thin_limit = m.thin_limit;
-        e.update();
+        const bool triangle = e.face && e.next && e.next->next && e.next->next->next == &e;
+        (triangle ? hinges : others).push_back(&e);
     }
+    for (Face& f : m.facelist) faces.push_back(&f);
+    for (Vert& v : m.vertlist) verts.push_back(&v);
+
+    parallel_each(hinges, [](Edge* e) { e->update_hinge(); });
+    for (Edge* e : others) e->update();
     update_boundary_corners(m);
-    for (Face& f : m.facelist) f.update();
-    for (Vert& v : m.vertlist) v.update();
+    parallel_each(faces, [](Face* f) { f->update(); });
+    parallel_each(verts, [](Vert* v) { v->update(); });
     for (Vert& v : m.vertlist)
         v.load = v.support ? vector3dT<double>(0, 0, -m.support_load.value) : vector3dT<double>{};
     if (m.option[ConstraintOptions::bending]) {

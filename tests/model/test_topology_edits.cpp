@@ -36,6 +36,7 @@ using plm::Face;
 using plm::Model;
 using plm::Vert;
 using plm::test::half_edge;
+using plm::test::polygon_model;
 using plm::test::Vec3;
 using plm::test::vert_at;
 
@@ -123,40 +124,6 @@ int loop_length(const Edge* e) {
 
 Vec3 rotate_x(const Vec3& p, double a) {
     return {p.x, std::cos(a) * p.y - std::sin(a) * p.z, std::sin(a) * p.y + std::cos(a) * p.z};
-}
-
-// One polygon facet (made by add_face) with facet-less twins linked into the
-// boundary loop, as the import repair leaves it. With `fresh` the facet keeps
-// the zero normal add_face gives it; otherwise update_all ran once.
-std::unique_ptr<Model> polygon_model(const std::vector<Vec3>& pts, bool fresh) {
-    auto m = std::make_unique<Model>();
-    std::vector<Vert*> vs;
-    for (const Vec3& p : pts) vs.push_back(&m->vertlist.emplace_back(p, p));
-    Face* f = add_face(*m, vs, {});
-    std::vector<Edge*> inner;
-    Edge* h = f->edge;
-    do {
-        inner.push_back(h);
-        h = h->next;
-    } while (h != f->edge);
-    std::map<Edge*, Edge*> twin;
-    for (Edge* in : inner) {
-        Edge* b = &m->edgelist.emplace_back();
-        b->vert = in->prev->vert;
-        b->pair = in;
-        in->pair = b;
-        in->vert->edge.push_back(b);
-        twin[in] = b;
-    }
-    for (Edge* in : inner) {
-        twin[in]->next = twin[in->prev];
-        twin[in]->prev = twin[in->next];
-    }
-    mark_boundary(*m);
-    build_perimeter_loops(*m);
-    if (!fresh) update_all(*m);
-    assign_ids(*m);
-    return m;
 }
 
 // Two squares side by side and a quad on top with a straight corner, the

@@ -5,11 +5,13 @@
 #include "model/geometry.h"
 #include "model/numbering.h"
 #include "model/parts.h"
+#include "model/topology_edits.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -204,6 +206,37 @@ Sheet tetrahedron_sheet() {
 }
 
 std::unique_ptr<Model> tetrahedron() { return build_model(tetrahedron_sheet()); }
+
+std::unique_ptr<Model> polygon_model(const std::vector<Vec3>& pts, bool fresh) {
+    auto m = std::make_unique<Model>();
+    std::vector<Vert*> vs;
+    for (const Vec3& p : pts) vs.push_back(&m->vertlist.emplace_back(p, p));
+    Face* f = add_face(*m, vs, {});
+    std::vector<Edge*> inner;
+    Edge* h = f->edge;
+    do {
+        inner.push_back(h);
+        h = h->next;
+    } while (h != f->edge);
+    std::map<Edge*, Edge*> twin;
+    for (Edge* in : inner) {
+        Edge* b = &m->edgelist.emplace_back();
+        b->vert = in->prev->vert;
+        b->pair = in;
+        in->pair = b;
+        in->vert->edge.push_back(b);
+        twin[in] = b;
+    }
+    for (Edge* in : inner) {
+        twin[in]->next = twin[in->prev];
+        twin[in]->prev = twin[in->next];
+    }
+    mark_boundary(*m);
+    build_perimeter_loops(*m);
+    if (!fresh) update_all(*m);
+    assign_ids(*m);
+    return m;
+}
 
 Vert* vert_at(Model& model, int index) {
     if (index < 0 || index >= static_cast<int>(model.vertlist.size())) return nullptr;

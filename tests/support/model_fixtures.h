@@ -86,6 +86,13 @@ std::unique_ptr<plm::Model> degree4_vertex(double fold = 0);
 Sheet tetrahedron_sheet();
 std::unique_ptr<plm::Model> tetrahedron();
 
+// One polygon facet (made by add_face, corners in the order given) with
+// facet-less twins linked into the boundary loop, as the import repair leaves
+// it; then mark_boundary, build_perimeter_loops, assign_ids. With `fresh` the
+// facet keeps the zero normal add_face gives it; otherwise update_all runs
+// first. Vertex i is the i-th of vertlist.
+std::unique_ptr<plm::Model> polygon_model(const std::vector<Vec3>& corners, bool fresh);
+
 // ---- element access by construction order ----
 plm::Vert* vert_at(plm::Model& model, int index);
 plm::Face* face_at(plm::Model& model, int index);

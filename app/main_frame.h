@@ -1,0 +1,32 @@
+// The program's one top-level window. For now: the title, the status line,
+// loading the command-line file into the Workspace and closing.
+#pragma once
+
+#include <wx/frame.h>
+
+#include <string>
+
+namespace plm {
+
+class KestraneApp;
+class Workspace;
+
+class MainFrame : public wxFrame {
+public:
+    Workspace* the;      // the application's state
+    KestraneApp* app;
+
+    // Applies the start-up settings and loads the Workspace's input file.
+    MainFrame(const wxString& title, KestraneApp& owner);
+
+    // Reads a model file (FOLD) and makes it the current model; the previous
+    // one stays in the history. A file of another kind is refused without a
+    // word; a file that does not read shows "Load Error" and leaves the
+    // history as it was. True when the file was read.
+    bool load_file(const std::string& path);
+
+private:
+    void on_close(wxCloseEvent& event);
+};
+
+}  // namespace plm

@@ -1,0 +1,237 @@
+#include "app/workspace.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <system_error>
+
+#include "app/timestamp.h"
+#include "core/assert.h"
+#include "core/messages.h"
+#include "model/change.h"
+#include "model/consistency.h"
+#include "model/constraints/constraint_set.h"
+#include "model/forces.h"
+#include "model/geometry.h"
+#include "model/numbering.h"
+#include "model/parts.h"
+#include "model/tags.h"
+
+namespace plm {
+
+using Opt = ConstraintOptions;
+
+namespace {
+
+constexpr std::size_t fps_window = 32;
+constexpr double converged = 1e-10;
+
+std::string working_directory() {
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    return ec ? std::string() : cwd.string();
+}
+
+// Mode 3: every vertex moves by its force, each edge's spring once (head +, tail -).
+void explicit_move(Model& m) {
+    for (Vert& v : m.vertlist) v.pos += v.force;
+    for (Edge& e : m.edgelist) {
+        if (e.primary_sign() != 1) continue;
+        e.vert->pos += e.spring;
+        e.pair->vert->pos -= e.spring;
+    }
+    // The solver's rows and the views follow the positions only through this.
+    positions_changed(m);
+}
+
+}  // namespace
+
+ConditionSwitches default_condition_switches() {
+    ConditionSwitches s{};
+    s[Opt::rigid_segment] = true;
+    s[Opt::stitch] = true;
+    s[Opt::avoid_thin] = true;
+    s[Opt::step_limiter] = true;
+    return s;
+}
+
+Workspace::Workspace() : open_dir(working_directory()), save_dir(open_dir) {}
+
+void Workspace::apply_startup_settings() {
+    solver_mode = SolverMode::constraint_on;
+    for (Opt::Index i : {Opt::penalty, Opt::adaptive_mesh, Opt::develop, Opt::boundary_keep, Opt::flat,
+                         Opt::planar, Opt::approximate})
+        constraint[i] = false;
+    constraint[Opt::rigid_segment] = true;
+    simulation_off = false;
+    tab_latch = simulation_off;
+    constraint[Opt::lock_lengths] = !tab_latch;
+    draw_multi = true;
+}
+
+// ---- condition switches ----
+
+void Workspace::apply_constraints() {
+    if (!has_model()) return;
+    poly_current->option = constraint;
+    show_flat_edges = !(constraint[Opt::planar] || draw_tensegrity);
+    set_constraints(*poly_current);
+}
+
+void Workspace::load_constraints() {
+    if (!has_model()) return;
+    constraint = poly_current->option;
+    show_flat_edges = !(constraint[Opt::planar] || draw_tensegrity);
+}
+
+// ---- history ----
+
+void Workspace::adopt(Model& model) { model.solver.set_model(&model); }
+
+void Workspace::push_snapshot() {
+    if (!has_model()) return;
+    // The solver's matrices are not worth copying.
+    poly_current->solver.reset();
+    poly_current = polyhedra.emplace(std::next(poly_current), *poly_current);
+    adopt(*poly_current);
+    check_consistency(*poly_current);
+}
+
+void Workspace::undo() {
+    if (!has_model() || poly_current == polyhedra.begin()) return;
+    --poly_current;
+    poly_current->solver.reset();
+    adopt(*poly_current);
+    poly_current->option[Opt::lock_lengths] = constraint[Opt::lock_lengths];
+    load_constraints();
+}
+
+void Workspace::redo() {
+    if (!has_model()) return;
+    poly_current->solver.reset();
+    if (std::next(poly_current) != polyhedra.end()) {
+        ++poly_current;
+        adopt(*poly_current);
+    }
+    load_constraints();
+}
+
+void Workspace::undo_and_discard() {
+    if (!has_model() || poly_current == polyhedra.begin()) return;
+    const auto left = poly_current;
+    undo();
+    polyhedra.erase(left);
+}
+
+void Workspace::clear_history() {
+    if (!has_model()) return;
+    poly_current->solver.reset();
+    polyhedra.clear();
+    poly_current = polyhedra.end();
+}
+
+// ---- the solve step ----
+
+void Workspace::configure_solver(Model& model) const {
+    model.solver.max_iteration = ctrl_held ? 1 : std::max(model.max_num_iteration, 0);
+    model.solver.limit_step = model.option[Opt::step_limiter];
+}
+
+void Workspace::roll_back() {
+    poly_current->solver.reset();
+    undo_and_discard();
+    if (poly_current != polyhedra.begin()) {
+        poly_current->solver.reset();
+        --poly_current;
+        if (poly_current == polyhedra.begin()) {
+            // Work goes on in a fresh copy; the first snapshot stays as it was.
+            push_snapshot();
+        } else {
+            adopt(*poly_current);
+        }
+    }
+    load_constraints();
+}
+
+void Workspace::step() {
+    if (!PLM_ASSERT_MSG(has_model(), "poly_current != polyhedra.end()")) return;
+    sample_fps();
+    bool ok = true;
+    double r = 0;
+    {
+        // Valid only until the roll-back below.
+        Model& m = *poly_current;
+        adapt_mesh(m);
+        configure_solver(m);
+        switch (solver_mode) {
+        case SolverMode::constraint_on:
+            ok = solver_step_hook ? solver_step_hook(m) : m.solver.step();
+            r = m.solver.residual_norm2;
+            break;
+        case 1:
+        case 2:
+            r = m.solver.residual_norm2;
+            break;
+        default:
+            explicit_move(m);
+            break;
+        }
+        if (ok) {
+            m.prev_step_residual = m.step_residual;
+            m.step_residual = r;
+        }
+    }
+    if (!ok) roll_back();
+
+    Model& m = *poly_current;
+    clear_forces(m);
+    update_all(m);
+    update_2d(m);
+    if (m.step_residual < converged && m.prev_step_residual >= converged) print_timestamp(*clock);
+}
+
+void Workspace::shift_frame(int d) {
+    if (!has_model()) return;
+    poly_current->current_frame += d;
+    check_keyframes(*poly_current, d);
+    message("%d ", poly_current->current_frame);
+}
+
+void Workspace::enter_simulation() {
+    if (!has_model()) return;
+    const bool changes_shape = constraint[Opt::develop] || constraint[Opt::develop_robust] ||
+                               constraint[Opt::flat] || constraint[Opt::planar] ||
+                               constraint[Opt::tensegrity] || constraint[Opt::gravity];
+    if (changes_shape) take_rest_lengths(*poly_current);
+    constraint[Opt::lock_lengths] = true;
+    assign_ids(*poly_current);
+    apply_constraints();
+}
+
+void Workspace::sample_fps() {
+    step_times.push_back(clock->steady_now());
+    if (step_times.size() > fps_window) step_times.pop_front();
+    if (step_times.size() < fps_window) return;
+    const double span_ms =
+        std::chrono::duration<double, std::milli>(step_times.back() - step_times.front()).count();
+    // 32 steps within one clock tick leave the last rate standing.
+    if (span_ms > 0) fps = 1000.0 * static_cast<double>(fps_window) / span_ms;
+}
+
+void Workspace::poll_keys() {
+    const bool tab = keys->tab_down();
+    if (tab != simulation_off && !tab_latch) {
+        if (has_model()) {
+            constraint[Opt::lock_lengths] = false;
+            apply_constraints();
+        }
+        tab_latch = true;
+    } else if (tab == simulation_off && tab_latch) {
+        enter_simulation();
+        tab_latch = false;
+    }
+    ctrl_held = keys->ctrl_down();
+    if (has_model()) configure_solver(*poly_current);
+}
+
+}  // namespace plm

@@ -1,0 +1,141 @@
+// The application state: display and pick switches, the working mode, the 37
+// condition switches, the tools, the solver mode, the undo history of whole
+// models and the file dialogs' directories.
+//
+// The Workspace owns every model in `polyhedra`; `poly_current` is the end of
+// the list or one of its elements. Every other reference to a model goes
+// through `poly_current` and must not be held across `step` or any history
+// operation: a failed step may destroy the current model.
+//
+// No window code here: the keys and the clocks come through small interfaces
+// (app/key_state.h, app/clock.h), so all of it runs headless.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/clock.h"
+#include "app/key_state.h"
+#include "app/tool_table.h"
+#include "model/model.h"
+
+namespace plm {
+
+// What the solve step does with the current model.
+struct SolverMode {
+    enum Index : int {
+        constraint_on = 0,   // projection solve
+        constraint_off = 3,  // explicit move by the force and spring vectors
+    };
+};
+
+// The condition switches, in the order of Model::option (copied as one block).
+using ConditionSwitches = std::array<bool, ConstraintOptions::count>;
+
+ConditionSwitches default_condition_switches();
+
+class Workspace {
+public:
+    bool draw_facets = true;
+    bool draw_edges = true;
+    bool draw_verts = true;
+    bool draw_aux = true;
+    bool show_flat_edges = true;  // derived: not (planar or draw_tensegrity)
+    bool draw_rigid = true;
+    bool shade_cp = false;
+    bool draw_face_sign = false;
+    bool draw_multi = true;
+    bool perspective = true;   // the folded canvas's projection, mirrored by the menus
+    bool orthogonal = false;
+    bool draw_tensegrity = false;
+    bool select_facets = true;
+    bool select_edges = true;
+    bool select_verts = true;
+    bool select_aux = true;
+    int select_kind = 1;  // Select tool's element kind: 1 vertex, 2 edge, 3 facet, 4 overlay
+    std::deque<std::chrono::steady_clock::time_point> step_times;  // starts of the last 32 steps
+    double fps = 0;
+    bool tab_latch = false;       // Tab has switched the working mode away from the default
+    bool simulation_off = false;  // design mode is the default, Tab switches to simulation
+    ConditionSwitches constraint = default_condition_switches();
+    std::vector<ToolEntry> tool_table = make_tool_table();
+    int tool = ToolId::magnet_move;
+    int crease_type = edge_unassigned;  // what the assign tool writes; always a valid EdgeType
+    int solver_mode = SolverMode::constraint_off;
+    std::list<Model> polyhedra;  // the undo history
+    std::list<Model>::iterator poly_current = polyhedra.end();
+    std::string open_dir;
+    std::string file_name;
+    std::string input_file;
+    std::string save_dir;
+
+    // Where the keys and the time come from.
+    std::shared_ptr<const KeyState> keys = std::make_shared<NoKeys>();
+    std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
+    // The projection step of mode 0; empty means Solver::step. Tests replace
+    // it to make a step fail.
+    std::function<bool(Model&)> solver_step_hook;
+    // Ctrl as last polled: one solver iteration per step while it is down.
+    bool ctrl_held = false;
+
+    // open_dir and save_dir become the process's working directory.
+    Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    bool has_model() const { return poly_current != polyhedra.end(); }
+
+    // The main frame's settings at start-up: simulation mode with every edge
+    // length held, the projection solver on, the shape conditions off.
+    void apply_startup_settings();
+
+    // ---- condition switches ----
+    // The switches into the current model, and its constraint set rebuilt.
+    void apply_constraints();
+    // The current model's switches into the Workspace.
+    void load_constraints();
+
+    // ---- history ----
+    // A copy of the current model right after it becomes current; later
+    // snapshots stay behind the copy.
+    void push_snapshot();
+    // One snapshot back; the working mode (lock_lengths) stays the Workspace's.
+    void undo();
+    // One snapshot forward, stopping at the last; the working mode comes from it.
+    void redo();
+    // Undo, and the snapshot left behind is destroyed.
+    void undo_and_discard();
+    void clear_history();
+
+    // ---- the solve step ----
+    // One step of the current model in the solver mode; a failed projection
+    // rolls the history back. Requires a current model.
+    void step();
+    // The solver's step limiter and iteration cap from the model's settings
+    // and the Ctrl key; step applies it too.
+    void configure_solver(Model& model) const;
+    // Moves the motion frame by d (the arrow keys) and prints it.
+    void shift_frame(int d);
+    // Simulation mode: rest lengths taken where the conditions change shapes,
+    // every length held.
+    void enter_simulation();
+    // One more step start; fps over the last 32.
+    void sample_fps();
+    // Tab switches the working mode while it is held; Ctrl caps the solver at
+    // one iteration.
+    void poll_keys();
+
+private:
+    // The failed step's roll-back (the current model may change).
+    void roll_back();
+    // Makes `model` the one the solver works on: renumbered, back pointer set.
+    static void adopt(Model& model);
+};
+
+}  // namespace plm

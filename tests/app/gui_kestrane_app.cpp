@@ -1,0 +1,148 @@
+// The program starting under X: the application object, its command line,
+// the main frame with the command-line model, the key state, and a clean exit.
+// Needs a display: run under xvfb-run.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/statusbr.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <omp.h>
+#include <cblas.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "app/kestrane_app.h"
+#include "app/main_frame.h"
+#include "app/wx_key_state.h"
+
+using namespace plm;
+
+// Under LeakSanitizer: the GUI toolkit's own caches (fonts, type system,
+// session bus) live until the process ends and are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\n"
+           "leak:libgio-2.0.so\n"
+           "leak:libdbus-1.so\n"
+           "leak:libgtk-3.so\n"
+           "leak:libgdk-3.so\n"
+           "leak:libpango-1.0.so\n"
+           "leak:libpangoft2-1.0.so\n"
+           "leak:libcairo.so\n"
+           "leak:libX11.so\n";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void fail_on_wx_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                       const wxString& msg) {
+    ADD_FAILURE() << "wxWidgets assertion " << cond.utf8_string() << " " << msg.utf8_string() << " at "
+                  << file.utf8_string() << ":" << line << " in " << func.utf8_string();
+}
+
+// Runs the events already queued, and the key map time to catch up.
+void settle() {
+    for (int i = 0; i < 10; ++i) {
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// The thread limit OpenBLAS was built with ("MAX_THREADS=64" in its configuration).
+int openblas_max_threads() {
+    const std::string config = openblas_get_config();
+    const std::size_t at = config.find("MAX_THREADS=");
+    return at == std::string::npos ? 1 << 20 : std::atoi(config.c_str() + at + 12);
+}
+
+TEST(KestraneAppGui, StartsWithTheCommandLineModelAndExitsCleanly) {
+    wxSetAssertHandler(fail_on_wx_assert);
+
+    // A relative file name, and a second parameter that only draws a complaint.
+    const fs::path old_cwd = fs::current_path();
+    const fs::path examples = fs::path(PLM_SOURCE_DIR) / "examples";
+    fs::current_path(examples);
+    std::string a0 = "kestrane", a1 = "miura-ori-4x4.fold", a2 = "second.obj";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+    int argc = 3;
+
+    auto* app = new KestraneApp;
+    wxApp::SetInstance(app);
+    ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
+    // Log messages to the terminal: a GUI log target would open boxes.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    ASSERT_TRUE(app->CallOnInit());
+
+    Workspace& ws = app->workspace;
+    ASSERT_NE(app->frame, nullptr);
+    EXPECT_EQ(app->frame->GetTitle(), "Kestrane");
+    EXPECT_EQ(app->frame->GetSize(), wxSize(1280, 720));
+    ASSERT_NE(app->frame->GetStatusBar(), nullptr);
+    EXPECT_EQ(app->frame->GetStatusBar()->GetStatusText(), "");
+    EXPECT_EQ(ws.input_file, (examples / "miura-ori-4x4.fold").string());
+    ASSERT_EQ(ws.polyhedra.size(), 1u);
+    EXPECT_TRUE(ws.poly_current == ws.polyhedra.begin());
+    EXPECT_GT(ws.poly_current->vertlist.size(), 0u);
+    // Start-up settings applied, and copied into the loaded model.
+    EXPECT_EQ(ws.solver_mode, SolverMode::constraint_on);
+    EXPECT_TRUE(ws.constraint[ConstraintOptions::lock_lengths]);
+    EXPECT_EQ(ws.poly_current->option, ws.constraint);
+    EXPECT_EQ(ws.tool, ToolId::magnet_move);
+    // English where the machine has it; numbers keep their decimal point either way.
+    EXPECT_EQ(app->locale.IsOk(), wxLocale::IsAvailable(wxLANGUAGE_ENGLISH));
+    EXPECT_STREQ(std::localeconv()->decimal_point, ".");
+
+    // Both thread pools at the processor count (OpenBLAS within its build's limit).
+    const int n = static_cast<int>(std::thread::hardware_concurrency());
+    EXPECT_EQ(omp_get_max_threads(), n);
+    EXPECT_EQ(openblas_get_num_threads(), std::min(n, openblas_max_threads()));
+
+    // One solve step on the loaded model.
+    ws.poly_current->vertlist.back().force = {0, 0, 0.01};
+    ws.step();
+    EXPECT_EQ(ws.polyhedra.size(), 1u);
+
+    // The real key state sees Tab and Ctrl.
+    app->frame->Raise();
+    settle();
+    WxKeyState keys;
+    wxUIActionSimulator sim;
+    EXPECT_FALSE(keys.tab_down());
+    sim.KeyDown(WXK_TAB);
+    settle();
+    EXPECT_TRUE(keys.tab_down());
+    sim.KeyUp(WXK_TAB);
+    settle();
+    EXPECT_FALSE(keys.tab_down());
+    sim.KeyDown(WXK_CONTROL);
+    settle();
+    EXPECT_TRUE(keys.ctrl_down());
+    sim.KeyUp(WXK_CONTROL);
+    settle();
+    EXPECT_FALSE(keys.ctrl_down());
+
+    // Closing: the frame asks the loop to end, the exit handler empties the
+    // history, the library deletes the windows and the application object.
+    app->frame->Close();
+    EXPECT_EQ(app->OnExit(), 0);
+    EXPECT_TRUE(ws.polyhedra.empty());
+    EXPECT_TRUE(ws.poly_current == ws.polyhedra.end());
+    wxEntryCleanup();
+    EXPECT_EQ(wxTheApp, nullptr);
+    fs::current_path(old_cwd);
+}
+
+}  // namespace
