@@ -9,6 +9,7 @@
 #include "app/kestrane_app.h"
 #include "app/workspace.h"
 #include "files/fold_reader.h"
+#include "files/obj_reader.h"
 #include "model/mesh_builder.h"
 
 namespace plm {
@@ -49,7 +50,9 @@ bool MainFrame::load_file(const std::string& path) {
     // The reader fills the new model in place; it stays at the end of the list.
     Model& loaded = ws.polyhedra.emplace_back();
     const auto added = std::prev(ws.polyhedra.end());
-    const bool ok = extension(path) == "fold" && load_fold(loaded, path).ok;
+    // The weld question for OBJ files comes with the file commands.
+    const std::string ending = extension(path);
+    const bool ok = ending == "fold" ? load_fold(loaded, path).ok : ending == "obj" && load_obj(loaded, path).ok;
     if (ok) {
         reset_after_load(loaded);
         ws.push_snapshot();  // keeps the previous model in the history; nothing without one
