@@ -95,7 +95,11 @@ double parse_leading_double(std::string_view text) {
 
 std::optional<int64_t> parse_int_token(std::string_view token) {
     std::string_view t = token;
-    if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+    // One sign: from_chars takes "-" but not "+".
+    if (!t.empty() && t[0] == '+') {
+        t.remove_prefix(1);
+        if (!t.empty() && t[0] == '-') return std::nullopt;
+    }
     if (t.empty() || t[0] == '+') return std::nullopt;
     int64_t value = 0;
     const auto res = std::from_chars(t.data(), t.data() + t.size(), value, 10);
@@ -105,7 +109,11 @@ std::optional<int64_t> parse_int_token(std::string_view token) {
 
 std::optional<double> parse_number_token(std::string_view token) {
     std::string_view t = token;
-    if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+    // One sign: from_chars takes "-" but not "+".
+    if (!t.empty() && t[0] == '+') {
+        t.remove_prefix(1);
+        if (!t.empty() && t[0] == '-') return std::nullopt;
+    }
     if (t.empty() || t[0] == '+') return std::nullopt;
     double value = 0;
     const auto res = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::general);
