@@ -27,19 +27,6 @@ namespace plm {
 
 namespace {
 
-// A line that refuses the file: printed, and kept as the result's reason.
-void refuse(LoadResult& r, const std::string& line) {
-    message("%s\n", line.c_str());
-    if (!r.reason.empty()) r.reason += '\n';
-    r.reason += line;
-}
-
-// A line about something left out: printed, and kept as a note.
-void note(LoadResult& r, const std::string& line) {
-    message("%s\n", line.c_str());
-    r.notes.push_back(line);
-}
-
 std::string in_line(const char* what, size_t line) { return std::string(what) + " in line " + std::to_string(line); }
 
 // The weld key of a vertex: its coordinates plus one in fixed notation, so
