@@ -40,8 +40,9 @@ TEST(TextLines, EveryLineEndAndTheSignature) {
 }
 
 TEST(TextLines, LongLinesStayWhole) {
-    const std::string long_line(5000, 'x');
-    const auto lines = split_lines("#" + long_line + "\n1 2 3\n");
+    // The views point into the text, which must outlive them.
+    const std::string text = "#" + std::string(5000, 'x') + "\n1 2 3\n";
+    const auto lines = split_lines(text);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].size(), 5001u);
     EXPECT_EQ(lines[1], "1 2 3");
