@@ -69,7 +69,7 @@ LoadResult generate_manifold(Model& m, const DxfReader& reader) {
             sound = check_consistency(*scratch);
         }
         if (!sound) {
-            refuse(r, "The repaired mesh fails its consistency checks.");
+            refuse(r, unsound_mesh);
             r.notes.clear();
             return r;
         }

@@ -375,7 +375,7 @@ bool read_body(Model& m, const json& root, LoadResult& r) {
     // Never hand over a mesh that fails its checks: the next edit or step on
     // it could read what is not there.
     if (!builder.repair()) {
-        refuse(r, "The repaired mesh fails its consistency checks.");
+        refuse(r, unsound_mesh);
         return false;
     }
 
@@ -395,7 +395,7 @@ bool read_body(Model& m, const json& root, LoadResult& r) {
     if (part == EdgePart::refused) return false;
     builder.reset();
     if (!check_consistency(m)) {
-        refuse(r, "The repaired mesh fails its consistency checks.");
+        refuse(r, unsound_mesh);
         return false;
     }
     return true;

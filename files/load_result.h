@@ -26,6 +26,10 @@ struct LoadResult {
     explicit operator bool() const { return ok; }
 };
 
+// Why a reader refuses a mesh that fails its checks after the repair: the
+// next edit or solver step on it could read what is not there.
+inline constexpr const char* unsound_mesh = "The repaired mesh fails its consistency checks.";
+
 // A line that refuses the load: printed, and added to the reason.
 inline void refuse(LoadResult& r, const std::string& line) {
     message("%s\n", line.c_str());
