@@ -23,6 +23,7 @@
 
 #include "core/constants.h"
 #include "core/messages.h"
+#include "model/consistency.h"
 #include "model/mesh_builder.h"
 #include "model/model.h"
 #include "model/numbering.h"
@@ -445,11 +446,14 @@ bool read_body(Model& m, const json& root, LoadResult& r, json* spent) {
             }
             corners.push_back(static_cast<size_t>(k));
         }
-        if (!builder.add_face(corners)) {
+        builder.add_face(corners);
+        if (!builder.error().empty()) {
             refuse(r, builder.error());
             return false;
         }
     }
+    // The builder printed these already.
+    r.notes.insert(r.notes.end(), builder.notes().begin(), builder.notes().end());
     message("%zu faces loaded\n", m.facelist.size());
     if (spent) {
         // The mesh is built: its part of the document is not read again.
@@ -457,7 +461,12 @@ bool read_body(Model& m, const json& root, LoadResult& r, json* spent) {
         spent->erase("faces_vertices");
     }
 
-    if (!builder.repair()) note(r, "The repaired mesh fails its consistency checks; it will not be solved.");
+    // Never hand over a mesh that fails its checks: the next edit or step on
+    // it could read what is not there.
+    if (!builder.repair()) {
+        refuse(r, unsound_mesh);
+        return false;
+    }
     apply_grounded(root, builder);
 
     message("model verified. assigning edge properties.\n");
@@ -480,6 +489,10 @@ bool read_body(Model& m, const json& root, LoadResult& r, json* spent) {
     for (Edge* e : after.slits)
         if (e->face && e->pair && e->pair->face) cut_edge(m, e);
     builder.reset();
+    if (!check_consistency(m)) {
+        refuse(r, unsound_mesh);
+        return false;
+    }
     for (const AfterReset::Rest& x : after.rest) {
         if (x.edge->vert != x.head) continue;
         x.edge->rest_length = x.length;

@@ -3,14 +3,12 @@
 // edges, grounded vertices, edge groups and stitches.
 #include "files/fold_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <list>
 #include <optional>
-#include <queue>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -21,6 +19,8 @@
 
 #include "core/constants.h"
 #include "core/messages.h"
+#include "files/file_bytes.h"
+#include "files/flat_regions.h"
 #include "files/json_text.h"
 #include "model/model.h"
 #include "model/numbering.h"
@@ -41,16 +41,6 @@ const char* assignment_of(const Edge& e) {
         case edge_flat: return "F";
         default: return "U";
     }
-}
-
-// The closed loop of e along next, or empty when it is broken.
-std::vector<const Edge*> closed_loop(const Edge* e, size_t limit) {
-    std::vector<const Edge*> loop;
-    for (const Edge* c = e; c != nullptr && loop.size() <= limit; c = c->next) {
-        loop.push_back(c);
-        if (c->next == e) return loop;
-    }
-    return {};
 }
 
 class FoldWriter {
@@ -79,7 +69,6 @@ public:
         }
         if (!coords.empty()) doc["vertices_coords"] = std::move(coords);
         if (any_grounded) doc["vertices_kst:grounded"] = std::move(grounded);
-        if (!write_tri_) find_inner_vertices();
 
         ojson faces = write_tri_ ? all_facets() : merged_facets();
         if (!faces.empty()) doc["faces_vertices"] = std::move(faces);
@@ -121,107 +110,16 @@ private:
         return faces;
     }
 
-    // A flat edge between two facets disappears into the polygon it lies in,
-    // unless one of its ends would then be on no written outline.
-    bool merged(const Edge* e) const {
-        return e->type == edge_flat && e->face && e->pair && e->pair->face && !inner_.count(e->vert) &&
-               !inner_.count(e->pair->vert);
-    }
-
-    // Vertices all of whose edges are flat with facets on both sides: merged
-    // across all of them they would be on no outline, and a save followed by a
-    // load would turn them into loose reference points. Their flat edges are
-    // kept, so that they are corners of the polygons around them.
-    void find_inner_vertices() {
-        for (const Vert& v : m_.vertlist) {
-            bool inner = !v.edge.empty();
-            for (const Edge* o : v.edge) {
-                inner = inner && o && o->type == edge_flat && o->face && o->pair && o->pair->face;
-                if (!inner) break;
-            }
-            if (inner) inner_.insert(&v);
-        }
-    }
-
-    // Regions of facets joined across merged flat edges, each written once as
-    // its outline. A region with no outline or several (a hole), or whose
-    // outline passes a vertex twice, has no single polygon: its facets are
-    // written as they are, with the flat edges between them.
+    // Each region of facets joined across flat edges once, as its outline,
+    // or as its facets (with the flat edges between them) when it has none.
     ojson merged_facets() {
-        std::vector<std::vector<const Face*>> regions;
-        for (const Face& f : m_.facelist) {
-            if (region_of_.count(&f)) continue;
-            const size_t r = regions.size();
-            regions.emplace_back();
-            std::queue<const Face*> todo;
-            region_of_.emplace(&f, r);
-            todo.push(&f);
-            while (!todo.empty()) {
-                const Face* g = todo.front();
-                todo.pop();
-                regions[r].push_back(g);
-                for (const Edge* h : closed_loop(g->edge, limit_)) {
-                    if (merged(h) && region_of_.emplace(h->pair->face, r).second) todo.push(h->pair->face);
-                }
-            }
-        }
-
+        regions_.emplace(m_, InnerVertices::kept);
         ojson faces = ojson::array();
-        as_triangles_.assign(regions.size(), false);
-        for (size_t r = 0; r < regions.size(); ++r) {
-            const auto outlines = outline_loops(regions[r]);
-            if (outlines && outlines->size() == 1 && simple((*outlines)[0]) &&
-                append_loop(faces, (*outlines)[0]))
-                continue;
-            as_triangles_[r] = true;
-            for (const Face* g : regions[r]) append_loop(faces, closed_loop(g->edge, limit_));
-        }
+        for (const auto& loop : regions_->loops()) append_loop(faces, loop);
         return faces;
     }
 
-    std::optional<std::vector<std::vector<const Edge*>>> outline_loops(
-        const std::vector<const Face*>& region) const {
-        std::vector<std::vector<const Edge*>> loops;
-        std::unordered_set<const Edge*> seen;
-        for (const Face* g : region) {
-            const auto sides = closed_loop(g->edge, limit_);
-            if (sides.empty()) return std::nullopt;
-            for (const Edge* start : sides) {
-                if (merged(start) || seen.count(start)) continue;
-                std::vector<const Edge*> loop;
-                const Edge* c = start;
-                bool closed = false;
-                while (loop.size() <= limit_ && seen.insert(c).second) {
-                    loop.push_back(c);
-                    // Across merged edges to the next outline side.
-                    const Edge* n = c->next;
-                    for (size_t turns = 0; n && merged(n) && turns <= limit_; ++turns) n = n->pair->next;
-                    if (!n || merged(n)) break;
-                    if (n == start) {
-                        closed = true;
-                        break;
-                    }
-                    c = n;
-                }
-                if (!closed) return std::nullopt;
-                loops.push_back(std::move(loop));
-            }
-        }
-        return loops;
-    }
-
-    static bool simple(const std::vector<const Edge*>& loop) {
-        std::unordered_set<const Vert*> heads;
-        for (const Edge* e : loop)
-            if (!heads.insert(e->vert).second) return false;
-        return loop.size() >= 3;
-    }
-
-    bool in_triangle_region(const Face* f) const {
-        if (!f) return false;
-        const auto it = region_of_.find(f);
-        return it != region_of_.end() && as_triangles_[it->second];
-    }
+    bool in_triangle_region(const Face* f) const { return regions_ && regions_->written_as_facets(f); }
 
     // One half per edge: the one whose head comes first in the file, as the
     // numbering's primary half does when the ids are current.
@@ -269,7 +167,7 @@ private:
         const uint64_t n_verts = vert_index_.size();
         for (const Edge* e : edge_order()) {
             if (!written_half(e)) continue;
-            if (!write_tri_ && merged(e) && !in_triangle_region(e->face)) continue;
+            if (!write_tri_ && regions_ && regions_->joins(e) && !in_triangle_region(e->face)) continue;
             const Vert* tail = e->pair ? e->pair->vert : (e->prev ? e->prev->vert : nullptr);
             const auto t = index_of(tail), h = index_of(e->vert);
             if (!t || !h) continue;
@@ -358,9 +256,7 @@ private:
     const size_t limit_;
     std::unordered_map<const Vert*, uint64_t> vert_index_;
     std::unordered_map<const Edge*, uint64_t> edge_index_;
-    std::unordered_map<const Face*, size_t> region_of_;
-    std::unordered_set<const Vert*> inner_;
-    std::vector<bool> as_triangles_;
+    std::optional<FlatRegions> regions_;
     size_t skipped_members_ = 0;
     size_t skipped_stitches_ = 0;
 };
@@ -380,15 +276,7 @@ bool save_fold(const Model& m, const std::string& path, bool write_tri) {
         message("could not write file %s: %s\n", path.c_str(), e.what());
         return false;
     }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f != nullptr;
-    if (f) {
-        ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        ok = std::fflush(f) == 0 && ok;
-        ok = std::fclose(f) == 0 && ok;
-    }
-    if (!ok) message("could not write file %s\n", path.c_str());
-    return ok;
+    return write_file_bytes(path, text);
 }
 
 }  // namespace plm

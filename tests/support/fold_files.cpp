@@ -93,7 +93,9 @@ void expect_well_formed_fold(const nlohmann::json& doc, size_t loose_vertices) {
     const auto& ends = doc["edges_vertices"];
     for (const char* k : {"edges_assignment", "edges_foldAngle", "edges_kst:force", "edges_kst:targetFoldAngle",
                           "edges_kst:restLength", "edges_kst:rigid"})
-        if (doc.contains(k)) EXPECT_EQ(doc[k].size(), ends.size()) << k;
+        if (doc.contains(k)) {
+            EXPECT_EQ(doc[k].size(), ends.size()) << k;
+        }
     ASSERT_TRUE(doc.contains("edges_assignment"));
     ASSERT_TRUE(doc.contains("edges_foldAngle"));
 
