@@ -23,6 +23,7 @@
 
 #include "core/constants.h"
 #include "core/messages.h"
+#include "model/boundary.h"
 #include "model/consistency.h"
 #include "model/mesh_builder.h"
 #include "model/model.h"
@@ -485,9 +486,15 @@ bool read_body(Model& m, const json& root, LoadResult& r, json* spent) {
     }
     if (part == EdgePart::refused) return false;
     if (spent) *spent = json();  // root is not read after this
-    // A border between two facets is a slit: open it as the cut that made it.
+    // A border between two facets is a slit: open it as the cut that made it,
+    // all of them before the one refresh of the reset.
+    bool cut = false;
     for (Edge* e : after.slits)
-        if (e->face && e->pair && e->pair->face) cut_edge(m, e);
+        if (e->face && e->pair && e->pair->face) cut = cut_edge_links(m, e) || cut;
+    if (cut) {
+        mark_boundary(m);
+        m.roots.clear();  // a chord splits a part; the reset counts them again
+    }
     builder.reset();
     if (!check_consistency(m)) {
         refuse(r, unsound_mesh);

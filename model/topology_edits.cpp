@@ -115,18 +115,22 @@ void open_slit_end(Model& m, Vert* v, Edge* slit_in, Edge* slit_out, Edge* far,
 
 // ---------------------------------------------------------------------------
 
-bool cut_edge(Model& m, Edge* e) {
+namespace {
+
+// Whether e can be cut; a refusal changes nothing.
+bool cuttable(Model& m, Edge* e) {
     if (!PLM_ASSERT(e != nullptr && e->pair != nullptr)) return false;
-    Edge* e2 = e->pair;
     // A boundary edge is already open; re-pairing it would tear the loops.
-    if (!e->face || !e2->face) return false;
+    if (!e->face || !e->pair->face) return false;
     // The slit is spliced into the loops at its ends by turning through the
     // fans; loops that jump between fans there would be torn.
-    if (!PLM_ASSERT_MSG(boundary_fans_linked(m, e->vert) && boundary_fans_linked(m, e2->vert),
-                        "boundary loops follow the fans at the cut's ends"))
-        return false;
-    check_consistency(m);
+    return PLM_ASSERT_MSG(boundary_fans_linked(m, e->vert) && boundary_fans_linked(m, e->pair->vert),
+                          "boundary loops follow the fans at the cut's ends");
+}
 
+// The relinking of a cut e, once cuttable.
+void relink_cut(Model& m, Edge* e) {
+    Edge* e2 = e->pair;
     Vert* head = e->vert;
     Vert* tail = e2->vert;
 
@@ -151,11 +155,24 @@ bool cut_edge(Model& m, Edge* e) {
     // x runs tail -> head beside e2, y head -> tail beside e.
     open_slit_end(m, head, x, y, e2, ".", "-");
     open_slit_end(m, tail, y, x, e, "+", "*");
+}
 
+}  // namespace
+
+bool cut_edge(Model& m, Edge* e) {
+    if (!cuttable(m, e)) return false;
+    check_consistency(m);
+    relink_cut(m, e);
     topology_changed(m);
     // A chord between two boundary vertices splits a part in two.
     m.roots.clear();
     count_parts(m);
+    return true;
+}
+
+bool cut_edge_links(Model& m, Edge* e) {
+    if (!cuttable(m, e)) return false;
+    relink_cut(m, e);
     return true;
 }
 

@@ -12,6 +12,10 @@ namespace plm {
 // Unwelds the edge of e into two boundary edges; a boundary end vertex
 // splits in two. False, with no change, unless both halves have a facet.
 bool cut_edge(Model& m, Edge* e);
+// The relinking of cut_edge alone, for many cuts in a row: the caller owes
+// the model the boundary marks, the parts and the derived data after the
+// last (a whole refresh per cut would cost the model's size each time).
+bool cut_edge_links(Model& m, Edge* e);
 
 // Removes f and whatever it leaves dangling (edges, vertices, stitches,
 // groups below two members).

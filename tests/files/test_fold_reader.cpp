@@ -150,6 +150,39 @@ TEST(FoldReader, BorderEdgesAreBorderEdges) {
     for (const Edge& e : m.edgelist) EXPECT_TRUE(e.boundary);
 }
 
+TEST(FoldReader, EveryEdgeABorderOpensEverySlit) {
+    // An n by n grid of squares split by diagonals, every edge marked "B":
+    // each triangle comes apart from the others (the slits through inner
+    // vertices split them as cuts do), one part and one outline per triangle.
+    const int n = 6;
+    json j;
+    auto id = [&](int i, int k) { return k * (n + 1) + i; };
+    for (int k = 0; k <= n; ++k)
+        for (int i = 0; i <= n; ++i) j["vertices_coords"].push_back({i, k});
+    for (int k = 0; k < n; ++k)
+        for (int i = 0; i < n; ++i) {
+            j["faces_vertices"].push_back({id(i, k), id(i + 1, k), id(i + 1, k + 1)});
+            j["faces_vertices"].push_back({id(i, k), id(i + 1, k + 1), id(i, k + 1)});
+        }
+    for (int k = 0; k <= n; ++k)
+        for (int i = 0; i <= n; ++i) {
+            if (i < n) j["edges_vertices"].push_back({id(i, k), id(i + 1, k)});
+            if (k < n) j["edges_vertices"].push_back({id(i, k), id(i, k + 1)});
+            if (i < n && k < n) j["edges_vertices"].push_back({id(i, k), id(i + 1, k + 1)});
+        }
+    j["edges_assignment"] = std::vector<std::string>(j["edges_vertices"].size(), "B");
+    Model m;
+    const LoadedFold r = load_fold_captured(m, j.dump());
+    ASSERT_TRUE(r.result.ok) << r.result.reason;
+    EXPECT_TRUE(check_consistency(m));
+    const size_t triangles = 2 * n * n;
+    EXPECT_EQ(m.facelist.size(), triangles);
+    EXPECT_EQ(m.vertlist.size(), 3 * triangles);
+    EXPECT_EQ(m.perimloops.size(), triangles);
+    EXPECT_EQ(m.roots.size(), triangles);
+    for (const Edge& e : m.edgelist) EXPECT_TRUE(e.boundary);
+}
+
 TEST(FoldReader, OnlyFloatFoldAnglesCount) {
     // A flat diagonal stored as folded past a quarter turn is flipped at load;
     // the integer 180 is not read, so the diagonal stays.
