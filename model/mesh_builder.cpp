@@ -305,7 +305,10 @@ void reset_after_load(Model& m) {
     std::vector<Edge*> folded;
     for (Edge& e : m.edgelist)
         if (folded_flat(&e)) folded.push_back(&e);
-    flip_folded_edges(m, folded);
+    if (!folded.empty()) {
+        assign_ids(m);  // the console names each flipped edge
+        flip_folded_edges(m, folded);
+    }
 
     // The one refresh: parities, numbering, geometry, then what reads them.
     assign_layer_parity(m, Geometry::current);

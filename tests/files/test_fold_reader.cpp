@@ -667,13 +667,14 @@ TEST(FoldReader, OneLargeFacetOfAnyShapeLoadsAsTriangles) {
         EXPECT_EQ(m.facelist.size(), size_t(n - 2));
         for (const plm::Face& f : m.facelist) EXPECT_EQ(f.edge->next->next->next, f.edge);
         EXPECT_TRUE(check_consistency(m));
-        // At most one flip per flat diagonal.
-        size_t flips = 0;
-        for (size_t at = r.console.find("flip:e"); at != std::string::npos; at = r.console.find("flip:e", at + 1))
-            ++flips;
-        EXPECT_LE(flips, size_t(n - 3));
+        // No diagonal flipped twice.
+        std::multiset<int> flipped;
+        const std::string mark = "flip:e";
+        for (size_t at = r.console.find(mark); at != std::string::npos; at = r.console.find(mark, at + 1))
+            flipped.insert(std::stoi(r.console.substr(at + mark.size())));
+        for (int id : flipped) EXPECT_EQ(flipped.count(id), 1u) << "edge " << id;
         if (shape == 3) {
-            EXPECT_GT(flips, 0u);
+            EXPECT_FALSE(flipped.empty());
         }
     }
 }
