@@ -322,7 +322,7 @@ void reset_after_load(Model& m) {
     build_perimeter_loops(m);
     m.uv.reset_defaults();
     update_2d(m, Geometry::current);
-    // Room was kept for 32 half-edges per vertex while the mesh was built.
+    // Room was kept for more half-edges per vertex while the mesh was built.
     for (Vert& v : m.vertlist) v.edge.shrink_to_fit();
 }
 
@@ -351,7 +351,9 @@ MeshBuilder::MeshBuilder(Model& m) : m_(m) {}
 
 Vert* MeshBuilder::add_vertex(const vector3dT<double>& pos) {
     Vert& v = m_.vertlist.emplace_back(pos, vector3dT<double>{0, 0, 0});
-    v.edge.reserve(32);
+    // Room for the six or so half-edges of a vertex inside a triangle mesh;
+    // more would stand empty in every vertex of a large file while it loads.
+    v.edge.reserve(8);
     verts_.push_back(&v);
     return &v;
 }
