@@ -20,8 +20,8 @@
 #include "core/assert.h"
 #include "files/dxf_import.h"
 #include "files/fold_reader.h"
+#include "files/obj_reader.h"
 #include "model/geometry.h"
-#include "model/mesh_builder.h"
 #include "model/parts.h"
 #include "model/selection.h"
 #include "model/topology_edits.h"
@@ -139,11 +139,15 @@ bool MainFrame::load_file(const std::string& path) {
     // The reader fills the new model in place; it stays at the end of the list.
     Model& loaded = ws.polyhedra.emplace_back();
     const auto added = std::prev(ws.polyhedra.end());
+    // The weld question for OBJ files comes with the file commands.
     LoadResult r;
     if (ext == "fold") r = load_fold(loaded, path);
     else if (ext == "dxf") r = load_dxf(loaded, path);
+    else if (ext == "obj") r = load_obj(loaded, path);
     const bool ok = r.ok;
     if (ok) {
+        // The reader has reset the model; a second reset would take the rest
+        // lengths the file keeps from the current lengths again.
         ws.push_snapshot();  // keeps the previous model in the history; nothing without one
         ws.poly_current = added;
     } else {
