@@ -310,8 +310,9 @@ void Solver::rebuild_rows() {
     // Of the loop rebuild only its clearing of the edge flags can matter to
     // the builders. The rows stay unnumbered; the residual takes them in list
     // order, which is the order of their ids.
-    clear_edge_flags(elements());
-    build_constraint_set(m, empty_constraint_set(m), m.option);
+    const ElementArrays& a = elements();
+    clear_edge_flags(a);
+    build_constraint_set(m, empty_constraint_set(m), m.option, &a.primary);
 }
 
 const ElementArrays& Solver::elements() {
