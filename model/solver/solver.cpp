@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <new>
 
 #include "core/messages.h"
@@ -292,16 +291,11 @@ void Solver::store_unknowns() {
 bool Solver::write_back() {
     Model& m = *model;
     if (!unknowns_sized(m, X)) return false;
-    // The search often ends at its last probe: its geometry and rows are
-    // those the write-back would make again.
-    if (!evaluated_at_X()) {
-        store_unknowns();
-        positions_changed(m, elements());
-        rebuild_rows();
-    }
+    store_unknowns();
+    positions_changed(m, elements());
+    rebuild_rows();
     number_rows(m);
     note_rows_built();
-    scratch_.evaluated = false;
     return true;
 }
 
@@ -319,25 +313,6 @@ const ElementArrays& Solver::elements() {
     Model& m = *model;
     if (!scratch_.elements.current_for(m)) collect_elements(m, scratch_.elements);
     return scratch_.elements;
-}
-
-bool Solver::evaluated_at_X() const {
-    const Model& m = *model;
-    const Scratch& k = scratch_;
-    return k.evaluated && k.evaluated_topology == m.revision.topology &&
-           k.evaluated_geometry == m.revision.geometry && k.evaluated_conditions == m.revision.conditions &&
-           k.evaluated_options == m.option && !m.constraintlist.empty() && k.evaluated_at.row == X.row &&
-           (X.row == 0 || std::memcmp(k.evaluated_at.data.data(), X.data.data(), X.row * sizeof(double)) == 0);
-}
-
-void Solver::note_evaluated() {
-    const Model& m = *model;
-    scratch_.evaluated_at = X;
-    scratch_.evaluated_topology = m.revision.topology;
-    scratch_.evaluated_geometry = m.revision.geometry;
-    scratch_.evaluated_conditions = m.revision.conditions;
-    scratch_.evaluated_options = m.option;
-    scratch_.evaluated = true;
 }
 
 bool Solver::rows_current() const {
@@ -359,13 +334,11 @@ void Solver::evaluate_residual() {
     positions_changed(m, elements());
     rebuild_rows();
     fill_residual(m.constraintlist.back().equality);
-    note_evaluated();
 }
 
 bool Solver::step() {
     const Clock::time_point t_start = Clock::now();
     last_step_times = StepTimes{};
-    scratch_.evaluated = false;
     try {
         assemble();
     } catch (const std::bad_alloc& e) {
@@ -437,7 +410,6 @@ bool Solver::step() {
         // No search: the probe's rows, numbered, are the write-back's.
         number_rows(*model);
         note_rows_built();
-        scratch_.evaluated = false;
         last_step_times.total = seconds_since(t_start);
         return true;
     }

@@ -87,12 +87,6 @@ private:
         std::vector<const Constraint*> rows_by_id;
         // The actuation's fold rows: the primary interior halves in order.
         std::vector<const Edge*> fold_edges;
-        // The unknowns at the last evaluation of this step and the revisions
-        // it left: the write-back at the same point has nothing to recompute.
-        Vector evaluated_at;
-        uint64_t evaluated_topology = 0, evaluated_geometry = 0, evaluated_conditions = 0;
-        std::array<bool, ConstraintOptions::count> evaluated_options{};
-        bool evaluated = false;
         Scratch() = default;
         Scratch(const Scratch&) {}
         Scratch& operator=(const Scratch&) { return *this; }
@@ -103,18 +97,12 @@ private:
             elements = ElementArrays();
             rows_by_id = {};
             fold_edges = {};
-            evaluated_at = Vector();
-            evaluated = false;
         }
     };
 
     // The model's elements as arrays, taken anew after a change of topology.
     // Needs current ids (the primary halves).
     const ElementArrays& elements();
-    // Whether the model's geometry and rows are those of the last evaluation
-    // at exactly X, with nothing changed since.
-    bool evaluated_at_X() const;
-    void note_evaluated();
     // X into the model's positions, 2D coordinates, force densities and
     // support load.
     void store_unknowns();
