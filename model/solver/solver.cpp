@@ -73,7 +73,10 @@ void Solver::assemble() {
     Model& m = *model;
     // set_constraints ends by renumbering: every id below is current. The rows
     // of the last write-back serve as long as nothing they read has changed.
-    if (!rows_current()) set_constraints(m);
+    if (!rows_current()) {
+        set_constraints(m);
+        collect_elements(m, scratch_.elements);
+    }
     const ElementArrays& a = elements();
     const uint64_t rows = m.n_con;
     const uint64_t cols = m.n_var;

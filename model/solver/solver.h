@@ -76,12 +76,12 @@ private:
     // Storage reused from step to step, so that large models do not allocate
     // it anew; a copy of the model starts without it.
     struct Scratch {
-        GradientRow row;
         SparseMatrix actuation;
         // The exact correction; keeps its symbolic analysis while the
         // Jacobian's pattern stays the same.
         LeastNormSolver least_norm;
-        // The model's elements as arrays, kept while its topology stays.
+        // The model's elements as arrays, kept while its topology stays and
+        // taken anew with every renumbering (the primary halves follow the ids).
         ElementArrays elements;
         // Rows by id, for the Jacobian's rows written in parallel.
         std::vector<const Constraint*> rows_by_id;
@@ -91,7 +91,6 @@ private:
         Scratch(const Scratch&) {}
         Scratch& operator=(const Scratch&) { return *this; }
         void clear() {
-            row = GradientRow();
             actuation = SparseMatrix();
             least_norm.forget();
             elements = ElementArrays();
