@@ -76,10 +76,11 @@ void BM_Redraw(benchmark::State& state) {
 }
 
 // Cells per side for 1024 and 10000 vertices; fixed cycle counts, so every
-// run folds the same sheets the same way.
-BENCHMARK(BM_IdleCycle)->Args({31, 1})->Args({31, 0})->Iterations(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IdleCycle)->Args({99, 1})->Args({99, 0})->Iterations(30)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Redraw)->Arg(31)->Arg(99)->Iterations(30)->Unit(benchmark::kMillisecond);
+// run folds the same sheets the same way. Rates per second of wall time: the
+// solver's threads and the GL driver work beside the measuring thread.
+BENCHMARK(BM_IdleCycle)->Args({31, 1})->Args({31, 0})->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleCycle)->Args({99, 1})->Args({99, 0})->Iterations(30)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Redraw)->Arg(31)->Arg(99)->Iterations(30)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
