@@ -104,13 +104,12 @@ int main(int argc, char** argv) {
     g_app->frame->key_timer.Stop();
     g_app->frame->wake_timer.Stop();
     settle();
-    // The repair, the part count and the convergence stamps print lines; keep the table readable.
-    set_message_sink([](const std::string&) {});
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    set_message_sink({});
+    {
+        // The repair, the part count and the convergence stamps print lines; keep the table readable.
+        ScopedMessageSink quiet;
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
     g_app->frame->Close();
     g_app->OnExit();
     wxEntryCleanup();
