@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "core/messages.h"
@@ -13,6 +14,7 @@
 #include "model/change.h"
 #include "model/consistency.h"
 #include "model/constraints/constraint_set.h"
+#include "model/constraints/length_rows.h"
 #include "model/geometry.h"
 #include "model/model.h"
 #include "model/numbering.h"
@@ -121,7 +123,84 @@ void Solver::assemble() {
             if (by_id[r]) add_gradient(row, *by_id[r]);
         });
         fill_residual(equality);
+        take_length_rows(equality);
+    } else {
+        scratch_.lengths_alone = false;
     }
+}
+
+namespace {
+
+// Switches whose rows come and go, or read more than lengths, as the
+// positions move: with any of them on, a probe rebuilds the rows. Without
+// lock_lengths the angle families (and their corner guards) are built.
+bool rows_may_change_with_positions(const Model& m) {
+    using Opt = ConstraintOptions;
+    const auto& o = m.option;
+    if (!o[Opt::lock_lengths]) return true;
+    for (int i : {Opt::tensegrity, Opt::overfold, Opt::follow_mv, Opt::strict_mv, Opt::gravity, Opt::bending,
+                  Opt::shaky, Opt::second_order, Opt::area_minimize, Opt::planar, Opt::fix_intrinsic_angle})
+        if (o[i]) return true;
+    return o[Opt::avoid_thin] && m.thin_limit != 0;
+}
+
+// The one squared-length term of a row that has nothing else, or null.
+const Edge* only_length_term(const Constraint& c) {
+    if (c.p_elsq.size() != 1 || c.k_elsq.size() != 1) return nullptr;
+    for (const auto* terms : {&c.p_height, &c.p_voltetra, &c.p_theta, &c.p_2_theta, &c.p_theta_2d, &c.p_fold,
+                              &c.p_el, &c.p_el2d, &c.p_edgevec, &c.p_force_density, &c.p_corner})
+        if (!terms->empty()) return nullptr;
+    if (!c.p_area.empty() || !c.p_coord.empty() || !c.p_direction.empty() || !c.p_spare.empty() ||
+        !c.p_load.empty() || !c.p_var_double.empty() || !c.p_var_vector3d.empty())
+        return nullptr;
+    return c.p_elsq.front();
+}
+
+}  // namespace
+
+void Solver::take_length_rows(const std::list<Constraint>& rows) {
+    std::vector<const Edge*>& sides = scratch_.probe_sides;
+    std::vector<double>& rest = scratch_.probe_rest;
+    scratch_.lengths_alone = false;
+    sides.clear();
+    rest.clear();
+    if (rows.empty() || motion.row == 0 || rows_may_change_with_positions(*model)) return;
+    for (const Constraint& c : rows) {
+        const Edge* e = only_length_term(c);
+        if (e == nullptr || !(e->rest_length > 0)) return;
+        // The length a full update leaves in e is its facet's measure of
+        // it, or, without a facet, that of its pair's facet.
+        const Edge* side = e->face ? e : e->pair;
+        if (side == nullptr || side->face == nullptr || !side->face->measures_side(side)) return;
+        if (side != e && side->pair != e) return;
+        sides.push_back(side);
+        rest.push_back(e->rest_length);
+    }
+    scratch_.lengths_alone = sides.size() == residual.row;
+}
+
+bool Solver::evaluate_lengths() {
+    if (!scratch_.lengths_alone) return false;
+    Model& m = *model;
+    if (!unknowns_sized(m, X)) return false;
+    store_unknowns();
+    // Positions moved; the rest of the geometry waits for the write-back.
+    ++m.revision.geometry;
+    const std::vector<const Edge*>& sides = scratch_.probe_sides;
+    const std::vector<double>& rest = scratch_.probe_rest;
+    const std::int64_t n = std::int64_t(sides.size());
+    residual.resize(sides.size());
+    bool measured = true;
+#pragma omp parallel for schedule(static) reduction(&& : measured) if (n > 8192)
+    for (std::int64_t r = 0; r < n; ++r) {
+        const Edge* s = sides[std::size_t(r)];
+        // A flag set since the assembly would keep the facet from measuring it.
+        if (s->flag) measured = false;
+        residual[std::size_t(r)] = length_row_value(Edge::side_length(s->facet_side()), rest[std::size_t(r)]);
+    }
+    if (!measured) return false;
+    residual_norm2 = residual.dot(residual);
+    return true;
 }
 
 void Solver::update_residual() {
@@ -331,6 +410,7 @@ void Solver::note_rows_built() {
 }
 
 void Solver::evaluate_residual() {
+    if (evaluate_lengths()) return;
     Model& m = *model;
     if (!unknowns_sized(m, X)) return;
     store_unknowns();

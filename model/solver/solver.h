@@ -87,6 +87,12 @@ private:
         std::vector<const Constraint*> rows_by_id;
         // The actuation's fold rows: the primary interior halves in order.
         std::vector<const Edge*> fold_edges;
+        // The rows as a probe evaluates them when each is a squared-length
+        // row (see take_length_rows): by id, the facet side whose update
+        // measures the row's edge, and the edge's rest length.
+        std::vector<const Edge*> probe_sides;
+        std::vector<double> probe_rest;
+        bool lengths_alone = false;
         Scratch() = default;
         Scratch(const Scratch&) {}
         Scratch& operator=(const Scratch&) { return *this; }
@@ -96,6 +102,9 @@ private:
             elements = ElementArrays();
             rows_by_id = {};
             fold_edges = {};
+            probe_sides = {};
+            probe_rest = {};
+            lengths_alone = false;
         }
     };
 
@@ -111,6 +120,14 @@ private:
     // The residual that write_back and update_residual give at X, without the
     // parts of the rebuild that only the topology decides.
     void evaluate_residual();
+    // Notes whether a probe needs the lengths alone: every row (in id order)
+    // a squared-length row, and no family on that adds or drops rows as the
+    // positions move.
+    void take_length_rows(const std::list<Constraint>& rows);
+    // The residual evaluate_residual gives, from the edge lengths alone, when
+    // take_length_rows found that they are all it needs; false (nothing
+    // computed) otherwise.
+    bool evaluate_lengths();
     // The condition rows rebuilt for the current positions, unnumbered: the
     // perimeter loops, the numbering and the consistency check cannot change
     // while only the unknowns move.
