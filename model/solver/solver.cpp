@@ -81,6 +81,8 @@ void Solver::assemble() {
     }
     const ElementArrays& a = elements();
     const uint64_t rows = m.n_con;
+    bool& filled = scratch_.residual_filled;
+    filled = false;
     const uint64_t cols = m.n_var;
     jacobian.reset(rows, cols);
     residual.resize(rows);
@@ -112,7 +114,11 @@ void Solver::assemble() {
         const auto& equality = m.constraintlist.front().equality;
         std::vector<const Constraint*>& by_id = scratch_.rows_by_id;
         by_id.assign(rows, nullptr);
+        // Whether the ids follow the list order, as fill_residual reads them.
+        bool in_order = equality.size() == rows;
+        int64_t k = 0;
         for (const Constraint& c : equality) {
+            in_order = in_order && c.id == k++;
             if (!PLM_ASSERT_MSG(c.id >= 0 && uint64_t(c.id) < rows,
                                 "(Trans?A.get_col():A.get_row()) > size_t(con->get_id())"))
                 continue;
@@ -122,8 +128,14 @@ void Solver::assemble() {
         jacobian.assign_rows(rows, cols, [&by_id](std::size_t r, GradientRow& row) {
             if (by_id[r]) add_gradient(row, *by_id[r]);
         });
-        fill_residual(equality);
-        take_length_rows(equality);
+        if (in_order) {
+            fill_residual(by_id);
+            take_length_rows(by_id);
+            filled = true;
+        } else {
+            fill_residual(equality);
+            scratch_.lengths_alone = false;
+        }
     } else {
         scratch_.lengths_alone = false;
     }
@@ -158,25 +170,30 @@ const Edge* only_length_term(const Constraint& c) {
 
 }  // namespace
 
-void Solver::take_length_rows(const std::list<Constraint>& rows) {
+void Solver::take_length_rows(const std::vector<const Constraint*>& rows) {
     std::vector<const Edge*>& sides = scratch_.probe_sides;
     std::vector<double>& rest = scratch_.probe_rest;
     scratch_.lengths_alone = false;
-    sides.clear();
-    rest.clear();
-    if (rows.empty() || motion.row == 0 || rows_may_change_with_positions(*model)) return;
-    for (const Constraint& c : rows) {
-        const Edge* e = only_length_term(c);
-        if (e == nullptr || !(e->rest_length > 0)) return;
+    if (rows.empty() || motion.row == 0 || rows.size() != residual.row || rows_may_change_with_positions(*model))
+        return;
+    sides.resize(rows.size());
+    rest.resize(rows.size());
+    const std::int64_t n = std::int64_t(rows.size());
+    bool all = true;
+#pragma omp parallel for schedule(static) reduction(&& : all) if (n > 8192)
+    for (std::int64_t r = 0; r < n; ++r) {
+        const Constraint* c = rows[std::size_t(r)];
+        const Edge* e = c ? only_length_term(*c) : nullptr;
         // The length a full update leaves in e is its facet's measure of
         // it, or, without a facet, that of its pair's facet.
-        const Edge* side = e->face ? e : e->pair;
-        if (side == nullptr || side->face == nullptr || !side->face->measures_side(side)) return;
-        if (side != e && side->pair != e) return;
-        sides.push_back(side);
-        rest.push_back(e->rest_length);
+        const Edge* side = e == nullptr ? nullptr : e->face ? e : e->pair;
+        const bool ok = side != nullptr && e->rest_length > 0 && side->face != nullptr &&
+                        (side == e || side->pair == e) && side->face->measures_side(side);
+        if (!ok) all = false;
+        sides[std::size_t(r)] = side;
+        rest[std::size_t(r)] = ok ? e->rest_length : 0.0;
     }
-    scratch_.lengths_alone = sides.size() == residual.row;
+    scratch_.lengths_alone = all;
 }
 
 bool Solver::evaluate_lengths() {
@@ -221,6 +238,18 @@ void Solver::fill_residual(const std::list<Constraint>& rows) {
     if (residual.row > 0 && motion.row > 0) {
         size_t k = 0;
         for (const Constraint& c : rows) residual[k++] = c.value;
+    }
+    residual_norm2 = residual.row > 0 ? residual.dot(residual) : 0.0;
+}
+
+void Solver::fill_residual(const std::vector<const Constraint*>& rows) {
+    unknowns_sized(*model, X);
+    residual.resize(rows.size());
+    if (residual.row > 0 && motion.row > 0) {
+        const std::int64_t n = std::int64_t(rows.size());
+#pragma omp parallel for schedule(static) if (n > 8192)
+        for (std::int64_t r = 0; r < n; ++r)
+            residual[std::size_t(r)] = rows[std::size_t(r)] ? rows[std::size_t(r)]->value : 0.0;
     }
     residual_norm2 = residual.row > 0 ? residual.dot(residual) : 0.0;
 }
@@ -429,9 +458,11 @@ bool Solver::step() {
         return false;
     }
     // The ids are those of the assembly's rebuild.
-    if (!model->constraintlist.empty()) fill_residual(model->constraintlist.front().equality);
+    if (!model->constraintlist.empty() && !scratch_.residual_filled)
+        fill_residual(model->constraintlist.front().equality);
     double m = residual.row > 0 ? residual.dot(residual) : 0.0;
     last_step_times.assemble = seconds_since(t_start);
+    last_step_times.lengths_alone = scratch_.lengths_alone;
 
     // A non-finite motion or residual has no sound projection; moving by it
     // would spread NaN into every position.

@@ -29,6 +29,7 @@ public:
         std::size_t iterations = 0;  // of the projection solve by conjugate gradients
         int factorisations = 0;      // of the exact projection (0 or 1)
         int probes = 0;
+        bool lengths_alone = false;  // the probes measured edge lengths only
     };
 
     Model* model = nullptr;  // owning model (back pointer)
@@ -93,6 +94,8 @@ private:
         std::vector<const Edge*> probe_sides;
         std::vector<double> probe_rest;
         bool lengths_alone = false;
+        // The assembly filled the residual from its rows by id.
+        bool residual_filled = false;
         Scratch() = default;
         Scratch(const Scratch&) {}
         Scratch& operator=(const Scratch&) { return *this; }
@@ -105,6 +108,7 @@ private:
             probe_sides = {};
             probe_rest = {};
             lengths_alone = false;
+            residual_filled = false;
         }
     };
 
@@ -117,13 +121,15 @@ private:
     // residual from `rows` (ids in list order), as update_residual does once
     // the ids are current.
     void fill_residual(const std::list<Constraint>& rows);
+    // The same from the rows by id, when the ids follow the list order.
+    void fill_residual(const std::vector<const Constraint*>& rows);
     // The residual that write_back and update_residual give at X, without the
     // parts of the rebuild that only the topology decides.
     void evaluate_residual();
     // Notes whether a probe needs the lengths alone: every row (in id order)
     // a squared-length row, and no family on that adds or drops rows as the
     // positions move.
-    void take_length_rows(const std::list<Constraint>& rows);
+    void take_length_rows(const std::vector<const Constraint*>& rows);
     // The residual evaluate_residual gives, from the edge lengths alone, when
     // take_length_rows found that they are all it needs; false (nothing
     // computed) otherwise.
