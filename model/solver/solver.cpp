@@ -83,6 +83,7 @@ void Solver::assemble() {
     const uint64_t rows = m.n_con;
     bool& filled = scratch_.residual_filled;
     filled = false;
+    scratch_.rebuilt_since_assembly = false;
     const uint64_t cols = m.n_var;
     jacobian.reset(rows, cols);
     residual.resize(rows);
@@ -111,13 +112,13 @@ void Solver::assemble() {
         // Row by row into the emptied Jacobian, entries summed in the order
         // written, the rows written on the OpenMP team: the same matrix as
         // the rows added one after the other.
-        const auto& equality = m.constraintlist.front().equality;
-        std::vector<const Constraint*>& by_id = scratch_.rows_by_id;
+        auto& equality = m.constraintlist.front().equality;
+        std::vector<Constraint*>& by_id = scratch_.rows_by_id;
         by_id.assign(rows, nullptr);
         // Whether the ids follow the list order, as fill_residual reads them.
         bool in_order = equality.size() == rows;
         int64_t k = 0;
-        for (const Constraint& c : equality) {
+        for (Constraint& c : equality) {
             in_order = in_order && c.id == k++;
             if (!PLM_ASSERT_MSG(c.id >= 0 && uint64_t(c.id) < rows,
                                 "(Trans?A.get_col():A.get_row()) > size_t(con->get_id())"))
@@ -170,7 +171,7 @@ const Edge* only_length_term(const Constraint& c) {
 
 }  // namespace
 
-void Solver::take_length_rows(const std::vector<const Constraint*>& rows) {
+void Solver::take_length_rows(const std::vector<Constraint*>& rows) {
     std::vector<const Edge*>& sides = scratch_.probe_sides;
     std::vector<double>& rest = scratch_.probe_rest;
     scratch_.lengths_alone = false;
@@ -242,7 +243,7 @@ void Solver::fill_residual(const std::list<Constraint>& rows) {
     residual_norm2 = residual.row > 0 ? residual.dot(residual) : 0.0;
 }
 
-void Solver::fill_residual(const std::vector<const Constraint*>& rows) {
+void Solver::fill_residual(const std::vector<Constraint*>& rows) {
     unknowns_sized(*model, X);
     residual.resize(rows.size());
     if (residual.row > 0 && motion.row > 0) {
@@ -404,9 +405,32 @@ bool Solver::write_back() {
     if (!unknowns_sized(m, X)) return false;
     store_unknowns();
     positions_changed(m, elements());
-    rebuild_rows();
-    number_rows(m);
+    if (!refresh_length_rows()) {
+        rebuild_rows();
+        number_rows(m);
+    }
     note_rows_built();
+    return true;
+}
+
+bool Solver::refresh_length_rows() {
+    scratch_.residual_filled = false;
+    // The records of the assembly stand as long as no probe rebuilt them.
+    std::vector<Constraint*>& by_id = scratch_.rows_by_id;
+    if (!scratch_.lengths_alone || scratch_.rebuilt_since_assembly || by_id.size() != scratch_.probe_sides.size())
+        return false;
+    // What the rebuild would do besides the rows.
+    clear_edge_flags(elements());
+    // The same rows with the values a rebuild would give them, in place.
+    const std::int64_t n = std::int64_t(by_id.size());
+#pragma omp parallel for schedule(static) if (n > 8192)
+    for (std::int64_t r = 0; r < n; ++r) {
+        Constraint& c = *by_id[std::size_t(r)];
+        const Edge& e = *c.p_elsq.front();
+        c.value = length_row_value(e.length, e.rest_length);
+    }
+    fill_residual(by_id);
+    scratch_.residual_filled = true;
     return true;
 }
 
@@ -440,6 +464,7 @@ void Solver::note_rows_built() {
 
 void Solver::evaluate_residual() {
     if (evaluate_lengths()) return;
+    scratch_.rebuilt_since_assembly = true;
     Model& m = *model;
     if (!unknowns_sized(m, X)) return;
     store_unknowns();
@@ -451,6 +476,12 @@ void Solver::evaluate_residual() {
 bool Solver::step() {
     const Clock::time_point t_start = Clock::now();
     last_step_times = StepTimes{};
+    // The length rows noted by the assembly serve this step only: a
+    // write-back outside it may follow any edit.
+    struct EndOfStep {
+        bool& lengths_alone;
+        ~EndOfStep() { lengths_alone = false; }
+    } end_of_step{scratch_.lengths_alone};
     try {
         assemble();
     } catch (const std::bad_alloc& e) {
@@ -538,7 +569,7 @@ bool Solver::step() {
     }
     const Clock::time_point t_final = Clock::now();
     write_back();
-    fill_residual(model->constraintlist.front().equality);
+    if (!scratch_.residual_filled) fill_residual(model->constraintlist.front().equality);
     last_step_times.line_search += seconds_since(t_final);
     last_step_times.total = seconds_since(t_start);
     return true;

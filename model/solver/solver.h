@@ -85,7 +85,7 @@ private:
         // taken anew with every renumbering (the primary halves follow the ids).
         ElementArrays elements;
         // Rows by id, for the Jacobian's rows written in parallel.
-        std::vector<const Constraint*> rows_by_id;
+        std::vector<Constraint*> rows_by_id;
         // The actuation's fold rows: the primary interior halves in order.
         std::vector<const Edge*> fold_edges;
         // The rows as a probe evaluates them when each is a squared-length
@@ -94,8 +94,10 @@ private:
         std::vector<const Edge*> probe_sides;
         std::vector<double> probe_rest;
         bool lengths_alone = false;
-        // The assembly filled the residual from its rows by id.
+        // The assembly or the write-back filled the residual from the rows by id.
         bool residual_filled = false;
+        // A probe rebuilt the rows: the records by id are gone.
+        bool rebuilt_since_assembly = false;
         Scratch() = default;
         Scratch(const Scratch&) {}
         Scratch& operator=(const Scratch&) { return *this; }
@@ -109,6 +111,7 @@ private:
             probe_rest = {};
             lengths_alone = false;
             residual_filled = false;
+            rebuilt_since_assembly = false;
         }
     };
 
@@ -122,14 +125,19 @@ private:
     // the ids are current.
     void fill_residual(const std::list<Constraint>& rows);
     // The same from the rows by id, when the ids follow the list order.
-    void fill_residual(const std::vector<const Constraint*>& rows);
+    void fill_residual(const std::vector<Constraint*>& rows);
     // The residual that write_back and update_residual give at X, without the
     // parts of the rebuild that only the topology decides.
     void evaluate_residual();
     // Notes whether a probe needs the lengths alone: every row (in id order)
     // a squared-length row, and no family on that adds or drops rows as the
     // positions move.
-    void take_length_rows(const std::vector<const Constraint*>& rows);
+    void take_length_rows(const std::vector<Constraint*>& rows);
+    // The write-back's rows when take_length_rows found them all squared
+    // lengths and no probe rebuilt them: the assembly's records with their
+    // values recomputed from the updated lengths, the residual filled from
+    // them. False (nothing done) otherwise.
+    bool refresh_length_rows();
     // The residual evaluate_residual gives, from the edge lengths alone, when
     // take_length_rows found that they are all it needs; false (nothing
     // computed) otherwise.
