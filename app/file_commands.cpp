@@ -11,7 +11,7 @@
 #include "app/file_paths.h"
 #include "core/messages.h"
 #include "model/change.h"
-#include "model/import_repair.h"
+#include "model/mesh_builder.h"
 #include "model/numbering.h"
 #include "model/parts.h"
 

@@ -5,17 +5,14 @@
 
 #include "app/svg_view.h"
 #include "core/assert.h"
-#include "files/fold_io.h"
+#include "files/fold_reader.h"
+#include "files/fold_writer.h"
 
 namespace plm {
 
 namespace {
 
-LoadResult read_fold(Model& m, const std::string& path, const WeldOptions&) {
-    LoadResult r;
-    r.ok = load_fold(m, path);
-    return r;
-}
+LoadResult read_fold(Model& m, const std::string& path, const WeldOptions&) { return load_fold(m, path); }
 
 bool write_fold(SaveJob& job) { return save_fold(job.model, job.path, job.write_tri); }
 

@@ -18,6 +18,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -31,7 +32,7 @@
 #include "app/question_dialog.h"
 #include "app/workspace.h"
 #include "app/wx_file_commands_ui.h"
-#include "files/fold_io.h"
+#include "files/fold_reader.h"
 #include "tests/app/file_commands_fakes.h"
 #include "tests/support/fixtures_dir.h"
 #include "tests/support/svg_checks.h"
@@ -216,22 +217,26 @@ private:
     int filter_;
 };
 
-// A message box with this caption and text, answered with `answer`.
+// A message box with this caption whose text starts with `text`, answered
+// with `answer`; the text it showed goes to *shown.
 class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
 public:
-    ExpectBox(std::string caption, std::string text, int answer = wxID_OK)
-        : caption_(std::move(caption)), text_(std::move(text)), answer_(answer) {}
+    ExpectBox(std::string caption, std::string text, int answer = wxID_OK, std::string* shown = nullptr)
+        : caption_(std::move(caption)), text_(std::move(text)), answer_(answer), shown_(shown) {}
 
 protected:
     int OnInvoked(wxMessageDialog* dlg) const override {
+        const std::string text = dlg->GetMessage().utf8_string();
         EXPECT_EQ(dlg->GetCaption().utf8_string(), caption_);
-        EXPECT_EQ(dlg->GetMessage().utf8_string(), text_);
+        EXPECT_EQ(text.rfind(text_, 0), 0u) << text;
+        if (shown_) *shown_ = text;
         return answer_;
     }
 
 private:
     std::string caption_, text_;
     int answer_;
+    std::string* shown_;
 };
 
 // A question: its title and button labels in order; `act` may set its
@@ -320,13 +325,17 @@ TEST_F(FileCommandsGui, OpenLoadsTheChosenFileAndABadOneShowsLoadError) {
     EXPECT_EQ(g->refreshes, 1);
 
     const std::string bad = dir.write("bad.fold", "{");
-    const std::string text = "not supported file:\n" + bad;
+    const std::string text = "not supported file:\n" + bad + "\n";
+    std::string shown;
     wxTEST_DIALOG(commands().on_open(), ExpectFileDialog(FileDialogKind::open, folder_of(a), bad),
-                  ExpectBox("Load Error", text));
+                  ExpectBox("Load Error", text, wxID_OK, &shown));
+    EXPECT_NE(shown.find("parse failed"), std::string::npos) << shown;
     EXPECT_EQ(ws().polyhedra.size(), 1u);
     EXPECT_EQ(ws().file_name, a);
-    // The status line says what the box said.
-    EXPECT_EQ(g->frame->GetStatusBar()->GetStatusText().utf8_string(), "not supported file: " + bad);
+    // The status line says what the box said, on one line.
+    std::string line = shown;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    EXPECT_EQ(g->frame->GetStatusBar()->GetStatusText().utf8_string(), line);
 
     // Insert Model: the same box for the same file.
     wxTEST_DIALOG(commands().on_insert_model(), ExpectFileDialog(FileDialogKind::insert, dir.path().string(), bad),
@@ -342,7 +351,7 @@ TEST_F(FileCommandsGui, SaveDialogsAppendTheChosenFiltersExtension) {
     {
         test::MessageCapture quiet;
         Model back;
-        EXPECT_TRUE(load_fold(back, dir / "model.fold"));
+        EXPECT_TRUE(load_fold(back, dir / "model.fold").ok);
         EXPECT_EQ(back.vertlist.size(), ws().poly_current->vertlist.size());
     }
     EXPECT_EQ(ws().save_dir, start);
@@ -399,13 +408,13 @@ TEST_F(FileCommandsGui, DroppedFilesLoadInOrderAndOtherKindsAreSkipped) {
                                   wxString::FromUTF8(b)};
     wxDropFilesEvent drop(wxEVT_DROP_FILES, 4, files);
     drop.SetEventObject(g->frame);
-    wxTEST_DIALOG(g->frame->ProcessWindowEvent(drop), ExpectBox("Load Error", "not supported file:\n" + bad));
+    wxTEST_DIALOG(g->frame->ProcessWindowEvent(drop), ExpectBox("Load Error", "not supported file:\n" + bad + "\n"));
     ASSERT_EQ(ws().polyhedra.size(), 2u);  // A, then a copy of A with B merged in
     {
         test::MessageCapture quiet;
         Model ma, mb;
-        ASSERT_TRUE(load_fold(ma, a));
-        ASSERT_TRUE(load_fold(mb, b));
+        ASSERT_TRUE(load_fold(ma, a).ok);
+        ASSERT_TRUE(load_fold(mb, b).ok);
         EXPECT_EQ(ws().poly_current->vertlist.size(), ma.vertlist.size() + mb.vertlist.size());
     }
     EXPECT_EQ(ws().file_name, b);

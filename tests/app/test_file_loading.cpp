@@ -12,7 +12,7 @@
 
 #include "app/file_commands.h"
 #include "app/file_paths.h"
-#include "files/fold_io.h"
+#include "files/fold_reader.h"
 #include "model/consistency.h"
 #include "tests/app/file_commands_fakes.h"
 #include "tests/support/fixtures_dir.h"
@@ -32,7 +32,7 @@ std::string fixture(const std::string& name) { return test::fixtures_dir() + "/f
 std::size_t vertices_in(const std::string& path) {
     test::MessageCapture quiet;
     Model m;
-    EXPECT_TRUE(load_fold(m, path)) << path;
+    EXPECT_TRUE(load_fold(m, path).ok) << path;
     return m.vertlist.size();
 }
 
@@ -328,6 +328,36 @@ TEST(LoadFile, ReasonsAndNotesOfTheReader) {
     EXPECT_TRUE(commands.load_file(dir.write("y.part", ""), false));
     ASSERT_EQ(rig.ui.statuses.size(), 2u);
     EXPECT_EQ(rig.ui.statuses[1], "y.part: " + note);
+    EXPECT_EQ(rig.ui.boxes.size(), 1u);
+}
+
+TEST(LoadFile, TheFoldReadersWordsReachTheBoxAndTheStatusLine) {
+    TempFolder dir;
+    FileRig rig;
+    const std::string bad = dir.write("bad.fold", R"({"vertices_coords":[[0,0,0]],"faces_vertices":[[0,7,1]]})");
+    std::string reason;
+    {
+        test::MessageCapture quiet;
+        Model scratch;
+        reason = load_fold(scratch, bad).reason;
+    }
+    ASSERT_FALSE(reason.empty());
+    EXPECT_FALSE(rig.commands.load_file(bad, false));
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_EQ(rig.ui.boxes[0].text, "not supported file:\n" + bad + "\n" + reason);
+    EXPECT_NE(rig.console.text().find(reason), std::string::npos);
+
+    // The fourth vertex is in no facet, so the second edge is not in the
+    // mesh: the crease types are left out, and the status line says so.
+    const std::string partial = dir.write(
+        "edges.fold", R"({"frame_unit":"mm","vertices_coords":[[0,0,0],[1,0,0],[0,1,0],[5,5,0]],)"
+                      R"("faces_vertices":[[0,1,2]],"edges_vertices":[[0,1],[0,3]],"edges_assignment":["M","V"]})");
+    EXPECT_TRUE(rig.commands.load_file(partial, false));
+    ASSERT_FALSE(rig.ui.statuses.empty());
+    const std::string& status = rig.ui.statuses.back();
+    EXPECT_EQ(status.rfind("edges.fold: ", 0), 0u) << status;
+    EXPECT_NE(status.find("edge data not loaded: "), std::string::npos) << status;
+    EXPECT_NE(status.find("edges_assignment"), std::string::npos) << status;
     EXPECT_EQ(rig.ui.boxes.size(), 1u);
 }
 

@@ -9,7 +9,7 @@
 
 #include "app/file_commands.h"
 #include "app/file_paths.h"
-#include "files/fold_io.h"
+#include "files/fold_reader.h"
 #include "tests/app/file_commands_fakes.h"
 #include "tests/support/model_fixtures.h"
 #include "tests/support/svg_checks.h"
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 void expect_fold_of(const std::string& path, const Model& saved) {
     test::MessageCapture quiet;
     Model back;
-    ASSERT_TRUE(load_fold(back, path)) << path;
+    ASSERT_TRUE(load_fold(back, path).ok) << path;
     EXPECT_EQ(back.vertlist.size(), saved.vertlist.size());
 }
 
