@@ -131,27 +131,10 @@ bool FileCommands::load_file(const std::string& path, bool insert) {
             result.ok = false;
             result.reason = say("The file holds no facets.");
         }
-        if (!result.ok) {
+        if (result.ok)
+            take_loaded(added, insert);
+        else
             ws_.polyhedra.erase(added);
-        } else {
-            reset_after_load(*added);
-            ws_.push_snapshot();  // nothing without a current model
-            if (!insert) {
-                // Right after the copy of the old model, so that one Undo
-                // returns to it whatever later snapshots the history holds.
-                if (ws_.has_model()) ws_.polyhedra.splice(std::next(ws_.poly_current), ws_.polyhedra, added);
-                ws_.poly_current = added;
-            } else {
-                Model& target = *ws_.poly_current;
-                target.merge(*added);
-                ws_.polyhedra.erase(added);
-                // The inserted mesh is a part of its own: it needs a root for
-                // its layouts and parities.
-                topology_changed(target);
-                count_parts(target);
-                update_2d(target);
-            }
-        }
     }
 
     if (result.ok) {
@@ -163,6 +146,26 @@ bool FileCommands::load_file(const std::string& path, bool insert) {
     ui_.refresh_views();
     ws_.apply_constraints();
     return result.ok;
+}
+
+void FileCommands::take_loaded(std::list<Model>::iterator added, bool insert) {
+    reset_after_load(*added);
+    ws_.push_snapshot();  // nothing without a current model
+    if (!insert) {
+        // Right after the copy of the old model, so that one Undo returns to
+        // it whatever later snapshots the history holds.
+        if (ws_.has_model()) ws_.polyhedra.splice(std::next(ws_.poly_current), ws_.polyhedra, added);
+        ws_.poly_current = added;
+        return;
+    }
+    Model& target = *ws_.poly_current;
+    target.merge(*added);
+    ws_.polyhedra.erase(added);
+    // The inserted mesh is a part of its own: it needs a root for its layouts
+    // and parities.
+    topology_changed(target);
+    count_parts(target);
+    update_2d(target);
 }
 
 void FileCommands::load_failed(const std::string& path, const std::string& reason) {

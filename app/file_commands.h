@@ -8,6 +8,7 @@
 // that fails says so. The windows come in through FileCommandsUi.
 #pragma once
 
+#include <list>
 #include <span>
 #include <string>
 #include <vector>
@@ -72,6 +73,9 @@ private:
     // load_file for the first; true after one loaded. open_dir and file_name
     // follow each file that loaded.
     int load_files(const std::vector<std::string>& paths, bool insert);
+    // A model the reader filled at the end of the history becomes current
+    // after a copy of the old one, or is merged into that copy.
+    void take_loaded(std::list<Model>::iterator added, bool insert);
     void save_with_dialog(FileDialogKind kind);
     void load_failed(const std::string& path, const std::string& reason);
 };
