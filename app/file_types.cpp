@@ -5,6 +5,8 @@
 
 #include "app/svg_view.h"
 #include "core/assert.h"
+#include "files/dxf_import.h"
+#include "files/dxf_writer.h"
 #include "files/fold_reader.h"
 #include "files/fold_writer.h"
 
@@ -15,6 +17,19 @@ namespace {
 LoadResult read_fold(Model& m, const std::string& path, const WeldOptions&) { return load_fold(m, path); }
 
 bool write_fold(SaveJob& job) { return save_fold(job.model, job.path, job.write_tri); }
+
+LoadResult read_dxf(Model& m, const std::string& path, const WeldOptions&) { return load_dxf(m, path); }
+
+// The point readers answer 0 or -1 and print their own reasons.
+LoadResult points_read(int code) {
+    LoadResult r;
+    r.ok = code == 0;
+    return r;
+}
+
+LoadResult read_dxf_points(Model& m, const std::string& path) { return points_read(import_dxf_points(m, path)); }
+
+bool write_dxf(SaveJob& job) { return save_dxf(job.model, job.path, job.write_tri, job.write_faces); }
 
 bool write_svg(SaveJob& job) {
     if (!PLM_ASSERT(job.view)) return false;
@@ -27,8 +42,8 @@ bool write_svg(SaveJob& job) {
 const FileFormat formats[] = {
     {.extension = "fold", .name = "FOLD", .model = true, .saved = true, .read = read_fold, .write = write_fold},
     {.extension = "obj", .name = "OBJ", .model = true, .points = true, .saved = true},
-    {.extension = "dxf", .name = "DXF", .model = true, .points = true, .saved = true,
-     .question = SaveQuestion::facet_border},
+    {.extension = "dxf", .name = "DXF", .model = true, .points = true, .saved = true, .read = read_dxf,
+     .read_points = read_dxf_points, .write = write_dxf, .question = SaveQuestion::facet_border},
     {.extension = "svg", .name = "SVG", .saved = true, .write = write_svg, .question = SaveQuestion::render_mode},
     {.extension = "txt", .name = "point", .points = true},
     {.extension = "xyz", .name = "point", .points = true},

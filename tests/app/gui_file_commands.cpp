@@ -32,6 +32,7 @@
 #include "app/question_dialog.h"
 #include "app/workspace.h"
 #include "app/wx_file_commands_ui.h"
+#include "files/dxf_import.h"
 #include "files/fold_reader.h"
 #include "tests/app/file_commands_fakes.h"
 #include "tests/support/fixtures_dir.h"
@@ -356,10 +357,15 @@ TEST_F(FileCommandsGui, SaveDialogsAppendTheChosenFiltersExtension) {
     }
     EXPECT_EQ(ws().save_dir, start);
 
-    // The second filter of Export is DXF.
+    // The second filter of Export is DXF, which asks about facet borders first.
     wxTEST_DIALOG(commands().on_export(), ExpectFileDialog(FileDialogKind::export_model, start, dir / "crease", 1),
-                  ExpectBox("Save Error", "could not save file:\n" + (dir / "crease.dxf") +
-                                              "\nDXF files cannot be written yet."));
+                  ExpectQuestion("Duplicate Facet Border?", {"&No", "&Yes"}, wxID_NO));
+    {
+        test::MessageCapture quiet;
+        Model back;
+        EXPECT_TRUE(load_dxf(back, dir / "crease.dxf").ok);
+        EXPECT_EQ(back.facelist.size(), ws().poly_current->facelist.size());
+    }
 
     // A name whose extended form exists is replaced only when allowed.
     wxTEST_DIALOG(commands().on_save_as(), ExpectFileDialog(FileDialogKind::save_as, start, dir / "model"),

@@ -288,6 +288,46 @@ TEST(DropFiles, OtherKindsAreSkippedWithoutAWordAndTheRestLoadAsOpen) {
     EXPECT_EQ(rig.ws.open_dir, folder_of(b));
 }
 
+// DXF drawings go through the same table: Open makes one the current model,
+// Insert merges it, Add Reference takes its corners, and an empty drawing is
+// refused with the reader's words.
+TEST(DxfFiles, OpenInsertAndAddReference) {
+    TempFolder dir;
+    const std::string drawing = std::string(PLM_SOURCE_DIR) + "/tests/files/dxf/waterbomb_lines_r12.dxf";
+    const std::string upper = dir / "WATERBOMB.DXF";
+    fs::copy_file(drawing, upper);
+    const std::string empty = dir.write("empty.dxf", "  0\nEOF\n");
+    FileRig rig;
+    Model& m = rig.add(*test::flat_square_with_diagonal());
+    const std::size_t nm = m.vertlist.size(), fm = m.facelist.size();
+
+    ASSERT_TRUE(rig.commands.load_file(upper, false));
+    const std::size_t nd = rig.current().vertlist.size();
+    EXPECT_EQ(rig.current().facelist.size(), 8u);
+    EXPECT_EQ(counts(rig.ws), (std::vector<std::size_t>{nm, nm, nd}));
+
+    rig.commands.insert_files({drawing});
+    EXPECT_EQ(rig.current().vertlist.size(), 2 * nd);
+    EXPECT_EQ(rig.current().facelist.size(), 16u);
+    EXPECT_EQ(rig.current().roots.size(), 2u);
+    EXPECT_TRUE(check_consistency(rig.current()));
+
+    for (int i = 0; i < 4; ++i) rig.ws.undo();  // Insert took two snapshots, Open one
+    ASSERT_EQ(&rig.current(), &m);
+    const std::size_t history = rig.ws.polyhedra.size();
+    ASSERT_TRUE(rig.commands.append_points_file(drawing));
+    EXPECT_EQ(rig.current().refvertlist.size(), m.refvertlist.size() + nd);
+    EXPECT_EQ(rig.current().facelist.size(), fm);
+    EXPECT_EQ(rig.ws.polyhedra.size(), history + 1);
+    EXPECT_TRUE(rig.ui.boxes.empty());
+
+    EXPECT_FALSE(rig.commands.load_file(empty, false));
+    EXPECT_FALSE(rig.commands.append_points_file(empty));
+    ASSERT_EQ(rig.ui.boxes.size(), 2u);
+    EXPECT_EQ(rig.ui.boxes[0].text.rfind("not supported file:\n" + empty + "\n", 0), 0u) << rig.ui.boxes[0].text;
+    EXPECT_EQ(rig.ui.boxes[1].text.rfind("not supported file type\n" + empty, 0), 0u) << rig.ui.boxes[1].text;
+}
+
 // The box, the console and the status line say the same words; what a
 // loaded file lacked goes to the status line.
 TEST(LoadFile, ReasonsAndNotesOfTheReader) {

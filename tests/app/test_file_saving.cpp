@@ -9,6 +9,7 @@
 
 #include "app/file_commands.h"
 #include "app/file_paths.h"
+#include "files/dxf_import.h"
 #include "files/fold_reader.h"
 #include "tests/app/file_commands_fakes.h"
 #include "tests/support/model_fixtures.h"
@@ -90,7 +91,6 @@ TEST(SaveFile, FailuresSaySoAndWriteNothing) {
         {dir / "x.txt", "Files ending in \".txt\" are not written by this program."},
         {dir / "x", "The file name has no extension."},
         {dir / "x.obj", "OBJ files cannot be written yet."},
-        {dir / "x.DXF", "DXF files cannot be written yet."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -110,6 +110,42 @@ TEST(SaveFile, FailuresSaySoAndWriteNothing) {
     EXPECT_FALSE(empty.commands.save_file(dir / "y.fold"));
     ASSERT_EQ(empty.ui.boxes.size(), 1u);
     EXPECT_FALSE(fs::exists(dir / "y.fold"));
+}
+
+// The program's own DXF writer behind the table: the facet border question
+// first, then a drawing that reads back as the same crease pattern.
+TEST(SaveFile, DxfInAnyCaseAsksAboutFacetBordersAndReadsBack) {
+    TempFolder dir;
+    std::vector<std::size_t> polylines;
+    for (bool borders : {false, true}) {
+        SCOPED_TRACE(borders);
+        FileRig rig;
+        const Model& m = rig.add(*test::flat_square_with_diagonal());
+        rig.ui.facet_border = borders;
+        const std::string path = dir / (borders ? "with.DXF" : "without.dxf");
+        EXPECT_TRUE(rig.commands.save_file(path));
+        EXPECT_EQ(rig.ui.questions, (std::vector<std::string>{"facet border"}));
+        EXPECT_TRUE(rig.ui.boxes.empty());
+        const std::string text = test::read_text(path);
+        std::size_t n = 0;
+        for (std::size_t at = text.find("  0\nPOLYLINE\n"); at != std::string::npos;
+             at = text.find("  0\nPOLYLINE\n", at + 1))
+            ++n;
+        polylines.push_back(n);
+        Model back;
+        ASSERT_TRUE(load_dxf(back, path).ok);
+        EXPECT_EQ(back.vertlist.size(), m.vertlist.size());
+        EXPECT_EQ(back.facelist.size(), m.facelist.size());
+    }
+    // "&Yes" adds a border polyline per facet.
+    EXPECT_EQ(polylines[1], polylines[0] + 2);
+
+    FileRig rig;
+    rig.add(*test::flat_square_with_diagonal());
+    EXPECT_FALSE(rig.commands.save_file(dir / "nowhere/x.dxf"));
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_EQ(rig.ui.boxes[0].text.rfind("could not save file:\n" + (dir / "nowhere/x.dxf"), 0), 0u);
+    EXPECT_FALSE(fs::exists(dir / "nowhere/x.dxf"));
 }
 
 TEST(Export, FilterChoosesTheFormatOfANameWithoutExtension) {
