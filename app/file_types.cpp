@@ -9,6 +9,9 @@
 #include "files/dxf_writer.h"
 #include "files/fold_reader.h"
 #include "files/fold_writer.h"
+#include "files/obj_reader.h"
+#include "files/obj_writer.h"
+#include "files/point_files.h"
 
 namespace plm {
 
@@ -17,6 +20,12 @@ namespace {
 LoadResult read_fold(Model& m, const std::string& path, const WeldOptions&) { return load_fold(m, path); }
 
 bool write_fold(SaveJob& job) { return save_fold(job.model, job.path, job.write_tri); }
+
+LoadResult read_obj(Model& m, const std::string& path, const WeldOptions& weld) {
+    return load_obj(m, path, weld.weld, weld.digits);
+}
+
+bool write_obj(SaveJob& job) { return save_obj(job.model, job.path, job.write_tri); }
 
 LoadResult read_dxf(Model& m, const std::string& path, const WeldOptions&) { return load_dxf(m, path); }
 
@@ -28,6 +37,8 @@ LoadResult points_read(int code) {
 }
 
 LoadResult read_dxf_points(Model& m, const std::string& path) { return points_read(import_dxf_points(m, path)); }
+LoadResult read_obj_points(Model& m, const std::string& path) { return points_read(import_obj_points(m, path)); }
+LoadResult read_point_list(Model& m, const std::string& path) { return points_read(import_points(m, path)); }
 
 bool write_dxf(SaveJob& job) { return save_dxf(job.model, job.path, job.write_tri, job.write_faces); }
 
@@ -41,12 +52,13 @@ bool write_svg(SaveJob& job) {
 // clang-format off
 const FileFormat formats[] = {
     {.extension = "fold", .name = "FOLD", .model = true, .saved = true, .read = read_fold, .write = write_fold},
-    {.extension = "obj", .name = "OBJ", .model = true, .points = true, .saved = true},
+    {.extension = "obj", .name = "OBJ", .model = true, .points = true, .saved = true, .read = read_obj,
+     .has_coincident_vertices = obj_has_coincident_vertices, .read_points = read_obj_points, .write = write_obj},
     {.extension = "dxf", .name = "DXF", .model = true, .points = true, .saved = true, .read = read_dxf,
      .read_points = read_dxf_points, .write = write_dxf, .question = SaveQuestion::facet_border},
     {.extension = "svg", .name = "SVG", .saved = true, .write = write_svg, .question = SaveQuestion::render_mode},
-    {.extension = "txt", .name = "point", .points = true},
-    {.extension = "xyz", .name = "point", .points = true},
+    {.extension = "txt", .name = "point", .points = true, .read_points = read_point_list},
+    {.extension = "xyz", .name = "point", .points = true, .read_points = read_point_list},
     {.extension = "bmp", .name = "BMP", .texture = true},
     {.extension = "png", .name = "PNG", .texture = true},
     {.extension = "jpg", .name = "JPEG", .texture = true},

@@ -65,6 +65,7 @@ TEST(LoadFile, OutcomesWithACurrentModel) {
         bool loads;
         const char* box;  // start of the box text; null for no box
         Outcome outcome;
+        std::size_t vertices = 0;  // of the file, when it loads
     };
     const std::vector<Case> cases{
         {"", false, false, nullptr, unchanged},
@@ -72,10 +73,10 @@ TEST(LoadFile, OutcomesWithACurrentModel) {
         {bad, false, false, "not supported file:\n", unchanged},
         {dir / "missing.fold", false, false, "not supported file:\n", unchanged},
         {dir / "d.fold", false, false, "not supported file:\n", unchanged},  // a folder
-        {obj, false, false, "not supported file:\n", unchanged},             // no OBJ reader yet
-        {a, false, true, nullptr, new_current},
-        {a, true, true, nullptr, merged},
-        {upper, false, true, nullptr, new_current},  // the extension in any case
+        {obj, false, true, nullptr, new_current, 3},
+        {a, false, true, nullptr, new_current, na},
+        {a, true, true, nullptr, merged, na},
+        {upper, false, true, nullptr, new_current, na},  // the extension in any case
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + (c.insert ? " inserted" : ""));
@@ -100,11 +101,11 @@ TEST(LoadFile, OutcomesWithACurrentModel) {
             EXPECT_EQ(m.vertlist.back().pos, corner);
             break;
         case new_current:
-            EXPECT_EQ(counts(rig.ws), (std::vector<std::size_t>{nm, nm, na}));
+            EXPECT_EQ(counts(rig.ws), (std::vector<std::size_t>{nm, nm, c.vertices}));
             EXPECT_EQ(rig.index_of_current(), 2);
             break;
         case merged:
-            EXPECT_EQ(counts(rig.ws), (std::vector<std::size_t>{nm, nm + na}));
+            EXPECT_EQ(counts(rig.ws), (std::vector<std::size_t>{nm, nm + c.vertices}));
             EXPECT_EQ(rig.index_of_current(), 1);
             EXPECT_TRUE(check_consistency(rig.current()));
             break;
@@ -326,6 +327,74 @@ TEST(DxfFiles, OpenInsertAndAddReference) {
     ASSERT_EQ(rig.ui.boxes.size(), 2u);
     EXPECT_EQ(rig.ui.boxes[0].text.rfind("not supported file:\n" + empty + "\n", 0), 0u) << rig.ui.boxes[0].text;
     EXPECT_EQ(rig.ui.boxes[1].text.rfind("not supported file type\n" + empty, 0), 0u) << rig.ui.boxes[1].text;
+}
+
+// Two triangles on one edge, written with a vertex line per corner: the weld
+// question comes first, and its answer decides whether they share the edge.
+TEST(ObjFiles, WeldQuestionBeforeAFileWithCoincidentVertices) {
+    TempFolder dir;
+    const std::string twins = dir.write("twins.obj",
+                                        "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                        "f 1 2 3\nf 4 5 6\n");
+    const std::string plain = dir.write("plain.OBJ", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3\nf 2 4 3\n");
+    struct Case {
+        std::string path;
+        WeldOptions answer;
+        bool asked;
+        std::size_t vertices;
+    };
+    const std::vector<Case> cases{
+        {twins, {false, 7}, true, 6},
+        {twins, {true, 7}, true, 4},
+        {plain, {true, 7}, false, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + (c.answer.weld ? " welded" : ""));
+        FileRig rig;
+        rig.ui.weld = c.answer;
+        ASSERT_TRUE(rig.commands.load_file(c.path, false));
+        EXPECT_EQ(rig.ui.questions, c.asked ? std::vector<std::string>{"weld"} : std::vector<std::string>{});
+        EXPECT_EQ(rig.current().vertlist.size(), c.vertices);
+        EXPECT_TRUE(check_consistency(rig.current()));
+    }
+}
+
+// Add Reference through the program's own point readers.
+TEST(AddReference, PointListsAndObjVertices) {
+    TempFolder dir;
+    struct Case {
+        std::string path;
+        std::size_t added;  // 0: refused
+    };
+    const std::vector<Case> cases{
+        {dir.write("pts.xyz", "0 0 1\n1,2,3\n# a comment\n4;5;6\n"), 3},
+        {dir.write("pts.TXT", "7 8 9\n"), 1},
+        {dir.write("mesh.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"), 3},
+        {dir.write("empty.xyz", ""), 0},
+        {dir.write("faces.obj", "f 1 2 3\n"), 0},
+        {dir.write("pts.csv", "1 2 3\n"), 0},  // no reader takes this ending
+        {dir.write("pts", "1 2 3\n"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        FileRig rig;
+        Model& m = rig.add(*test::flat_square_with_diagonal());
+        const std::size_t refs = m.refvertlist.size();
+        EXPECT_EQ(rig.commands.append_points_file(c.path), c.added > 0);
+        if (c.added) {
+            EXPECT_TRUE(rig.ui.boxes.empty());
+            ASSERT_EQ(rig.ws.polyhedra.size(), 2u);
+            EXPECT_EQ(rig.current().refvertlist.size(), refs + c.added);
+            EXPECT_EQ(rig.current().refvertlist.back().id,
+                      static_cast<int>(rig.current().vertlist.size() + rig.current().refvertlist.size()) - 1);
+        } else {
+            ASSERT_EQ(rig.ui.boxes.size(), 1u);
+            EXPECT_EQ(rig.ui.boxes[0].text.rfind("not supported file type\n" + c.path, 0), 0u);
+            EXPECT_EQ(rig.ws.polyhedra.size(), 1u);
+            EXPECT_EQ(&rig.current(), &m);
+        }
+        EXPECT_EQ(m.refvertlist.size(), refs);
+    }
 }
 
 // The box, the console and the status line say the same words; what a

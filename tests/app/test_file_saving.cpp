@@ -11,6 +11,7 @@
 #include "app/file_paths.h"
 #include "files/dxf_import.h"
 #include "files/fold_reader.h"
+#include "files/obj_reader.h"
 #include "tests/app/file_commands_fakes.h"
 #include "tests/support/model_fixtures.h"
 #include "tests/support/svg_checks.h"
@@ -90,7 +91,6 @@ TEST(SaveFile, FailuresSaySoAndWriteNothing) {
         {dir / "nowhere/x.fold", ""},
         {dir / "x.txt", "Files ending in \".txt\" are not written by this program."},
         {dir / "x", "The file name has no extension."},
-        {dir / "x.obj", "OBJ files cannot be written yet."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -110,6 +110,27 @@ TEST(SaveFile, FailuresSaySoAndWriteNothing) {
     EXPECT_FALSE(empty.commands.save_file(dir / "y.fold"));
     ASSERT_EQ(empty.ui.boxes.size(), 1u);
     EXPECT_FALSE(fs::exists(dir / "y.fold"));
+}
+
+// OBJ in any case; Planar Facets writes each flat region as one face.
+TEST(SaveFile, ObjReadsBackWithItsFacets) {
+    TempFolder dir;
+    for (bool planar : {false, true}) {
+        SCOPED_TRACE(planar);
+        FileRig rig;
+        const Model& m = rig.add(*test::flat_square_with_diagonal(edge_flat));
+        rig.ws.constraint[ConstraintOptions::planar] = planar;
+        const std::string path = dir / (planar ? "planar.OBJ" : "tri.obj");
+        EXPECT_TRUE(rig.commands.save_file(path));
+        EXPECT_TRUE(rig.ui.questions.empty());
+        EXPECT_TRUE(rig.ui.boxes.empty());
+        std::size_t faces = 0;
+        for (std::size_t at = 0; (at = test::read_text(path).find("\nf ", at)) != std::string::npos; ++at) ++faces;
+        EXPECT_EQ(faces, planar ? 1u : m.facelist.size());
+        Model back;
+        ASSERT_TRUE(load_obj(back, path).ok);
+        EXPECT_EQ(back.vertlist.size(), m.vertlist.size());
+    }
 }
 
 // The program's own DXF writer behind the table: the facet border question

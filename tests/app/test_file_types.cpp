@@ -119,9 +119,11 @@ TEST(FileDialogs, EveryExtensionOfferedIsTakenByItsCommand) {
                 case FileDialogKind::open:
                 case FileDialogKind::insert:
                     EXPECT_TRUE(format->model);
+                    EXPECT_NE(format->read, nullptr);
                     break;
                 case FileDialogKind::add_reference:
                     EXPECT_TRUE(format->points);
+                    EXPECT_NE(format->read_points, nullptr);
                     break;
                 case FileDialogKind::texture:
                     EXPECT_TRUE(format->texture);
@@ -129,6 +131,7 @@ TEST(FileDialogs, EveryExtensionOfferedIsTakenByItsCommand) {
                 default:
                     EXPECT_TRUE(d.save);
                     EXPECT_TRUE(format->saved);
+                    EXPECT_NE(format->write, nullptr);
                 }
             }
         }
