@@ -20,6 +20,7 @@
 #include "files/number_text.h"
 #include "files/obj_edge_code.h"
 #include "files/text_lines.h"
+#include "model/consistency.h"
 #include "model/mesh_builder.h"
 #include "model/numbering.h"
 
@@ -73,6 +74,10 @@ public:
         if (!read_geometry()) return false;
         if (read_crease_data() > 0) read_groups();
         builder_.reset();
+        if (!check_consistency(m_)) {
+            refuse(r_, unsound_mesh);
+            return false;
+        }
         return true;
     }
 
@@ -131,7 +136,9 @@ private:
                     if (!corner) return false;
                     corners.push_back(*corner);
                 }
-                if (!builder_.add_face(corners)) {
+                // A face left out (no area) is no refusal: only an error is.
+                builder_.add_face(corners);
+                if (!builder_.error().empty()) {
                     refuse(r_, in_line(builder_.error().c_str(), rec.line));
                     return false;
                 }
@@ -147,13 +154,15 @@ private:
             return false;
         }
         message("loaded data\n");
-        if (!builder_.repair()) note(r_, "The repaired mesh fails its consistency checks; it will not be solved.");
-        // Two-edge facets stay after the repair, but make no sheet.
-        const bool sheet = std::any_of(m_.facelist.begin(), m_.facelist.end(), [](const Face& f) {
-            return f.edge && f.edge->next && f.edge->next->next != f.edge;
-        });
-        if (!sheet) {
+        // The builder printed these already.
+        r_.notes.insert(r_.notes.end(), builder_.notes().begin(), builder_.notes().end());
+        // Faces of fewer than three distinct corners were left out.
+        if (m_.facelist.empty()) {
             refuse(r_, "no facet left: every face has fewer than three distinct corners");
+            return false;
+        }
+        if (!builder_.repair()) {
+            refuse(r_, unsound_mesh);
             return false;
         }
         return true;

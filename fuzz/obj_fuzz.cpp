@@ -1,7 +1,8 @@
 // libFuzzer target for the OBJ reader: any bytes give a result, never a
 // crash, a hang or a read out of bounds. A refused file leaves the model
-// empty; a file that loads has facets, is written in both modes and reads
-// back. The scan behind the weld question and the vertex import run too.
+// empty; a file that loads has facets and is sound (consistent, every pointer
+// its own), and is written in both modes and reads back, soundly. The scan
+// behind the weld question and the vertex import run too.
 //
 // PLM_FUZZ_ASSERT_ABORT=1 turns every failed assertion into a crash, to hunt
 // for internal invariants that bad input can break.
@@ -17,7 +18,7 @@
 #include "files/obj_reader.h"
 #include "files/obj_writer.h"
 #include "files/point_files.h"
-#include "model/consistency.h"
+#include "fuzz/sound_model.h"
 #include "model/model.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -55,10 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (m.facelist.empty()) std::abort();
     for (const plm::Vert& v : m.vertlist)
         if (!std::isfinite(v.pos.x) || !std::isfinite(v.pos.y) || !std::isfinite(v.pos.z)) std::abort();
-    plm::check_consistency(m);
+    plm::fuzz::require_sound(m, "input");
     for (bool write_tri : {true, false}) {
         plm::Model back;
         if (!plm::load_obj_text(back, plm::obj_text(m, write_tri))) std::abort();
+        plm::fuzz::require_sound(back, "written and read back");
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "model/consistency.h"
 #include "model/model.h"
 #include "tests/support/message_capture.h"
+#include "tests/support/model_checks.h"
 #include "tests/support/scratch_file.h"
 
 using namespace plm;
@@ -132,6 +133,20 @@ TEST(ObjReader, ShortFaceLines) {
     EXPECT_EQ(m.facelist.size(), 1u);
     EXPECT_EQ(l.result.notes,
               std::vector<std::string>{"A face requires more than 3 vertex indeces. I simply ignore this line 4"});
+}
+
+// Face lines that are no simple loop: one that passes a corner twice is split
+// there, one that encloses no area is left out, each named; the rest loads,
+// and soundly.
+TEST(ObjReader, FacesThatAreNoSimpleLoopAreSplitOrLeftOut) {
+    Model m;
+    const Loaded l = load(m, vertices(5) + "f 1 2 3 1 4 5\nf 2 3 2\n");
+    ASSERT_TRUE(l.result.ok) << l.console;
+    EXPECT_EQ(m.facelist.size(), 2u);
+    EXPECT_EQ(l.result.notes, (std::vector<std::string>{"Face 0 passes a corner twice: taken as 2 faces.",
+                                                        "Face 1 encloses no area: left out."}));
+    for (const std::string& n : l.result.notes) EXPECT_NE(l.console.find(n + "\n"), std::string::npos);
+    test::expect_sound(m);
 }
 
 TEST(ObjReader, NegativeIndicesCountBackFromTheVLinesSoFar) {
