@@ -140,6 +140,22 @@ void update_geometry(Model& m) {
     }
 }
 
+void update_hinges(Model& m) {
+    thread_local std::vector<Edge*> edges;
+    thread_local std::vector<Face*> faces;
+    edges.clear();
+    faces.clear();
+    for (Edge& e : m.edgelist)
+        if (e.prev && e.prev->prev && e.next && e.vert) edges.push_back(&e);
+    for (Face& f : m.facelist) faces.push_back(&f);
+    parallel_each(edges, [](Edge* e) {
+        e->update_hinge();
+        // A border half-edge mirrors its facet's side: it reads flat.
+        if (!e->face) e->fold_angle = 0;
+    });
+    parallel_each(faces, [](Face* f) { f->update(); });
+}
+
 void update_all(Model& m) {
     update_geometry(m);
     assign_ids(m);

@@ -11,6 +11,11 @@ namespace plm {
 void update_all(Model& m);
 // The same without the numbering, for when only positions moved.
 void update_geometry(Model& m);
+// Lengths, directions and fold angles of every half-edge and the facets'
+// normals and areas, without corner angles or vertex sums: what a mesh whose
+// facets are still to be split needs. A corner of a polygon walks the whole
+// polygon, so the corners of one facet of n sides cost n squared.
+void update_hinges(Model& m);
 void add_bending_load(Model& m, Edge* edge);
 void update_bounding_boxes(Model& m);
 double get_harmonic_mean_length(const Model& m);
