@@ -113,6 +113,10 @@ FoldedView WxFileCommandsUi::folded_view() {
     return v;
 }
 
+WxFileCommands::WxFileCommands(Workspace& workspace, wxFrame* frame, pliGLCanvas* folded,
+                               std::function<void()> refresh)
+    : ui(frame, folded, std::move(refresh)), commands(workspace, ui) {}
+
 bool WxFileCommandsUi::load_texture(const std::string& path, double repeat) {
     return folded_ && folded_->load_texture(wide(path), repeat);
 }

@@ -10,6 +10,7 @@
 #include <wx/event.h>
 #include <wx/string.h>
 
+#include "app/file_commands.h"
 #include "app/file_commands_ui.h"
 
 class wxFrame;
@@ -52,6 +53,25 @@ private:
     wxFrame* frame_;
     pliGLCanvas* folded_;
     std::function<void()> refresh_;
+};
+
+// The file commands of a main window: its dialogs and the commands on its
+// Workspace, one call per File menu item and for dropped files.
+class WxFileCommands {
+public:
+    WxFileCommands(Workspace& workspace, wxFrame* frame, pliGLCanvas* folded, std::function<void()> refresh);
+
+    void open() { commands.on_open(); }
+    void save_as() { commands.on_save_as(); }
+    void export_file() { commands.on_export(); }
+    void render_svg() { commands.on_render_svg(); }
+    void add_reference() { commands.on_add_reference(); }
+    void insert_model() { commands.on_insert_model(); }
+    void load_texture() { commands.on_load_texture(); }
+    void drop_files(const std::vector<std::string>& paths) { commands.on_drop_files(paths); }
+
+    WxFileCommandsUi ui;
+    FileCommands commands;
 };
 
 }  // namespace plm
