@@ -11,7 +11,6 @@
 #include "app/file_paths.h"
 #include "core/messages.h"
 #include "model/change.h"
-#include "model/mesh_builder.h"
 #include "model/numbering.h"
 #include "model/parts.h"
 
@@ -149,7 +148,8 @@ bool FileCommands::load_file(const std::string& path, bool insert) {
 }
 
 void FileCommands::take_loaded(std::list<Model>::iterator added, bool insert) {
-    reset_after_load(*added);
+    // The readers have reset the model; another reset would take the rest
+    // lengths the file kept from the current lengths again.
     ws_.push_snapshot();  // nothing without a current model
     if (!insert) {
         // Right after the copy of the old model, so that one Undo returns to

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <set>
@@ -251,6 +252,24 @@ TEST(InsertModel, AFileThatFailsLeavesOneUnchangedCopy) {
     EXPECT_EQ(rig.ui.boxes.size(), 1u);
     EXPECT_EQ(counts(rig.ws), (std::vector<std::size_t>{m.vertlist.size(), m.vertlist.size()}));
     EXPECT_EQ(rig.index_of_current(), 1);
+}
+
+// A file's rest lengths are what it says, not the lengths at load time.
+TEST(LoadFile, RestLengthsOfTheFileAreKept) {
+    TempFolder dir;
+    const std::string path = dir.write(
+        "rest.fold", R"({"frame_unit":"mm","vertices_coords":[[0,0,0],[1,0,0],[0,1,0]],"faces_vertices":[[0,1,2]],)"
+                     R"("edges_vertices":[[0,1],[1,2],[2,0]],"edges_kst:restLength":[2,3,4]})");
+    for (bool insert : {false, true}) {
+        SCOPED_TRACE(insert);
+        FileRig rig;
+        if (insert) rig.add(*test::build_model({{5, 5, 0}, {6, 5, 0}, {5, 6, 0}}, {{0, 1, 2}}));
+        ASSERT_TRUE(rig.commands.load_file(path, insert));
+        std::multiset<double> rest;
+        for (const Edge& e : rig.current().edgelist)
+            if (e.face && std::fabs(e.rest_length - e.length) > 1e-9) rest.insert(e.rest_length);
+        EXPECT_EQ(rest, (std::multiset<double>{2, 3, 4}));
+    }
 }
 
 TEST(InsertModel, TheInsertedSheetGetsARootOfItsOwn) {
