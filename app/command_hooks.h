@@ -21,6 +21,8 @@ public:
     virtual void insert_model() {}
     virtual void load_texture() {}
     virtual void drop_files(const std::vector<std::string>& paths) {}
+    // The file named on the command line; true when it was read.
+    virtual bool load_file(const std::string& path) { return false; }
 };
 
 // Every other menu command, by menu.

@@ -16,11 +16,9 @@
 #include "app/menu_sync.h"
 #include "app/status_line.h"
 #include "app/workspace.h"
+#include "app/wx_file_commands_ui.h"
 #include "app/wx_key_state.h"
 #include "core/assert.h"
-#include "files/dxf_import.h"
-#include "files/fold_reader.h"
-#include "files/obj_reader.h"
 #include "model/geometry.h"
 #include "model/parts.h"
 #include "model/selection.h"
@@ -30,17 +28,6 @@
 namespace plm {
 
 namespace {
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
-// Text after the last "."; "" without one.
-std::string extension(const std::string& path) {
-    const std::size_t dot = path.rfind('.');
-    return dot == std::string::npos ? std::string() : path.substr(dot + 1);
-}
 
 constexpr int key_tick_ms = 50;
 constexpr int wake_tick_ms = 500;
@@ -53,7 +40,6 @@ MainFrame::MainFrame(const wxString& title, KestraneApp& owner)
       the(&owner.workspace),
       app(&owner),
       read_keys(read_held_keys),
-      file_commands(std::make_unique<FileCommandHooks>()),
       menu_commands(std::make_unique<MenuCommandHooks>()) {
     folded_has_focus = [this] { return canvas_folded && wxWindow::FindFocus() == canvas_folded; };
     key_ticks.center_force_view = [this] { canvas_force->center_view(1.0); };
@@ -74,6 +60,11 @@ MainFrame::MainFrame(const wxString& title, KestraneApp& owner)
         Bind(type, &MainFrame::skip_event, this);
 
     create_canvases();
+    // The file commands draw into the folded view, so they come after it.
+    file_commands = std::make_unique<WxFileCommands>(*the, this, canvas_folded, [this] {
+        refresh_views(1.0);
+        repaint_views();
+    });
     Bind(wxEVT_SIZE, &MainFrame::on_size, this);
     canvas_folded->init_texture();
     Move(GetPosition().x, 0);
@@ -130,38 +121,7 @@ bool MainFrame::Show(bool show) {
     return changed;
 }
 
-bool MainFrame::load_file(const std::string& path) {
-    if (path.empty()) return false;
-    const std::string ext = lower(extension(path));
-    if (ext != "fold" && ext != "obj" && ext != "dxf") return false;
-
-    Workspace& ws = *the;
-    // The reader fills the new model in place; it stays at the end of the list.
-    Model& loaded = ws.polyhedra.emplace_back();
-    const auto added = std::prev(ws.polyhedra.end());
-    // The weld question for OBJ files comes with the file commands.
-    LoadResult r;
-    if (ext == "fold") r = load_fold(loaded, path);
-    else if (ext == "dxf") r = load_dxf(loaded, path);
-    else if (ext == "obj") r = load_obj(loaded, path);
-    const bool ok = r.ok;
-    if (ok) {
-        // The reader has reset the model; a second reset would take the rest
-        // lengths the file keeps from the current lengths again.
-        ws.push_snapshot();  // keeps the previous model in the history; nothing without one
-        ws.poly_current = added;
-    } else {
-        ws.polyhedra.erase(added);
-        const wxString text = r.reason.empty() ? wxString("not supported file:") : wxString::FromUTF8(r.reason);
-        wxMessageBox(text + "\n" + wxString::FromUTF8(path), "Load Error", wxOK, this);
-    }
-    if (ok) {
-        refresh_views(1.0);
-        repaint_views();
-    }
-    ws.apply_constraints();
-    return ok;
-}
+bool MainFrame::load_file(const std::string& path) { return file_commands->load_file(path); }
 
 // ---- keeping the window in step with the Workspace ----
 
@@ -336,9 +296,7 @@ void MainFrame::on_size(wxSizeEvent& event) {
 void MainFrame::skip_event(wxMouseEvent& event) { event.Skip(); }
 
 void MainFrame::on_drop_files(wxDropFilesEvent& event) {
-    std::vector<std::string> paths;
-    for (int i = 0; i < event.GetNumberOfFiles(); ++i) paths.push_back(event.GetFiles()[i].utf8_string());
-    file_commands->drop_files(paths);
+    file_commands->drop_files(dropped_paths(event));
 }
 
 // ---- commands carried out elsewhere (command_hooks.h) ----

@@ -58,10 +58,10 @@ public:
     // keys need.
     bool Show(bool show = true) override;
 
-    // Reads a model file (FOLD) and makes it the current model; the previous
-    // one stays in the history. A file of another kind is refused without a
-    // word; a file that does not read shows "Load Error" and leaves the
-    // history as it was. True when the file was read.
+    // Reads a model file (FOLD, OBJ, DXF) through the file commands and makes
+    // it the current model; the previous one stays in the history. A file of
+    // another kind is refused without a word; a file that does not read shows
+    // "Load Error" and leaves the history as it was. True when the file was read.
     bool load_file(const std::string& path);
 
     // Check and radio items from the Workspace.

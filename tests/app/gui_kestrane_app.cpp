@@ -7,7 +7,9 @@
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/statusbr.h>
+#include <wx/testing.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
@@ -18,6 +20,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -122,6 +125,27 @@ TEST(KestraneAppGui, StartsWithTheCommandLineModelAndExitsCleanly) {
     ASSERT_EQ(ws.polyhedra.size(), 3u);
     EXPECT_TRUE(ws.poly_current == std::prev(ws.polyhedra.end()));
     EXPECT_EQ(ws.poly_current->facelist.size(), 8u);
+
+    // Dropped files load as Open does; a file of another kind is skipped.
+    const Model* before = &*ws.poly_current;
+    // The event owns its list.
+    auto* dropped = new wxString[2]{wxString::FromUTF8((examples / "notes.txt").string()),
+                                    wxString::FromUTF8((examples / "miura-ori-4x4.fold").string())};
+    wxDropFilesEvent drop(wxEVT_DROP_FILES, 2, dropped);
+    app->frame->GetEventHandler()->ProcessEvent(drop);
+    ASSERT_EQ(ws.polyhedra.size(), 5u);
+    EXPECT_EQ(ws.poly_current->vertlist.size(), ws.polyhedra.front().vertlist.size());
+    EXPECT_NE(&*ws.poly_current, before);
+    EXPECT_EQ(ws.file_name, (examples / "miura-ori-4x4.fold").string());
+
+    // A file that does not read: the box, and the history as it was.
+    const std::string broken = (fs::temp_directory_path() / "kestrane_gui_broken.fold").string();
+    std::ofstream(broken) << "{";
+    bool loaded = true;
+    wxTEST_DIALOG(loaded = app->frame->load_file(broken), wxExpectModal<wxMessageDialog>(wxID_OK));
+    fs::remove(broken);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(ws.polyhedra.size(), 5u);
 
     // The real key state sees Tab and Ctrl.
     app->frame->Raise();

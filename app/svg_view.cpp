@@ -1,4 +1,4 @@
-#include "view/svg_view.h"
+#include "app/svg_view.h"
 
 #include "view/folded_corners.h"
 #include "view/shading.h"
@@ -53,7 +53,7 @@ ViewMatrices orthographic_view_matrices(ViewState view, const OrthographicView& 
 
 std::string orthographic_path(const std::string& path, const char* suffix) {
     const std::size_t dot = path.rfind('.');
-    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t slash = path.rfind('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
         const std::string s = suffix;
         return path + (s.empty() || s.back() != '.' ? s : s.substr(0, s.size() - 1));

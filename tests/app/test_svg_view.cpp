@@ -9,10 +9,10 @@
 #include <sstream>
 #include <string>
 
+#include "app/svg_view.h"
 #include "tests/support/message_capture.h"
 #include "tests/support/model_fixtures.h"
 #include "tests/support/svg_checks.h"
-#include "view/svg_view.h"
 
 using namespace plm;
 using plm::test::Vec3;
@@ -192,6 +192,7 @@ TEST(SvgView, OrthographicFileNames) {
         {"/home/u/render.v2.svg", "_F.", "/home/u/render.v2_F.svg"},
         {"/home/u.d/render", "_R.", "/home/u.d/render_R"},
         {"render", "_T.", "render_T"},
+        {"a.b\\c", "_T.", "a_T.b\\c"},  // a backslash is part of the file name
     };
     for (const Case& c : cases) EXPECT_EQ(orthographic_path(c.path, c.suffix), c.expected) << c.path;
 }
