@@ -4,36 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace plm {
+#include "view/view_switches.h"
 
-struct ToolId {
-    enum Index : int {
-        none = 0,
-        select = 1,
-        move = 2,
-        magnet_move = 3,
-        finger = 4,
-        assign_mv = 5,
-        stitch_vertices = 6,
-        stitch_to_ground = 7,
-        rigidize_edge = 8,
-        fix_fold_angle = 9,
-        eq_tension = 10,
-        eq_length = 11,
-        eq_angle = 12,
-        set_as_support = 13,
-        non_dev = 14,
-        non_flat = 15,
-        tessellate = 16,
-        orient = 17,
-        flip_mesh = 18,
-        unweld = 19,
-        cut = 20,
-        flood = 21,
-        add_triangle = 22,
-        count = 23
-    };
-};
+namespace plm {
 
 struct ToolEntry {
     std::string label;  // Tool-menu text; after the tab, the accelerator. Unique: the menu finds rows by it.

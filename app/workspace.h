@@ -65,7 +65,7 @@ public:
     bool simulation_off = false;  // design mode is the default, Tab switches to simulation
     ConditionSwitches constraint = default_condition_switches();
     std::vector<ToolEntry> tool_table = make_tool_table();
-    int tool = ToolId::magnet_move;
+    int tool = tool_row(ToolId::magnet_move);
     int crease_type = edge_unassigned;  // what the assign tool writes; always a valid EdgeType
     int solver_mode = SolverMode::constraint_off;
     std::list<Model> polyhedra;  // the undo history

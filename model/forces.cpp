@@ -79,12 +79,15 @@ bool is_root(const Model& m, const Edge* e) {
 
 void add_drag_forces(Model& m, const std::list<Vert*>& selection, const vector3dT<double>& drag,
                             double radius) {
-    if (selection.empty()) return;
-    const std::list<Vert*> sources = selection;
+    // Only mesh vertices pull: a reference vertex (an anchor) has no edges to
+    // spread the drag along, and as the first source it would stop the walk.
+    std::list<Vert*> sources;
+    for (Vert* s : selection)
+        if (s && !s->edge.empty()) sources.push_back(s);
+    if (sources.empty()) return;
     shortest_paths(m, sources);
     if (radius == 0) {
-        for (Vert* s : selection)
-            if (s) s->force = drag;
+        for (Vert* s : sources) s->force = drag;
         return;
     }
     // Each selected vertex adds drag * 0.5^(dist^2 / r^2) / |S| to every vertex;

@@ -7,40 +7,20 @@
 #include "view/folded_corners.h"
 #include "view/folded_styles.h"
 #include "view/gl_canvas.h"
+#include "view/gl_passes.h"
 #include "view/repeat_copies.h"
 #include "view/tube_geometry.h"
 
 namespace plm {
 
+using gl::color;
+using gl::in_selection_mode;
+using gl::load_id;
+using gl::named_level;
+using gl::vertex;
+using gl::view_pass;
+
 namespace {
-
-void color(const Rgb& c) { glColor3d(c.r, c.g, c.b); }
-void vertex(const vector3dT<double>& p) { glVertex3d(p.x, p.y, p.z); }
-
-// Pushes the caller's projection, moves it toward the viewer by z_shift,
-// sets up the camera, draws, and restores the projection.
-template <class Draw>
-void view_pass(pliGLCanvas& canvas, double z_shift, const Mat4* matrix, Draw&& draw) {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    if (z_shift != 0) glTranslated(0, 0, z_shift);
-    canvas.setup_view(matrix);
-    draw();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-}
-
-// One level of the name stack under `kind`, its entries named by element ids.
-template <class Draw>
-void named_level(PickKind kind, Draw&& draw) {
-    glLoadName(static_cast<GLuint>(kind));
-    glPushName(pick_placeholder);
-    draw();
-    glPopName();
-}
-
-void load_id(int id) { glLoadName(static_cast<GLuint>(id)); }
 
 void emit_corner(const FoldedCorner& k) {
     color(k.color);
@@ -202,12 +182,6 @@ void draw_force_vectors(const Model& model) {
 }
 
 }  // namespace
-
-bool in_selection_mode() {
-    GLint m = 0;
-    glGetIntegerv(GL_RENDER_MODE, &m);
-    return m == GL_SELECT;
-}
 
 void setup_lighting() {
     glEnable(GL_LIGHTING);

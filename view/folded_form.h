@@ -26,6 +26,4 @@ void draw_edge_groups(pliGLCanvas& canvas, const std::list<Model::Edgegroup>& gr
 // Fixed-function lighting of the facets, the light fixed to the viewer.
 void setup_lighting();
 
-bool in_selection_mode();
-
 }  // namespace plm

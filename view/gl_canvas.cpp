@@ -5,9 +5,17 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/utils.h>
 
+#include "model/numbering.h"
+#include "view/canvas_tools.h"
+#include "view/diagram_styles.h"
+#include "view/drag_tools.h"
 #include "view/folded_form.h"
+#include "view/force_diagram.h"
 #include "view/gl_texture.h"
+#include "view/pattern_diagrams.h"
+#include "view/render_gates.h"
 #include "view/texture_scale.h"
 
 namespace plm {
@@ -23,7 +31,9 @@ const wxGLAttributes& pliGLCanvas::attributes() {
 
 pliGLCanvas::pliGLCanvas(wxWindow* parent, CanvasHost* host_, const wxString& name)
     : wxGLCanvas(parent, attributes(), wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, name),
-      host(host_) {
+      host(host_),
+      axis_keys([] { return AxisKeys{wxGetKeyState(wxKeyCode('Z')), wxGetKeyState(wxKeyCode('X')),
+                                     wxGetKeyState(wxKeyCode('Y'))}; }) {
     context = new wxGLContext(this);
     Bind(wxEVT_SIZE, &pliGLCanvas::on_size, this);
     Bind(wxEVT_PAINT, &pliGLCanvas::on_paint, this);
@@ -138,13 +148,12 @@ void pliGLCanvas::draw_frame() {
     glLoadIdentity();
 
     if (Model* model = current_model()) {
-        const bool locked = conditions()[ConstraintOptions::lock_lengths];
-        if (locked && mode != DiagramMode::folded_form && mode != DiagramMode::uv_view) {
+        if (uses_locked_background(mode, conditions())) {
             glClearColor(static_cast<float>(locked_background.r), static_cast<float>(locked_background.g),
                          static_cast<float>(locked_background.b), 1);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
-        draw_diagram(model);
+        if (diagram_drawn(mode, conditions())) draw_diagram(model);
     }
     draw_rubber_band();
 }
@@ -152,10 +161,10 @@ void pliGLCanvas::draw_frame() {
 void pliGLCanvas::draw_diagram(Model* model) {
     switch (mode) {
         case DiagramMode::folded_form: draw_folded_form(*this, model); break;
-        case DiagramMode::crease_pattern:
-        case DiagramMode::flat_layout:
-        case DiagramMode::uv_view:
-        case DiagramMode::force_diagram: break;
+        case DiagramMode::crease_pattern: draw_crease_pattern(*this, model); break;
+        case DiagramMode::flat_layout: draw_flat_layout(*this, model); break;
+        case DiagramMode::uv_view: draw_uv_view(*this, model); break;
+        case DiagramMode::force_diagram: draw_force_diagram(*this, model); break;
     }
 }
 
@@ -173,7 +182,8 @@ void pliGLCanvas::draw_rubber_band() {
         const double scale = GetContentScaleFactor();
         const double w = vp[2] > 0 ? vp[2] : 1, h = vp[3] > 0 ? vp[3] : 1;
         auto ndc = [&](double x, double y) {
-            glVertex3d(2 * x * scale / w - 1, 1 - 2 * y * scale / h, 1);
+            const vector3dT<double> p = window_to_ndc(vector2dT(x, y) * scale, w, h);
+            glVertex3d(p.x, p.y, p.z);
         };
         glDisable(GL_TEXTURE_2D);
         glDisable(GL_LIGHTING);
@@ -231,13 +241,38 @@ MouseInput pliGLCanvas::mouse_input(const wxMouseEvent& e) {
     return in;
 }
 
+void pliGLCanvas::set_cursor(CursorKind kind) {
+    cursor_kind = kind;
+    switch (kind) {
+        case CursorKind::sizing: SetCursor(wxCursor(wxCURSOR_SIZING)); break;
+        case CursorKind::pencil: SetCursor(wxCursor(wxCURSOR_PENCIL)); break;
+        case CursorKind::cross: SetCursor(wxCursor(wxCURSOR_CROSS)); break;
+        case CursorKind::hand: SetCursor(wxCursor(wxCURSOR_HAND)); break;
+        case CursorKind::standard: SetCursor(wxNullCursor); break;
+    }
+}
+
 void pliGLCanvas::on_mouse(wxMouseEvent& event) {
     if (!IsShownOnScreen()) return;
     make_current();
     SetFocus();
     const MouseInput in = mouse_input(event);
     mouse_point = in.point;
-    const Gestures gestures = classify_gestures(in);
+    Gestures gestures = classify_gestures(in);
+
+    int first_selected_facet = -1;
+    if (Model* model = current_model()) {
+        assign_ids(*model);
+        if (!model->selected_faces.empty() && model->selected_faces.front())
+            first_selected_facet = model->selected_faces.front()->id;
+    }
+    apply_tool(*this, in);
+    apply_drag_tools(*this, in, first_selected_facet);
+
+    // A tool may have pushed a snapshot or stepped: ask for the model again.
+    if (finger_moves_camera(switches().tool, current_model())) gestures = with_left_button_camera(gestures, in);
+    set_cursor(tool_cursor(gestures.rotating || gestures.panning, switches().tool, in.left_held));
+
     const wxSize client = GetClientSize();
     apply_camera_gestures(*this, in, gestures, client.x, client.y);
     render();

@@ -4,9 +4,13 @@
 
 #include <wx/glcanvas.h>
 
+#include <functional>
+
 #include "view/camera_gestures.h"
 #include "view/canvas_host.h"
 #include "view/canvas_state.h"
+#include "view/drag_vector.h"
+#include "view/tool_gestures.h"
 
 namespace plm {
 
@@ -23,6 +27,9 @@ public:
 
     wxGLContext* context = nullptr;  // this canvas's own, shared with no other
     CanvasHost* host = nullptr;
+    // The axis keys a drag reads (Z, X, Y held); the keyboard by default.
+    std::function<AxisKeys()> axis_keys;
+    CursorKind cursor_kind = CursorKind::standard;  // the cursor last set
 
     Model* current_model() const;
     const ViewSwitches& switches() const;
@@ -65,6 +72,7 @@ public:
 
 private:
     void draw_rubber_band();
+    void set_cursor(CursorKind kind);
 };
 
 }  // namespace plm

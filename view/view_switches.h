@@ -54,6 +54,9 @@ enum class ToolId : int {
     flood = 21,
     add_triangle = 22,
 };
+inline constexpr int tool_count = 23;
+// A tool's row in the tool table and the Tool menu.
+constexpr int tool_row(ToolId t) { return static_cast<int>(t); }
 
 // The switches of the application state that the canvases read.
 struct ViewSwitches {

@@ -100,7 +100,7 @@ TEST(KestraneAppGui, StartsWithTheCommandLineModelAndExitsCleanly) {
     EXPECT_EQ(ws.solver_mode, SolverMode::constraint_on);
     EXPECT_TRUE(ws.constraint[ConstraintOptions::lock_lengths]);
     EXPECT_EQ(ws.poly_current->option, ws.constraint);
-    EXPECT_EQ(ws.tool, ToolId::magnet_move);
+    EXPECT_EQ(ws.tool, tool_row(ToolId::magnet_move));
     // English where the machine has it; numbers keep their decimal point either way.
     EXPECT_EQ(app->locale.IsOk(), wxLocale::IsAvailable(wxLANGUAGE_ENGLISH));
     EXPECT_STREQ(std::localeconv()->decimal_point, ".");

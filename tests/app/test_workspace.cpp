@@ -52,7 +52,7 @@ TEST_F(InTempDir, ConstructedWorkspaceHoldsTheInitialValues) {
     for (int i = 0; i < Opt::count; ++i)
         if (ws.constraint[i]) on.push_back(i);
     EXPECT_EQ(on, (std::vector<int>{Opt::rigid_segment, Opt::stitch, Opt::avoid_thin, Opt::step_limiter}));
-    EXPECT_EQ(ws.tool, ToolId::magnet_move);
+    EXPECT_EQ(ws.tool, tool_row(ToolId::magnet_move));
     EXPECT_EQ(ws.tool_table.size(), 23u);
     EXPECT_EQ(ws.solver_mode, 3);
     EXPECT_EQ(ws.select_kind, 1);
@@ -106,20 +106,20 @@ TEST(StartupSettings, SimulationModeWithProjectionSolver) {
 
 TEST(ToolTable, RowsAsTheToolMenuNeedsThem) {
     const std::vector<ToolEntry> t = make_tool_table();
-    ASSERT_EQ(t.size(), static_cast<std::size_t>(ToolId::count));
+    ASSERT_EQ(t.size(), static_cast<std::size_t>(tool_count));
     std::set<std::string> labels;
     for (const ToolEntry& e : t) labels.insert(e.label);
     EXPECT_EQ(labels.size(), t.size()) << "labels are the menu's lookup keys";
 
-    EXPECT_EQ(t[ToolId::none].label, " ");
-    EXPECT_EQ(t[ToolId::magnet_move].label, "Ma&gnet Move\tG");
-    EXPECT_EQ(t[ToolId::rigidize_edge].label, "&Rigidize Edge \tR");
-    EXPECT_EQ(t[ToolId::fix_fold_angle].label, "&Fix Fold Angle \tR");
-    EXPECT_EQ(t[ToolId::orient].help, "Select O,X,Y (O: new origin, OX: new x-axis, OXY: new xy plane");
-    EXPECT_EQ(t[ToolId::unweld].help, "selecte edge to disconnect");
-    EXPECT_EQ(t[ToolId::add_triangle].label, "Add Triangle");
-    for (int i = 0; i < ToolId::count; ++i)
-        EXPECT_EQ(t[i].flag, i != ToolId::select && i != ToolId::assign_mv) << "row " << i;
+    EXPECT_EQ(t[tool_row(ToolId::none)].label, " ");
+    EXPECT_EQ(t[tool_row(ToolId::magnet_move)].label, "Ma&gnet Move\tG");
+    EXPECT_EQ(t[tool_row(ToolId::rigidize_edge)].label, "&Rigidize Edge \tR");
+    EXPECT_EQ(t[tool_row(ToolId::fix_fold_angle)].label, "&Fix Fold Angle \tR");
+    EXPECT_EQ(t[tool_row(ToolId::orient)].help, "Select O,X,Y (O: new origin, OX: new x-axis, OXY: new xy plane");
+    EXPECT_EQ(t[tool_row(ToolId::unweld)].help, "selecte edge to disconnect");
+    EXPECT_EQ(t[tool_row(ToolId::add_triangle)].label, "Add Triangle");
+    for (int i = 0; i < tool_count; ++i)
+        EXPECT_EQ(t[i].flag, i != tool_row(ToolId::select) && i != tool_row(ToolId::assign_mv)) << "row " << i;
 }
 
 struct ParamsCase {

@@ -100,6 +100,21 @@ TEST(DragForces, RadiusGivesHalfAtOneRadiusAndASixteenthAtTwo) {
     EXPECT_NEAR(vert_at(*m, 5)->force.x, 0.25, 1e-12);
 }
 
+TEST(DragForces, AReferenceVertexInTheSelectionNeitherPullsNorStopsTheFalloff) {
+    // Picks of vertices include reference vertices, and they are listed last.
+    auto m = strip(3);
+    Vert* anchor = &m->refvertlist.emplace_back(Vec3(9, 9, 0), Vec3(9, 9, 0));
+    add_drag_forces(*m, {vert_at(*m, 0), anchor}, Vec3(1, 0, 0), 1.0);
+    EXPECT_DOUBLE_EQ(vert_at(*m, 0)->force.x, 1);
+    EXPECT_DOUBLE_EQ(vert_at(*m, 1)->force.x, 0.5);
+    EXPECT_EQ(anchor->force, Vec3(0, 0, 0));
+
+    for (Vert& v : m->vertlist) v.force = Vec3(0, 0, 0);
+    add_drag_forces(*m, {anchor}, Vec3(1, 0, 0), 0);
+    for (const Vert& v : m->vertlist) EXPECT_EQ(v.force, Vec3(0, 0, 0));
+    EXPECT_EQ(anchor->force, Vec3(0, 0, 0));
+}
+
 TEST(DragDirections, ForceHasTheDragLengthAndFollowsTheDragOnAFlatSheet) {
     auto m = strip(2);
     m->option[Opt::rigid_segment] = true;

@@ -7,6 +7,10 @@
 
 #include <GL/gl.h>
 
+#include "model/forces.h"
+#include "model/geometry.h"
+#include "model/parts.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -53,6 +57,11 @@ public:
     void SetUp() override {
         // The GL canvas needs GLX; under a Wayland session GTK would pick EGL.
         setenv("GDK_BACKEND", "x11", 0);
+        // The software GL renders in the calling thread and writes no shader
+        // cache: the leak checker's stop of all threads at exit crashed now
+        // and then on the renderer's and the cache writer's threads.
+        setenv("LP_NUM_THREADS", "0", 0);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
         dir_ = std::filesystem::temp_directory_path() /
                ("plm_view_test_" + std::to_string(static_cast<long>(getpid())));
         std::filesystem::create_directories(dir_);
@@ -99,6 +108,40 @@ TestHost::~TestHost() {
     if (g_canvas && g_canvas->host == this) g_canvas->host = nullptr;
 }
 
+void TestHost::push_snapshot() {
+    ++snapshots;
+    if (!model) return;
+    model->solver.reset();
+    auto copy = std::make_unique<Model>(*model);
+    copy->solver.set_model(copy.get());
+    undo_stack.push_back(std::move(model));
+    model = std::move(copy);
+}
+
+bool TestHost::step() {
+    ++steps;
+    if (!model) return false;
+    Model& m = *model;
+    bool ok = true;
+    if (solver_mode == 0) {
+        m.solver.set_model(&m);
+        ok = m.solver.step();
+    } else if (solver_mode == 3) {
+        for (Vert& v : m.vertlist) v.pos += v.force;
+    }
+    clear_forces(m);
+    update_all(m);
+    update_2d(m);
+    return ok;
+}
+
+void TestHost::undo() {
+    if (undo_stack.empty()) return;
+    model = std::move(undo_stack.back());
+    undo_stack.pop_back();
+    model->solver.set_model(model.get());
+}
+
 pliGLCanvas& fresh_canvas(TestHost& host) {
     pliGLCanvas& c = *g_canvas;
     static_cast<CanvasState&>(c) = CanvasState{};
@@ -129,6 +172,31 @@ std::array<int, 3> back_pixel(int x, int y) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, vp[3] - 1 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
     return {rgb[0], rgb[1], rgb[2]};
+}
+
+void send_mouse(pliGLCanvas& canvas, wxEventType type, const std::array<int, 2>& p, MouseState state) {
+    wxMouseEvent e(type);
+    e.SetEventObject(&canvas);
+    e.m_x = p[0];
+    e.m_y = p[1];
+    e.m_leftDown = state.left;
+    e.m_shiftDown = state.shift;
+    canvas.HandleWindowEvent(e);
+}
+
+void click(pliGLCanvas& canvas, const std::array<int, 2>& p, MouseState state) {
+    state.left = true;
+    send_mouse(canvas, wxEVT_LEFT_DOWN, p, state);
+    state.left = false;
+    send_mouse(canvas, wxEVT_LEFT_UP, p, state);
+}
+
+void drag(pliGLCanvas& canvas, const std::array<int, 2>& from, const std::array<int, 2>& to, MouseState state) {
+    state.left = true;
+    send_mouse(canvas, wxEVT_LEFT_DOWN, from, state);
+    send_mouse(canvas, wxEVT_MOTION, to, state);
+    state.left = false;
+    send_mouse(canvas, wxEVT_LEFT_UP, to, state);
 }
 
 }  // namespace plm::test
