@@ -6,6 +6,7 @@
 #include "model/geometry.h"
 #include "model/parts.h"
 #include "model/selection.h"
+#include "model/tool_edits.h"
 #include "model/transforms.h"
 
 namespace plm {
@@ -265,7 +266,7 @@ void apply_solver_mode(Workspace& ws, bool constraint_on, bool constraint_off) {
 
 // ---- Tool ----
 
-int tool_row(const Workspace& ws, const std::string& label) {
+int tool_row_labelled(const Workspace& ws, const std::string& label) {
     for (std::size_t i = 0; i < ws.tool_table.size(); ++i)
         if (ws.tool_table[i].label == label) return static_cast<int>(i);
     return -1;
@@ -276,7 +277,7 @@ ToolQuestion choose_tool(Workspace& ws, int row) {
                         "iter != tool_table.end()"))
         return ToolQuestion::none;
     ws.tool = row;
-    switch (row) {
+    switch (static_cast<ToolId>(row)) {
     case ToolId::select: return ToolQuestion::select_kind;
     case ToolId::assign_mv: return ToolQuestion::crease_type;
     case ToolId::stitch_vertices:
@@ -292,7 +293,7 @@ ToolQuestion choose_tool(Workspace& ws, int row) {
 void set_select_kind(Workspace& ws, int kind) { ws.select_kind = kind >= 1 && kind <= 4 ? kind : 1; }
 
 bool set_crease_type(Workspace& ws, int code) {
-    if (code < edge_mountain || code > edge_unassigned) return false;
+    if (!is_crease_type(code)) return false;
     ws.crease_type = code;
     return true;
 }

@@ -117,7 +117,7 @@ void apply_solver_mode(Workspace& ws, bool constraint_on, bool constraint_off);
 // ---- Tool ----
 
 // Row of the tool table whose label is `label`; -1 when there is none.
-int tool_row(const Workspace& ws, const std::string& label);
+int tool_row_labelled(const Workspace& ws, const std::string& label);
 
 // What the frame must ask after a tool has been chosen.
 enum class ToolQuestion { none, select_kind, crease_type };

@@ -55,7 +55,7 @@ TEST(MenuCommands, DoNothingWithoutAModel) {
         select_all,
         select_boundary,
         [](Workspace& ws) { apply_pick_filters(ws, PickFilters{}); },
-        [](Workspace& ws) { choose_tool(ws, ToolId::stitch_vertices); },
+        [](Workspace& ws) { choose_tool(ws, tool_row(ToolId::stitch_vertices)); },
     };
     for (const auto& command : commands) {
         command(rig.ws);
@@ -455,34 +455,35 @@ TEST(MenuCommands, SolverModeFollowsTheCheckedItem) {
 TEST(ToolMenu, LabelsFindTheirRows) {
     WorkspaceRig rig;
     for (std::size_t i = 0; i < rig.ws.tool_table.size(); ++i)
-        EXPECT_EQ(tool_row(rig.ws, rig.ws.tool_table[i].label), static_cast<int>(i));
+        EXPECT_EQ(tool_row_labelled(rig.ws, rig.ws.tool_table[i].label), static_cast<int>(i));
     // Rows 8 and 9 share an accelerator, not a label.
-    EXPECT_EQ(tool_row(rig.ws, "&Fix Fold Angle \tR"), ToolId::fix_fold_angle);
-    EXPECT_EQ(tool_row(rig.ws, "&Rigidize Edge"), -1);
+    EXPECT_EQ(tool_row_labelled(rig.ws, "&Fix Fold Angle \tR"), tool_row(ToolId::fix_fold_angle));
+    EXPECT_EQ(tool_row_labelled(rig.ws, "&Rigidize Edge"), -1);
 }
 
 TEST(ToolMenu, ChoosingAToolSetsItAndSaysWhatToAsk) {
     WorkspaceRig rig;
     Model& m = rig.add(*plm::test::degree4_vertex(0));
     Workspace& ws = rig.ws;
-    EXPECT_EQ(choose_tool(ws, ToolId::select), ToolQuestion::select_kind);
-    EXPECT_EQ(ws.tool, ToolId::select);
-    EXPECT_EQ(choose_tool(ws, ToolId::assign_mv), ToolQuestion::crease_type);
-    EXPECT_EQ(choose_tool(ws, ToolId::move), ToolQuestion::none);
-    EXPECT_EQ(ws.tool, ToolId::move);
+    EXPECT_EQ(choose_tool(ws, tool_row(ToolId::select)), ToolQuestion::select_kind);
+    EXPECT_EQ(ws.tool, tool_row(ToolId::select));
+    EXPECT_EQ(choose_tool(ws, tool_row(ToolId::assign_mv)), ToolQuestion::crease_type);
+    EXPECT_EQ(choose_tool(ws, tool_row(ToolId::move)), ToolQuestion::none);
+    EXPECT_EQ(ws.tool, tool_row(ToolId::move));
 
     // Move keeps the selection; Stitch Vertices, Orient start from none.
-    for (int row : {ToolId::move, ToolId::stitch_vertices, ToolId::orient}) {
+    for (ToolId tool : {ToolId::move, ToolId::stitch_vertices, ToolId::orient}) {
+        const int row = tool_row(tool);
         select_all(ws);
         choose_tool(ws, row);
-        const bool kept = row == ToolId::move;
+        const bool kept = tool == ToolId::move;
         EXPECT_EQ(m.selected_verts.empty(), !kept) << row;
         EXPECT_EQ(m.vertlist.front().selected != 0, kept) << row;
     }
 
     plm::test::ExpectAssert missing("iter != tool_table.end()");
     EXPECT_EQ(choose_tool(ws, -1), ToolQuestion::none);
-    EXPECT_EQ(ws.tool, ToolId::orient);
+    EXPECT_EQ(ws.tool, tool_row(ToolId::orient));
 }
 
 TEST(ToolMenu, AnswersOutsideTheChoicesKeepASoundValue) {
