@@ -1,0 +1,36 @@
+// Reads the check and radio items of the main frame's menus into the plain
+// records of the menu commands (app/menu_commands.h). Items are found by
+// their labels; an item the menu does not hold (withdrawn) reads as the
+// Workspace's own switch, so the command leaves that switch as it is.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/menu_commands.h"
+#include "app/workspace.h"
+
+class wxMenu;
+
+namespace plm {
+
+// The Constraints menu; the developability group keeps a choice the menu
+// has no item for while the item shown for it stays checked.
+ConstraintMenu read_constraint_menu(const wxMenu& constraints, const Workspace& ws);
+
+struct SolverItems {
+    bool constraint_on = false;
+    bool constraint_off = false;
+};
+SolverItems read_solver_items(const wxMenu& constraints);
+
+// The pick filters of the Select menu.
+PickFilters read_pick_filters(const wxMenu& select, const Workspace& ws);
+
+// The View menu's projection and draw switches.
+ViewMenu read_view_menu(const wxMenu& view, const Workspace& ws);
+
+// Label of the first checked item of the Tool menu (accelerator included).
+std::optional<std::string> checked_tool_label(const wxMenu& tools);
+
+}  // namespace plm

@@ -1,0 +1,143 @@
+#include "tests/app/gui_dialog_harness.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/init.h>
+#include <wx/modalhook.h>
+#include <wx/slider.h>
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+
+namespace {
+
+class TestApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(TestApp);
+
+// The leak checker of the sanitizer build: the toolkit's own caches live
+// until the process ends.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\n"
+           "leak:libgio-2.0.so\n"
+           "leak:libdbus-1.so\n"
+           "leak:libgtk-3.so\n"
+           "leak:libgdk-3.so\n"
+           "leak:libpango-1.0.so\n"
+           "leak:libpangoft2-1.0.so\n"
+           "leak:libcairo.so\n"
+           "leak:libX11.so\n";
+}
+
+namespace plm::test {
+
+namespace {
+
+void fail_on_wx_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                       const wxString& msg) {
+    ADD_FAILURE() << "wx assertion " << cond.utf8_string() << " " << msg.utf8_string() << " at "
+                  << file.utf8_string() << ":" << line << " in " << func.utf8_string();
+}
+
+// Registered before any wxTEST_DIALOG, so it is asked last: whatever no
+// expectation answered is cancelled instead of waiting for a user.
+class NoRealDialogs : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog* dialog) override {
+        ADD_FAILURE() << "dialog \"" << dialog->GetTitle().utf8_string() << "\" shown without an answer";
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+class WxEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        setenv("GDK_BACKEND", "x11", 0);
+        static int argc = 1;
+        static char name[] = "app_dialog_test";
+        static char* argv[] = {name, nullptr};
+        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
+        wxSetAssertHandler(fail_on_wx_assert);
+        ASSERT_TRUE(wxTheApp->CallOnInit());
+        guard_.Register();
+    }
+    void TearDown() override {
+        guard_.Unregister();
+        wxTheApp->OnExit();
+        wxEntryCleanup();
+    }
+
+private:
+    NoRealDialogs guard_;
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+// Children of a dialog of one class, in creation order.
+template <class T>
+std::vector<T*> children_of(wxWindow* dialog) {
+    std::vector<T*> out;
+    for (wxWindow* w : dialog->GetChildren())
+        if (auto* t = dynamic_cast<T*>(w)) out.push_back(t);
+    return out;
+}
+
+}  // namespace
+
+int AnswerSliders::OnInvoked(wxDialog* dialog) const {
+    seen_->title = dialog->GetTitle().utf8_string();
+    ++seen_->count;
+    seen_->sliders.clear();
+    const std::vector<wxSlider*> sliders = children_of<wxSlider>(dialog);
+    for (wxSlider* s : sliders) seen_->sliders.push_back(s->GetValue());
+    if (!values_.empty()) {
+        EXPECT_EQ(values_.size(), sliders.size());
+        for (std::size_t i = 0; i < values_.size() && i < sliders.size(); ++i) sliders[i]->SetValue(values_[i]);
+    }
+    return result_;
+}
+
+int AnswerText::OnInvoked(wxTextEntryDialog* dialog) const {
+    seen_->title = dialog->GetTitle().utf8_string();
+    seen_->value = dialog->GetValue().utf8_string();
+    ++seen_->count;
+    if (cancel_) return wxID_CANCEL;
+    dialog->SetValue(wxString::FromUTF8(answer_));
+    return wxID_OK;
+}
+
+int AnswerMessage::OnInvoked(wxMessageDialog* dialog) const {
+    seen_->title = dialog->GetTitle().utf8_string();
+    seen_->value = dialog->GetMessage().utf8_string();
+    ++seen_->count;
+    return wxID_OK;
+}
+
+int AnswerForm::OnInvoked(wxDialog* dialog) const {
+    seen_->title = dialog->GetTitle().utf8_string();
+    ++seen_->count;
+    std::size_t next = 0;
+    for (wxTextCtrl* field : children_of<wxTextCtrl>(dialog))
+        if (next < texts_.size()) field->SetValue(wxString::FromUTF8(texts_[next++]));
+    for (wxComboBox* combo : children_of<wxComboBox>(dialog)) {
+        seen_->choices.clear();
+        for (const wxString& c : combo->GetStrings()) seen_->choices.push_back(c.utf8_string());
+        if (next < texts_.size()) combo->SetValue(wxString::FromUTF8(texts_[next++]));
+    }
+    std::size_t k = 0;
+    for (wxCheckBox* box : children_of<wxCheckBox>(dialog))
+        if (k < checks_.size()) box->SetValue(checks_[k++]);
+    return result_;
+}
+
+}  // namespace plm::test

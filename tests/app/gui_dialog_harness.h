@@ -1,0 +1,91 @@
+// The GUI library started once per test program, with every wx assertion a
+// test failure and no modal dialog ever shown for real: a dialog that no
+// wxTEST_DIALOG expectation answers fails the test and is cancelled, so a
+// wrong dialog cannot hang the run. Needs a display: run under xvfb-run.
+//
+// Expectations for the dialogs of the commands: each answers one dialog and
+// records what it saw in a Seen record that outlives the wxTEST_DIALOG scope.
+#pragma once
+
+#include <wx/dialog.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/textdlg.h>
+
+#include <string>
+#include <vector>
+
+namespace plm::test {
+
+// What an expectation found in its dialog.
+struct Seen {
+    std::string title;
+    std::string value;             // text prompts: the default shown; message boxes: the message
+    std::vector<int> sliders;      // slider dialogs: the values shown
+    std::vector<std::string> choices;  // combo boxes: the choices offered
+    int count = 0;                 // how often the expectation ran
+};
+
+// A wxDialog with sliders: records them, sets `values` (when not empty) and
+// ends with `result`.
+class AnswerSliders : public wxExpectModalBase<wxDialog> {
+public:
+    AnswerSliders(Seen& seen, std::vector<int> values, int result)
+        : seen_(&seen), values_(std::move(values)), result_(result) {}
+
+protected:
+    int OnInvoked(wxDialog* dialog) const override;
+
+private:
+    Seen* seen_;
+    std::vector<int> values_;
+    int result_;
+};
+
+// wxGetTextFromUser's dialog: records the default, types `answer` and ends
+// with OK, or ends with Cancel when `cancel`.
+class AnswerText : public wxExpectModalBase<wxTextEntryDialog> {
+public:
+    AnswerText(Seen& seen, std::string answer, bool cancel = false)
+        : seen_(&seen), answer_(std::move(answer)), cancel_(cancel) {}
+
+protected:
+    int OnInvoked(wxTextEntryDialog* dialog) const override;
+
+private:
+    Seen* seen_;
+    std::string answer_;
+    bool cancel_;
+};
+
+// A message box, acknowledged.
+class AnswerMessage : public wxExpectModalBase<wxMessageDialog> {
+public:
+    explicit AnswerMessage(Seen& seen) : seen_(&seen) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override;
+
+private:
+    Seen* seen_;
+};
+
+// A wxDialog with text fields, check boxes or a combo box: `texts` go into
+// the text fields (or the combo box) in order, `checks` into the check
+// boxes; ends with `result`.
+class AnswerForm : public wxExpectModalBase<wxDialog> {
+public:
+    AnswerForm(Seen& seen, std::vector<std::string> texts, std::vector<bool> checks, int result)
+        : seen_(&seen), texts_(std::move(texts)), checks_(std::move(checks)), result_(result) {}
+
+protected:
+    int OnInvoked(wxDialog* dialog) const override;
+
+private:
+    Seen* seen_;
+    std::vector<std::string> texts_;
+    std::vector<bool> checks_;
+    int result_;
+};
+
+}  // namespace plm::test
