@@ -10,15 +10,14 @@ namespace plm {
 
 namespace {
 
-// The item's check, or `fallback` when the menu has no item of that label.
-bool checked(const wxMenu& menu, const char* label, bool fallback) {
-    const int id = menu.FindItem(wxString::FromUTF8(label));
-    return id == wxNOT_FOUND ? fallback : menu.IsChecked(id);
+// The item's check, or `fallback` when the menus do not show it.
+bool checked(const ItemChecks& items, const char* label, bool fallback) {
+    return items(label).value_or(fallback);
 }
 
 // The first checked item of a radio group, or `fallback` when none is.
 template <class Choice>
-Choice first_checked(const wxMenu& menu, std::initializer_list<std::pair<const char*, Choice>> items,
+Choice first_checked(const ItemChecks& menu, std::initializer_list<std::pair<const char*, Choice>> items,
                      Choice fallback) {
     for (const auto& [label, choice] : items)
         if (checked(menu, label, false)) return choice;
@@ -27,7 +26,15 @@ Choice first_checked(const wxMenu& menu, std::initializer_list<std::pair<const c
 
 }  // namespace
 
-ConstraintMenu read_constraint_menu(const wxMenu& m, const Workspace& ws) {
+ItemChecks item_checks(const wxMenu& menu) {
+    return [&menu](const std::string& label) -> std::optional<bool> {
+        const int id = menu.FindItem(wxString::FromUTF8(label));
+        if (id == wxNOT_FOUND) return std::nullopt;
+        return menu.IsChecked(id);
+    };
+}
+
+ConstraintMenu read_constraint_menu(const ItemChecks& m, const Workspace& ws) {
     // What the menu shows now stands for each item it lacks.
     const ConstraintMenu shown = constraint_menu_of(ws);
     ConstraintMenu r;
@@ -64,16 +71,16 @@ ConstraintMenu read_constraint_menu(const wxMenu& m, const Workspace& ws) {
     return r;
 }
 
-SolverItems read_solver_items(const wxMenu& m) {
+SolverItems read_solver_items(const ItemChecks& m) {
     return {checked(m, "Constraint On", false), checked(m, "Constraint Off", false)};
 }
 
-PickFilters read_pick_filters(const wxMenu& m, const Workspace& ws) {
+PickFilters read_pick_filters(const ItemChecks& m, const Workspace& ws) {
     return {checked(m, "Select &Facets", ws.select_facets), checked(m, "Select &Edges", ws.select_edges),
             checked(m, "Select &Verts", ws.select_verts), checked(m, "Select &Aux", ws.select_aux)};
 }
 
-ViewMenu read_view_menu(const wxMenu& m, const Workspace& ws) {
+ViewMenu read_view_menu(const ItemChecks& m, const Workspace& ws) {
     ViewMenu r;
     r.perspective = checked(m, "&Perspecrtive View", ws.perspective);
     r.orthogonal = checked(m, "&Orthogonal View", ws.orthogonal);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/init.h>
@@ -138,6 +139,23 @@ int AnswerForm::OnInvoked(wxDialog* dialog) const {
     for (wxCheckBox* box : children_of<wxCheckBox>(dialog))
         if (k < checks_.size()) box->SetValue(checks_[k++]);
     return result_;
+}
+
+int AnswerButtons::OnInvoked(wxDialog* dialog) const {
+    seen_->title = dialog->GetTitle().utf8_string();
+    ++seen_->count;
+    seen_->buttons.clear();
+    int id = press_id_;
+    for (wxButton* b : children_of<wxButton>(dialog)) {
+        seen_->buttons.push_back(b->GetLabel().utf8_string());
+        if (!press_.empty() && b->GetLabel().utf8_string() == press_) id = b->GetId();
+    }
+    seen_->sliders.clear();
+    for (wxSlider* s : children_of<wxSlider>(dialog)) {
+        seen_->sliders.push_back(s->GetValue());
+        if (slider_ >= 0) s->SetValue(slider_);
+    }
+    return id;
 }
 
 }  // namespace plm::test

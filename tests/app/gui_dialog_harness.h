@@ -23,6 +23,7 @@ struct Seen {
     std::string value;             // text prompts: the default shown; message boxes: the message
     std::vector<int> sliders;      // slider dialogs: the values shown
     std::vector<std::string> choices;  // combo boxes: the choices offered
+    std::vector<std::string> buttons;  // button dialogs: the labels, in order
     int count = 0;                 // how often the expectation ran
 };
 
@@ -86,6 +87,25 @@ private:
     std::vector<std::string> texts_;
     std::vector<bool> checks_;
     int result_;
+};
+
+// A dialog of buttons: records their labels and sliders, sets the first
+// slider to `slider` (when not negative) and ends with the id of the button
+// labelled `press`, or with `press_id` when no label is given (the close box
+// ends with the cancel id).
+class AnswerButtons : public wxExpectModalBase<wxDialog> {
+public:
+    AnswerButtons(Seen& seen, std::string press, int press_id = wxID_CANCEL, int slider = -1)
+        : seen_(&seen), press_(std::move(press)), press_id_(press_id), slider_(slider) {}
+
+protected:
+    int OnInvoked(wxDialog* dialog) const override;
+
+private:
+    Seen* seen_;
+    std::string press_;
+    int press_id_;
+    int slider_;
 };
 
 }  // namespace plm::test

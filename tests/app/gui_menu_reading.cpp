@@ -73,7 +73,7 @@ TEST(MenuReading, ConstraintItemsReadAsTheirChoices) {
     check(*menu, "&Penalty");
     check(*menu, "Constraint Off");
 
-    const ConstraintMenu r = read_constraint_menu(*menu, rig.ws);
+    const ConstraintMenu r = read_constraint_menu(item_checks(*menu), rig.ws);
     EXPECT_FALSE(r.simulation_mode);
     EXPECT_EQ(r.develop, DevelopChoice::boundary_keep);
     EXPECT_EQ(r.flat, FlatChoice::boundary_angle);
@@ -82,7 +82,7 @@ TEST(MenuReading, ConstraintItemsReadAsTheirChoices) {
     EXPECT_TRUE(r.planar && r.fix_angle_all && r.shaky && r.penalty);
     EXPECT_FALSE(r.fix_angle_specified || r.adaptive_mesh || r.avoid_thin || r.stitch || r.rigid_segment);
 
-    const SolverItems solver = read_solver_items(*menu);
+    const SolverItems solver = read_solver_items(item_checks(*menu));
     EXPECT_FALSE(solver.constraint_on);
     EXPECT_TRUE(solver.constraint_off);
 
@@ -91,7 +91,7 @@ TEST(MenuReading, ConstraintItemsReadAsTheirChoices) {
     check(*menu, "NonFlat");
     check(*menu, "Ignore Intersection");
     check(*menu, "Ignore MV");
-    const ConstraintMenu none = read_constraint_menu(*menu, rig.ws);
+    const ConstraintMenu none = read_constraint_menu(item_checks(*menu), rig.ws);
     EXPECT_EQ(none.develop, DevelopChoice::non_dev);
     EXPECT_EQ(none.flat, FlatChoice::non_flat);
     EXPECT_EQ(none.collision, CollisionChoice::ignore);
@@ -117,13 +117,13 @@ TEST(MenuReading, AConstraintsCommandLeavesWithdrawnSwitchesAlone) {
     check(*menu, "&Rigid Segment Constraint");
     check(*menu, "&Stitch Constraint");
     plm::test::RecordingCanvases canvases;
-    apply_constraint_menu(ws, read_constraint_menu(*menu, ws), canvases);
+    apply_constraint_menu(ws, read_constraint_menu(item_checks(*menu), ws), canvases);
     EXPECT_TRUE(ws.constraint[Opt::develop_robust]);
     EXPECT_TRUE(ws.constraint[Opt::step_limiter]);
     EXPECT_TRUE(ws.constraint[Opt::gravity]);
 
     check(*menu, "&Developable");
-    apply_constraint_menu(ws, read_constraint_menu(*menu, ws), canvases);
+    apply_constraint_menu(ws, read_constraint_menu(item_checks(*menu), ws), canvases);
     EXPECT_FALSE(ws.constraint[Opt::develop_robust]);
     EXPECT_TRUE(ws.constraint[Opt::develop]);
 }
@@ -135,7 +135,7 @@ TEST(MenuReading, PickFiltersAndViewSwitches) {
         select.AppendCheckItem(wxID_ANY, label);
     check(select, "Select &Edges");
     check(select, "Select &Aux");
-    const PickFilters f = read_pick_filters(select, rig.ws);
+    const PickFilters f = read_pick_filters(item_checks(select), rig.ws);
     EXPECT_FALSE(f.facets);
     EXPECT_TRUE(f.edges);
     EXPECT_FALSE(f.verts);
@@ -151,7 +151,7 @@ TEST(MenuReading, PickFiltersAndViewSwitches) {
     check(view, "Draw &Verts");
     check(view, "Shade Crease Pattern");
     rig.ws.draw_tensegrity = true;  // withdrawn: not read
-    const ViewMenu v = read_view_menu(view, rig.ws);
+    const ViewMenu v = read_view_menu(item_checks(view), rig.ws);
     EXPECT_FALSE(v.perspective);
     EXPECT_TRUE(v.orthogonal);
     EXPECT_TRUE(v.draw_verts && v.shade_cp);
