@@ -8,8 +8,8 @@
 
 #include "app/kestrane_app.h"
 #include "app/workspace.h"
-#include "files/fold_io.h"
-#include "model/import_repair.h"
+#include "files/fold_reader.h"
+#include "model/mesh_builder.h"
 
 namespace plm {
 
@@ -49,7 +49,7 @@ bool MainFrame::load_file(const std::string& path) {
     // The reader fills the new model in place; it stays at the end of the list.
     Model& loaded = ws.polyhedra.emplace_back();
     const auto added = std::prev(ws.polyhedra.end());
-    const bool ok = extension(path) == "fold" && load_fold(loaded, path);
+    const bool ok = extension(path) == "fold" && load_fold(loaded, path).ok;
     if (ok) {
         reset_after_load(loaded);
         ws.push_snapshot();  // keeps the previous model in the history; nothing without one

@@ -10,7 +10,7 @@
 
 #include "core/messages.h"
 #include "files/facet_depth_order.h"
-#include "files/fold_io.h"
+#include "files/fold_reader.h"
 #include "files/svg_export.h"
 #include "model/model.h"
 #include "tests/support/plain_camera.h"

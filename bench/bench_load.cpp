@@ -7,52 +7,40 @@
 #include <fstream>
 #include <string>
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include "files/fold_io.h"
+#include "core/messages.h"
+#include "files/fold_reader.h"
 #include "model/model.h"
 
 using namespace plm;
 
 namespace {
 
-// The reader reports progress on standard output, which would interleave
-// with the benchmark table.
-class QuietStdout {
+// The reader reports progress on the console, which would interleave with
+// the benchmark table.
+class QuietConsole {
 public:
-    QuietStdout() {
-        std::fflush(stdout);
-        saved_ = ::dup(1);
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            ::dup2(null, 1);
-            ::close(null);
-        }
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        if (saved_ >= 0) {
-            ::dup2(saved_, 1);
-            ::close(saved_);
-        }
-    }
+    QuietConsole() : previous_(set_message_sink([](const std::string&) {})) {}
+    ~QuietConsole() { set_message_sink(previous_); }
+    QuietConsole(const QuietConsole&) = delete;
+    QuietConsole& operator=(const QuietConsole&) = delete;
 
 private:
-    int saved_ = -1;
+    MessageSink previous_;
 };
 
 void load_file(benchmark::State& state, const std::string& path) {
     size_t vertices = 0;
     for (auto _ : state) {
         plm::Model m;
-        bool ok = false;
+        LoadResult loaded;
         {
-            QuietStdout quiet;
-            ok = load_fold(m, path);
+            QuietConsole quiet;
+            loaded = load_fold(m, path);
         }
-        if (!ok) {
-            state.SkipWithError(("could not load " + path).c_str());
+        if (!loaded.ok) {
+            state.SkipWithError(("could not load " + path + ": " + loaded.reason).c_str());
             return;
         }
         vertices = m.vertlist.size();

@@ -53,6 +53,10 @@ uint64_t position_checksum(const Model& m) {
 void BM_SolverStep(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     auto model = miura(n, n, 0.3);
+    if (!model) {
+        state.SkipWithError("the sheet could not be built");
+        return;
+    }
     Row row;
     row.vertices = static_cast<int64_t>(model->vertlist.size());
     for (auto _ : state) {

@@ -12,7 +12,7 @@
 
 #include "core/constants.h"
 #include "core/messages.h"
-#include "files/fold_io.h"
+#include "files/fold_reader.h"
 #include "model/model.h"
 #include "model/polygon_triangulation.h"
 

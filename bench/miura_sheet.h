@@ -7,10 +7,10 @@
 
 namespace plm::bench {
 
-// Miura-ori of n by m cells, folded so that every facet makes `fold` with the
-// xy plane; zigzag creases alternate mountain and valley, the crossing
-// segments alternate too. Built as loaded models are: quad faces, repair,
-// reset (which splits every quad by a flat diagonal).
+// The Miura-ori generator's sheet (pattern/miura_ori.h) of n by m cells with
+// unit sides and 60-degree corners, every facet at `fold` to the xy plane,
+// each cell split by a flat diagonal; with the start-up switches and the
+// condition rows set. Null for a shape the generator refuses.
 std::unique_ptr<Model> miura(int n, int m, double fold);
 
 }  // namespace plm::bench

@@ -1,38 +1,22 @@
 // libFuzzer target for the FOLD reader: any bytes give a result, never a
-// crash, a hang or a read out of bounds. A file that loads is also written in
-// both modes and read back, which must succeed whenever it has facets.
+// crash, a hang or a read out of bounds, and a refusal always says why. A
+// file that loads is also written in both modes and read back, which must
+// succeed whenever it has facets.
 //
 // PLM_FUZZ_ASSERT_ABORT=1 turns every failed assertion into a crash, to hunt
 // for internal invariants that bad input can break.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "core/assert.h"
-#include "files/fold_io.h"
+#include "files/fold_reader.h"
+#include "files/fold_writer.h"
 #include "model/consistency.h"
 #include "model/model.h"
 
 using namespace plm;
-
-namespace {
-
-std::string scratch_path;
-
-std::string write_and_read(plm::Model& m, bool write_tri) {
-    if (!save_fold(m, scratch_path, write_tri)) std::abort();
-    std::ifstream in(scratch_path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The reader's console lines would drown libFuzzer's own (on stderr).
@@ -45,22 +29,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         });
     else
         plm::set_assert_handler([](const plm::AssertFailure&) {});
-    scratch_path = "/tmp/plm_fold_fuzz_" + std::to_string(::getpid()) + ".fold";
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plm::Model m;
-    if (!load_fold_text(m, std::string(reinterpret_cast<const char*>(data), size))) {
-        // A refused file leaves the model empty.
+    const LoadResult r = load_fold_text(m, std::string(reinterpret_cast<const char*>(data), size));
+    if (!r.ok) {
+        // A refused file says why and leaves the model empty.
+        if (r.reason.empty()) std::abort();
         if (!m.vertlist.empty() || !m.edgelist.empty() || !m.facelist.empty()) std::abort();
         return 0;
     }
     check_consistency(m);
     for (bool write_tri : {true, false}) {
-        const std::string text = write_and_read(m, write_tri);
+        const std::string text = fold_text(m, write_tri);
         plm::Model back;
-        if (!load_fold_text(back, text) && !m.facelist.empty()) std::abort();
+        if (!load_fold_text(back, text).ok && !m.facelist.empty()) std::abort();
     }
     return 0;
 }

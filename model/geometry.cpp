@@ -98,24 +98,35 @@ void update_geometry(Model& m) {
     faces.clear();
     verts.clear();
     for (Edge& e : m.edgelist) {
-        e.force_density_ratio = m.force_density_ratio;
-        e.flexibility = m.triangulation_flexibility;
-        e.valley_limit = m.valley_limit;
-        e.mountain_limit = m.mountain_limit;
-        e.thin_limit = m.thin_limit;
         const bool triangle = e.face && e.next && e.next->next && e.next->next->next == &e;
         (triangle ? hinges : others).push_back(&e);
     }
     for (Face& f : m.facelist) faces.push_back(&f);
     for (Vert& v : m.vertlist) verts.push_back(&v);
 
-    parallel_each(hinges, [](Edge* e) { e->update_hinge(); });
-    for (Edge* e : others) e->update();
+    // The model's edge parameters go into every half-edge with its update.
+    const auto with_parameters = [&m](Edge* e) {
+        e->force_density_ratio = m.force_density_ratio;
+        e->flexibility = m.triangulation_flexibility;
+        e->valley_limit = m.valley_limit;
+        e->mountain_limit = m.mountain_limit;
+        e->thin_limit = m.thin_limit;
+    };
+    parallel_each(hinges, [&](Edge* e) {
+        with_parameters(e);
+        e->update_hinge();
+    });
+    for (Edge* e : others) {
+        with_parameters(e);
+        e->update();
+    }
     update_boundary_corners(m);
     parallel_each(faces, [](Face* f) { f->update(); });
-    parallel_each(verts, [](Vert* v) { v->update(); });
-    for (Vert& v : m.vertlist)
-        v.load = v.support ? vector3dT<double>(0, 0, -m.support_load.value) : vector3dT<double>{};
+    const vector3dT<double> support_load(0, 0, -m.support_load.value);
+    parallel_each(verts, [&](Vert* v) {
+        v->update();
+        v->load = v->support ? support_load : vector3dT<double>{};
+    });
     if (m.option[ConstraintOptions::bending]) {
         const double hm = get_harmonic_mean_length(m);
         for (Edge& e : m.edgelist) bending_load(e, hm);

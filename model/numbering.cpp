@@ -89,9 +89,7 @@ void assign_ids(Model& m) {
 
     // Edges: both halves share id and force-density unknown. Whether an edge is
     // interior is read from the half that comes first in the list.
-    const bool edge_unknowns =
-        m.option[ConstraintOptions::tensegrity] || m.option[ConstraintOptions::gravity] ||
-        m.option[ConstraintOptions::shaky] || m.option[ConstraintOptions::bending];
+    const bool edge_unknowns = has_edge_unknowns(m);
     m.n_edge_all = m.n_edge_in = m.n_edge_half = 0;
     for (Edge& e : m.edgelist) {
         if (e.id == -1) {
@@ -177,6 +175,11 @@ void assign_ids(Model& m) {
     m.ids_valid = true;
 }
 
+bool has_edge_unknowns(const Model& m) {
+    return m.option[ConstraintOptions::tensegrity] || m.option[ConstraintOptions::gravity] ||
+           m.option[ConstraintOptions::shaky] || m.option[ConstraintOptions::bending];
+}
+
 void number_rows(Model& m) {
     m.n_con = 0;
     if (m.constraintlist.empty()) return;
@@ -187,16 +190,18 @@ void number_rows(Model& m) {
     m.n_con = set.equality.size();
 }
 
-void set_target_angles_from_type(Model& m) {
-    for (Edge& e : m.edgelist) {
-        switch (e.type) {
-            case edge_valley:
-            case edge_supp_valley: e.target_fold_angle = pi; break;
-            case edge_mountain:
-            case edge_supp_mountain: e.target_fold_angle = -pi; break;
-            default: e.target_fold_angle = 0; break;
-        }
+double target_fold_angle_of(int type) {
+    switch (type) {
+        case edge_valley:
+        case edge_supp_valley: return pi;
+        case edge_mountain:
+        case edge_supp_mountain: return -pi;
+        default: return 0;
     }
+}
+
+void set_target_angles_from_type(Model& m) {
+    for (Edge& e : m.edgelist) e.target_fold_angle = target_fold_angle_of(e.type);
 }
 
 void take_rest_lengths(Model& m) {

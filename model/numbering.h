@@ -10,6 +10,10 @@ void assign_ids(Model& m);
 // Only the rows of the condition set, in list order, and n_con: all the
 // numbering a rebuild of the rows needs while the topology stays the same.
 void number_rows(Model& m);
+// Whether the switches make the edges' force densities unknowns of the solve.
+bool has_edge_unknowns(const Model& m);
+// Valleys +pi, mountains -pi (supplementary ones alike), anything else 0.
+double target_fold_angle_of(int type);
 void set_target_angles_from_type(Model& m);
 void take_rest_lengths(Model& m);
 void reset_edge_forces(Model& m);

@@ -261,7 +261,10 @@ void Solver::store_unknowns() {
             v.xy.y = X[v.xy.id_var + 1];
         }
     }
+    // Only the switches that number force densities give edges unknowns; a
+    // walk over every half-edge would find none otherwise.
     for (Edge& e : m.edgelist) {
+        if (!has_edge_unknowns(m)) break;
         if (e.id_var < 0) continue;
         PLM_ASSERT_MSG(!m.constraintlist.empty(), "!model->constraintlist.empty()");
         if (e.pair) e.pair->force_density = X[e.id_var];

@@ -12,15 +12,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include "files/fold_io.h"
+#include "files/fold_reader.h"
 #include "model/consistency.h"
 #include "model/model.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/fixtures_dir.h"
+#include "tests/support/model_checks.h"
 
 using namespace plm;
 
 namespace {
+
+using plm::test::count_type;
+using plm::test::finite;
 
 namespace fs = std::filesystem;
 using plm::Model;
@@ -95,14 +99,6 @@ size_t count_assignment(const nlohmann::json& j, const char* letter) {
     return n;
 }
 
-size_t count_type(const Model& m, int type) {
-    size_t n = 0;
-    for (const plm::Edge& e : m.edgelist) n += e.type == type;
-    return n / 2;
-}
-
-bool finite(const vector3dT<double>& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 TEST(FoldFixtures, EveryFileIsInTheTable) {
     PLM_REQUIRE_FIXTURES();
     std::set<std::string> listed;
@@ -122,18 +118,23 @@ TEST_P(FoldFixture, LoadsOrIsRefusedWithAReason) {
     const std::string path = fold_dir() + "/" + f.file;
     Model m;
     testing::internal::CaptureStdout();
-    const bool ok = load_fold(m, path);
+    const plm::LoadResult r = load_fold(m, path);
     const std::string out = testing::internal::GetCapturedStdout();
 
     if (f.outcome == Outcome::refused) {
-        EXPECT_FALSE(ok);
+        EXPECT_FALSE(r.ok);
         EXPECT_NE(out.find(f.message), std::string::npos) << out;
+        // The reason an error box would show is what the console said.
+        std::string line = f.message;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        EXPECT_NE(r.reason.find(line), std::string::npos) << r.reason;
         EXPECT_TRUE(m.vertlist.empty() && m.refvertlist.empty() && m.edgelist.empty() && m.facelist.empty());
         return;
     }
 
-    ASSERT_TRUE(ok) << out;
+    ASSERT_TRUE(r.ok) << out;
     EXPECT_EQ(out.find("edge data not loaded"), std::string::npos) << out;
+    EXPECT_TRUE(r.edge_data_not_loaded.empty());
     EXPECT_TRUE(check_consistency(m));
     const nlohmann::json j = read_json(path);
     EXPECT_EQ(m.vertlist.size() + m.refvertlist.size(), j["vertices_coords"].size());

@@ -2,6 +2,7 @@
 // input gives (result, console line, and a model left as it was on refusal).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -11,14 +12,20 @@
 #include <nlohmann/json.hpp>
 
 #include "core/constants.h"
-#include "files/fold_io.h"
+#include "files/fold_reader.h"
 #include "model/consistency.h"
 #include "model/model.h"
 #include "tests/support/assert_recorder.h"
+#include "tests/support/fold_files.h"
+#include "tests/support/model_checks.h"
 
 using namespace plm;
 
 namespace {
+
+using plm::test::count_type;
+using plm::test::load_fold_captured;
+using plm::test::LoadedFold;
 
 using json = nlohmann::json;
 using plm::Edge;
@@ -33,17 +40,6 @@ const char* const square_text =
     R"("edges_assignment":["B","B","B","B","V"]})";
 
 json square() { return json::parse(square_text); }
-
-struct Load {
-    bool ok;
-    std::string out;
-};
-
-Load load(Model& m, const std::string& text) {
-    testing::internal::CaptureStdout();
-    const bool ok = load_fold_text(m, text);
-    return {ok, testing::internal::GetCapturedStdout()};
-}
 
 // The half-edge between the vertices with file indices a and b (either way).
 Edge* edge_between(Model& m, const Vert* a, const Vert* b) {
@@ -65,19 +61,13 @@ std::set<std::set<const Vert*>> interior_edges(Model& m) {
     return s;
 }
 
-int count_type(const Model& m, int type) {
-    int n = 0;
-    for (const Edge& e : m.edgelist) n += e.type == type;
-    return n / 2;
-}
-
 // ---- keys and values -----------------------------------------------------------------
 
 TEST(FoldReader, SquareWithValleyDiagonal) {
     Model m;
-    const Load r = load(m, square_text);
-    ASSERT_TRUE(r.ok) << r.out;
-    EXPECT_NE(r.out.find("Unit not specified. Assuming it is mm.\n"), std::string::npos);
+    const LoadedFold r = load_fold_captured(m, square_text);
+    ASSERT_TRUE(r.result.ok) << r.console;
+    EXPECT_NE(r.console.find("Unit not specified. Assuming it is mm.\n"), std::string::npos);
     EXPECT_EQ(m.unit, "mm");
     EXPECT_EQ(m.vertlist.size(), 4u);
     for (const Vert& v : m.vertlist) EXPECT_EQ(v.pos.z, 0.0);
@@ -117,7 +107,7 @@ TEST(FoldReader, AssignmentsSetTypeAndTarget) {
         json j = square();
         j["edges_assignment"][4] = c.value;
         Model m;
-        ASSERT_TRUE(load(m, j.dump()).ok);
+        ASSERT_TRUE(load_fold_captured(m, j.dump()).result.ok);
         const auto v = verts_in_file_order(m);
         Edge* d = edge_between(m, v[0], v[2]);
         ASSERT_NE(d, nullptr);
@@ -141,7 +131,7 @@ TEST(FoldReader, OnlyFloatFoldAnglesCount) {
         j["edges_assignment"][4] = "F";
         j["edges_foldAngle"] = json::parse(std::string("[0.0,0.0,0.0,0.0,") + c.angle + "]");
         Model m;
-        ASSERT_TRUE(load(m, j.dump()).ok);
+        ASSERT_TRUE(load_fold_captured(m, j.dump()).result.ok);
         const auto v = verts_in_file_order(m);
         const std::set<const Vert*> expected =
             c.flipped ? std::set<const Vert*>{v[1], v[3]} : std::set<const Vert*>{v[0], v[2]};
@@ -152,9 +142,9 @@ TEST(FoldReader, OnlyFloatFoldAnglesCount) {
 
 TEST(FoldReader, FoldAngleIsRecomputedValleyPositive) {
     Model m;
-    const Load r = load(m, R"({"vertices_coords":[[0,0,0],[1,0,0],[1,1,0],[0.5,0.5,0.7071067811865476]],)"
+    const LoadedFold r = load_fold_captured(m, R"({"vertices_coords":[[0,0,0],[1,0,0],[1,1,0],[0.5,0.5,0.7071067811865476]],)"
                            R"("faces_vertices":[[0,1,2],[0,2,3]]})");
-    ASSERT_TRUE(r.ok) << r.out;
+    ASSERT_TRUE(r.result.ok) << r.console;
     const auto v = verts_in_file_order(m);
     Edge* d = edge_between(m, v[0], v[2]);
     ASSERT_NE(d, nullptr);
@@ -166,7 +156,7 @@ TEST(FoldReader, ForcesBecomeDensitiesOverTheLength) {
     json j = square();
     j["edges_kst:force"] = {0.0, 0.0, 0.0, 0.0, 3.0};
     Model m;
-    ASSERT_TRUE(load(m, j.dump()).ok);
+    ASSERT_TRUE(load_fold_captured(m, j.dump()).result.ok);
     const auto v = verts_in_file_order(m);
     Edge* d = edge_between(m, v[0], v[2]);
     EXPECT_NEAR(d->force_density, 3.0 / std::sqrt(2.0), 1e-15);
@@ -174,7 +164,7 @@ TEST(FoldReader, ForcesBecomeDensitiesOverTheLength) {
 
     j["edges_kst:force"] = {0, 0, 0, 0, 3};  // integers are skipped
     Model n;
-    ASSERT_TRUE(load(n, j.dump()).ok);
+    ASSERT_TRUE(load_fold_captured(n, j.dump()).result.ok);
     const auto w = verts_in_file_order(n);
     EXPECT_EQ(edge_between(n, w[0], w[2])->force_density, 0.0);
 }
@@ -184,10 +174,10 @@ TEST(FoldReader, UnitCoordinatesAndEncodings) {
     j["frame_unit"] = "cm";
     j["vertices_coords"] = {{0, 0, 0, 9}, {1, 0}, {1, 1, 2.5}, {0, 1}};
     Model m;
-    const Load r = load(m, j.dump());
-    ASSERT_TRUE(r.ok) << r.out;
+    const LoadedFold r = load_fold_captured(m, j.dump());
+    ASSERT_TRUE(r.result.ok) << r.console;
     EXPECT_EQ(m.unit, "cm");
-    EXPECT_EQ(r.out.find("Unit not specified"), std::string::npos);
+    EXPECT_EQ(r.console.find("Unit not specified"), std::string::npos);
     const auto v = verts_in_file_order(m);
     EXPECT_EQ(v[0]->pos, (vector3dT<double>{0, 0, 0}));  // a fourth coordinate is ignored
     EXPECT_EQ(v[2]->pos, (vector3dT<double>{1, 1, 2.5}));
@@ -195,7 +185,7 @@ TEST(FoldReader, UnitCoordinatesAndEncodings) {
     // With a UTF-8 signature, and as UTF-16 with its signature.
     const std::string text = square().dump();
     Model a;
-    EXPECT_TRUE(load(a, "\xEF\xBB\xBF" + text).ok);
+    EXPECT_TRUE(load_fold_captured(a, "\xEF\xBB\xBF" + text).result.ok);
     EXPECT_EQ(a.facelist.size(), 2u);
     for (bool little : {true, false}) {
         std::string utf16 = little ? "\xFF\xFE" : "\xFE\xFF";
@@ -204,7 +194,7 @@ TEST(FoldReader, UnitCoordinatesAndEncodings) {
             utf16 += little ? '\0' : c;
         }
         Model b;
-        EXPECT_TRUE(load(b, utf16).ok);
+        EXPECT_TRUE(load_fold_captured(b, utf16).result.ok);
         EXPECT_EQ(b.facelist.size(), 2u);
     }
 }
@@ -216,8 +206,8 @@ TEST(FoldReader, GroupsAndStitches) {
     j["kst:constraints_equalTension"] = json::array();
     j["kst:constraints_stitch"] = {{0, 2}, {1}, {1, 3, 0}, {3, 1.5}};
     Model m;
-    const Load r = load(m, j.dump());
-    ASSERT_TRUE(r.ok) << r.out;
+    const LoadedFold r = load_fold_captured(m, j.dump());
+    ASSERT_TRUE(r.result.ok) << r.console;
     const auto v = verts_in_file_order(m);
     ASSERT_EQ(m.equal_length_groups.size(), 1u);  // a group of one is dropped
     const auto& g = m.equal_length_groups.front().edges;
@@ -231,7 +221,35 @@ TEST(FoldReader, GroupsAndStitches) {
     EXPECT_EQ(m.stitchlist.front().vert0, v[0]);
     EXPECT_EQ(m.stitchlist.front().vert1, v[2]);
     EXPECT_EQ(m.stitchlist.back().vert1, v[1]);
-    EXPECT_NE(r.out.find("stitch vertex index exceeded the range."), std::string::npos);
+    EXPECT_NE(r.console.find("stitch vertex index exceeded the range."), std::string::npos);
+}
+
+// The result says what the console said: a refusal's reason, or the notes
+// and the dropped edge keys of a load that kept its mesh.
+void expect_result_in_console_words(const LoadedFold& r) {
+    const plm::LoadResult& res = r.result;
+    if (!res.ok) {
+        EXPECT_FALSE(res.reason.empty()) << r.console;
+        size_t from = 0;
+        while (from <= res.reason.size()) {
+            const size_t end = std::min(res.reason.find('\n', from), res.reason.size());
+            const std::string line = res.reason.substr(from, end - from);
+            EXPECT_NE(r.console.find(line + "\n"), std::string::npos) << line << "\n" << r.console;
+            from = end + 1;
+        }
+        EXPECT_TRUE(res.notes.empty());
+        EXPECT_TRUE(res.edge_data_not_loaded.empty());
+        return;
+    }
+    EXPECT_TRUE(res.reason.empty());
+    for (const std::string& note : res.notes) EXPECT_NE(r.console.find(note), std::string::npos) << note;
+    std::string names;
+    for (const std::string& key : res.edge_data_not_loaded) names += (names.empty() ? "" : ", ") + key;
+    const bool dropped = r.console.find("edge data not loaded: ") != std::string::npos;
+    EXPECT_EQ(!names.empty(), dropped) << r.console;
+    if (dropped) {
+        EXPECT_NE(r.console.find("edge data not loaded: " + names + "\n"), std::string::npos) << r.console;
+    }
 }
 
 // ---- malformed input ---------------------------------------------------------------------
@@ -328,7 +346,7 @@ const std::vector<Malformed>& malformed_cases() {
              j["edges_kst:force"] = {true, 1, "2"};
          }),
          Result::loaded, {},
-         [](Model& m) { EXPECT_EQ(count_type(m, plm::edge_mountain), 1); }},
+         [](Model& m) { EXPECT_EQ(count_type(m, plm::edge_mountain), 1u); }},
         {"group index beyond the edges",
          edited([](json& j) {
              j["kst:constraints_equalTension"] = {{0, 1}};
@@ -339,7 +357,7 @@ const std::vector<Malformed>& malformed_cases() {
          {"Out of Range error: ",
           "edge data not loaded: kst:constraints_equalLength (partly), kst:constraints_stitch\n"},
          [](Model& m) {
-             EXPECT_EQ(count_type(m, plm::edge_valley), 1);
+             EXPECT_EQ(count_type(m, plm::edge_valley), 1u);
              EXPECT_EQ(m.eqten_groups.size(), 1u);
              EXPECT_EQ(m.equal_length_groups.size(), 1u);
              EXPECT_TRUE(m.stitchlist.empty());
@@ -371,14 +389,15 @@ TEST(FoldReader, MalformedInput) {
         SCOPED_TRACE(c.name);
         // A loaded square that a refused file must leave as it is.
         Model m;
-        ASSERT_TRUE(load(m, square_text).ok);
+        ASSERT_TRUE(load_fold_captured(m, square_text).result.ok);
         const size_t verts = m.vertlist.size(), edges = m.edgelist.size(), faces = m.facelist.size();
 
         Model fresh;
         Model& target = c.result == Result::refused ? m : fresh;
-        const Load r = load(target, c.text());
-        EXPECT_EQ(r.ok, c.result != Result::refused) << r.out;
-        for (const char* line : c.lines) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+        const LoadedFold r = load_fold_captured(target, c.text());
+        EXPECT_EQ(r.result.ok, c.result != Result::refused) << r.console;
+        for (const char* line : c.lines) EXPECT_NE(r.console.find(line), std::string::npos) << line << "\n" << r.console;
+        expect_result_in_console_words(r);
 
         if (c.result == Result::refused) {
             EXPECT_EQ(m.vertlist.size(), verts);
@@ -395,6 +414,53 @@ TEST(FoldReader, MalformedInput) {
         }
         if (c.check) c.check(target);
     }
+}
+
+TEST(FoldReader, ResultCarriesTheReasonAndWhatWasLeftOut) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> text;
+        bool ok;
+        std::string reason;
+        std::vector<std::string> edge_data_not_loaded;
+        const char* note = nullptr;  // one of the notes
+    };
+    const Case cases[] = {
+        {"whole square", edited([](json& j) { j["frame_unit"] = "mm"; }), true, "", {}},
+        {"unit missing", raw(square_text), true, "", {}, "Unit not specified. Assuming it is mm."},
+        {"face index = vertex count", edited([](json& j) { j["faces_vertices"][1][1] = 4; }), false,
+         "Vertex index exceeded the range.", {}},
+        {"no faces_vertices", edited([](json& j) { j.erase("faces_vertices"); }), false,
+         "[json.exception.out_of_range.403] key 'faces_vertices' not found", {}},
+        {"null document", raw("null"), false, "The file holds no FOLD data.", {}},
+        {"edge of three vertices", edited([](json& j) { j["edges_vertices"][2] = {2, 3, 0}; }), false,
+         "edge must be defined by two endpoints.", {}},
+        {"pair that is no mesh edge", edited([](json& j) { j["edges_vertices"][2] = {1, 3}; }), true, "",
+         {"edges_vertices", "edges_assignment"}, "could not find the edge with given vertex indices"},
+        {"group index beyond the edges",
+         edited([](json& j) {
+             j["kst:constraints_equalLength"] = {{0, 2}, {1, 5}};
+             j["kst:constraints_stitch"] = {{0, 2}};
+         }),
+         true, "", {"kst:constraints_equalLength (partly)", "kst:constraints_stitch"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m;
+        const LoadedFold r = load_fold_captured(m, c.text());
+        EXPECT_EQ(r.result.ok, c.ok) << r.console;
+        EXPECT_EQ(static_cast<bool>(r.result), c.ok);
+        EXPECT_EQ(r.result.reason, c.reason);
+        EXPECT_EQ(r.result.edge_data_not_loaded, c.edge_data_not_loaded);
+        if (c.note) {
+            EXPECT_NE(std::find(r.result.notes.begin(), r.result.notes.end(), c.note), r.result.notes.end());
+        }
+    }
+    // A syntax error: the parser's words, then the verdict.
+    Model m;
+    const LoadedFold r = load_fold_captured(m, "{\"vertices_coords\": [[0,0]");
+    EXPECT_EQ(r.result.reason.rfind("[json.exception.parse_error", 0), 0u) << r.result.reason;
+    EXPECT_EQ(r.result.reason.substr(r.result.reason.size() - 13), "\nparse failed");
 }
 
 TEST(FoldReader, StagesOnAParsedDocument) {
@@ -417,8 +483,10 @@ TEST(FoldReader, UnreadablePath) {
     Model m;
     for (const std::string path : {"/nonexistent-folder/x.fold", "/tmp"}) {
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(load_fold(m, path));
+        const plm::LoadResult r = load_fold(m, path);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "could not open file\n");
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.reason, "could not open file");
     }
     EXPECT_TRUE(m.vertlist.empty());
 }
@@ -443,8 +511,8 @@ TEST(FoldReader, FacetsOfOneOrTwoVerticesDoNotBreakTheLoad) {
         j["faces_vertices"] = json::parse(c.faces);
         j.erase("edges_vertices");
         Model m;
-        const Load r = load(m, j.dump());
-        ASSERT_TRUE(r.ok) << r.out;
+        const LoadedFold r = load_fold_captured(m, j.dump());
+        ASSERT_TRUE(r.result.ok) << r.console;
         EXPECT_EQ(m.facelist.size(), c.facets);
         EXPECT_EQ(m.refvertlist.size(), c.refs);
         EXPECT_TRUE(check_consistency(m));

@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "core/constants.h"
-#include "files/fold_io.h"
+#include "files/fold_reader.h"
 #include "model/consistency.h"
 #include "model/geometry.h"
 #include "model/model.h"
 #include "model/numbering.h"
 #include "tests/support/assert_recorder.h"
+#include "tests/support/fold_files.h"
 #include "tests/support/model_fixtures.h"
 
 using namespace plm;
@@ -28,31 +29,15 @@ namespace {
 using plm::Edge;
 using plm::Model;
 using plm::Vert;
+using plm::test::saved_fold_text;
 using plm::test::Vec3;
 
 using plm::pi;
 
-std::string round_trip_text(Model& m, bool write_tri) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("plm_roundtrip_" + std::to_string(::getpid()) + ".fold"))
-                                 .string();
-    testing::internal::CaptureStdout();
-    const bool ok = save_fold(m, path, write_tri);
-    testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(ok);
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    std::remove(path.c_str());
-    return s.str();
-}
-
 bool read_back(Model& m, const std::string& text) {
-    testing::internal::CaptureStdout();
-    const bool ok = load_fold_text(m, text);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(ok) << out;
-    return ok;
+    const plm::test::LoadedFold r = plm::test::load_fold_captured(m, text);
+    EXPECT_TRUE(r.result.ok) << r.console;
+    return r.result.ok;
 }
 
 // File index of every vertex: vertlist, then refvertlist.
@@ -132,7 +117,7 @@ std::unique_ptr<Model> rich_model(int reference_vertices) {
 
 TEST(FoldRoundTrip, WriteReadWriteGivesTheSameFile) {
     auto m = rich_model(1);
-    const std::string first = round_trip_text(*m, true);
+    const std::string first = saved_fold_text(*m, true);
     // The file carries every kind of data this test is about.
     for (const char* key : {"\"M\"", "\"V\"", "\"F\"", "\"B\"", "kst:SupplementM", "kst:SupplementV",
                             "kst:constraints_equalTension", "kst:constraints_equalLength",
@@ -140,13 +125,13 @@ TEST(FoldRoundTrip, WriteReadWriteGivesTheSameFile) {
         EXPECT_NE(first.find(key), std::string::npos) << key;
     Model back;
     ASSERT_TRUE(read_back(back, first));
-    EXPECT_EQ(round_trip_text(back, true), first);
+    EXPECT_EQ(saved_fold_text(back, true), first);
 }
 
 TEST(FoldRoundTrip, EverythingSurvives) {
     auto m = rich_model(2);
     Model back;
-    ASSERT_TRUE(read_back(back, round_trip_text(*m, true)));
+    ASSERT_TRUE(read_back(back, saved_fold_text(*m, true)));
     EXPECT_TRUE(check_consistency(back));
 
     EXPECT_EQ(back.vertlist.size(), m->vertlist.size());
@@ -196,7 +181,7 @@ TEST(FoldRoundTrip, PlanarFacetsKeepCreasesAndGroups) {
     // the creases, their angles and forces, groups of creases and stitches stay.
     auto m = rich_model(1);
     Model back;
-    ASSERT_TRUE(read_back(back, round_trip_text(*m, false)));
+    ASSERT_TRUE(read_back(back, saved_fold_text(*m, false)));
     EXPECT_TRUE(check_consistency(back));
     EXPECT_EQ(back.facelist.size(), m->facelist.size());
     const auto before = edges_by_ends(*m);

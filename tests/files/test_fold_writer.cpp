@@ -14,58 +14,30 @@
 
 #include <nlohmann/json.hpp>
 
-#include "files/fold_io.h"
+#include "files/fold_reader.h"
+#include "files/fold_writer.h"
 #include "files/json_text.h"
 #include "model/consistency.h"
 #include "model/model.h"
 #include "tests/support/assert_recorder.h"
+#include "tests/support/fold_files.h"
 #include "tests/support/model_fixtures.h"
+#include "tests/support/model_checks.h"
 
 using namespace plm;
 
 namespace {
 
+using plm::test::count_type;
+
 using json = nlohmann::json;
 using plm::Model;
 using plm::test::Vec3;
 
-std::string temp_path(const std::string& name) {
-    return (std::filesystem::temp_directory_path() /
-            ("plm_fold_writer_" + std::to_string(::getpid()) + "_" + name + ".fold"))
-        .string();
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Saves quietly and returns the text.
-std::string save(Model& m, bool write_tri, const std::string& name) {
-    const std::string path = temp_path(name);
-    testing::internal::CaptureStdout();
-    const bool ok = save_fold(m, path, write_tri);
-    testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(ok);
-    std::string text = read_file(path);
-    std::remove(path.c_str());
-    return text;
-}
-
 bool load_quietly(Model& m, const std::string& text) {
-    testing::internal::CaptureStdout();
-    const bool ok = load_fold_text(m, text);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(ok) << out;
-    return ok;
-}
-
-size_t count_type(const Model& m, int type) {
-    size_t n = 0;
-    for (const plm::Edge& e : m.edgelist) n += e.type == type;
-    return n / 2;
+    const plm::test::LoadedFold r = plm::test::load_fold_captured(m, text);
+    EXPECT_TRUE(r.result.ok) << r.console;
+    return r.result.ok;
 }
 
 TEST(JsonText, Numbers) {
@@ -187,20 +159,20 @@ TEST(FoldWriter, ExactTextOfOneTriangle) {
         0.0
     ]
 })";
-    EXPECT_EQ(save(m, true, "triangle"), expected);
+    EXPECT_EQ(plm::test::saved_fold_text(m, true), expected);
 }
 
 TEST(FoldWriter, KeysFollowTheContent) {
     // A model without anything writes only the header; one with reference
     // vertices only writes no faces and so cannot be read back.
     Model empty;
-    const json e = json::parse(save(empty, true, "empty"));
+    const json e = json::parse(plm::test::saved_fold_text(empty, true));
     EXPECT_EQ(e.size(), 5u);
     EXPECT_FALSE(e.contains("vertices_coords"));
 
     Model refs;
     refs.refvertlist.emplace_back(Vec3{1, 2, 3}, Vec3{0, 0, 0});
-    const json r = json::parse(save(refs, true, "refs"));
+    const json r = json::parse(plm::test::saved_fold_text(refs, true));
     EXPECT_EQ(r["vertices_coords"], json::parse("[[1.0,2.0,3.0]]"));
     EXPECT_FALSE(r.contains("faces_vertices"));
     EXPECT_FALSE(r.contains("edges_vertices"));
@@ -208,7 +180,7 @@ TEST(FoldWriter, KeysFollowTheContent) {
 
 TEST(FoldWriter, PlanarFacetsMergeAQuad) {
     auto m = plm::test::flat_square_with_diagonal(plm::edge_flat);
-    const json j = json::parse(save(*m, false, "quad"));
+    const json j = json::parse(plm::test::saved_fold_text(*m, false));
     ASSERT_EQ(j["faces_vertices"].size(), 1u);
     EXPECT_EQ(j["faces_vertices"][0].size(), 4u);
     EXPECT_EQ(j["edges_vertices"].size(), 4u);
@@ -284,7 +256,7 @@ TEST(FoldWriter, PlanarFacetsAlwaysReadBack) {
         double area = 0;
         for (const plm::Face& f : m->facelist) area += f.area;
 
-        const std::string text = save(*m, false, "planar");
+        const std::string text = plm::test::saved_fold_text(*m, false);
         const json j = json::parse(text);
         EXPECT_EQ(j["faces_vertices"].size(), c.written_faces);
         for (const auto& face : j["faces_vertices"]) EXPECT_GE(face.size(), 3u);
@@ -310,7 +282,7 @@ TEST(FoldWriter, PlanarFacetsAlwaysReadBack) {
 TEST(FoldWriter, HexagonCentreComesBackAsReferenceVertex) {
     auto m = plm::test::build_model(planar_cases()[0].sheet);
     Model back;
-    ASSERT_TRUE(load_quietly(back, save(*m, false, "fan")));
+    ASSERT_TRUE(load_quietly(back, plm::test::saved_fold_text(*m, false)));
     ASSERT_EQ(back.refvertlist.size(), 1u);
     EXPECT_EQ(back.refvertlist.front().pos, (Vec3{0, 0, 0}));
     EXPECT_EQ(back.facelist.size(), 4u);
@@ -332,7 +304,7 @@ TEST(FoldWriter, MembersWithoutIndexAreLeftOut) {
     m->stitchlist.emplace_back(plm::test::vert_at(*m, 0), &other.vertlist.front());
     m->stitchlist.emplace_back(plm::test::vert_at(*m, 1), plm::test::vert_at(*m, 3));
 
-    const json j = json::parse(save(*m, false, "members"));
+    const json j = json::parse(plm::test::saved_fold_text(*m, false));
     ASSERT_TRUE(j.contains("kst:constraints_equalLength"));
     EXPECT_EQ(j["kst:constraints_equalLength"].size(), 1u);
     EXPECT_EQ(j["kst:constraints_equalLength"][0].size(), 2u);
@@ -340,9 +312,14 @@ TEST(FoldWriter, MembersWithoutIndexAreLeftOut) {
     EXPECT_EQ(j["kst:constraints_stitch"], json::parse("[[1,3]]"));
 
     // With the triangulation written every member has its index.
-    const json t = json::parse(save(*m, true, "members_tri"));
+    const json t = json::parse(plm::test::saved_fold_text(*m, true));
     EXPECT_EQ(t["kst:constraints_equalLength"][0].size(), 3u);
     EXPECT_EQ(t["kst:constraints_equalFoldAngle"][0].size(), 2u);
+}
+
+TEST(FoldWriter, FileHoldsTheText) {
+    auto m = plm::test::miura_ori(2, 1, 0.4);
+    for (bool write_tri : {true, false}) EXPECT_EQ(plm::test::saved_fold_text(*m, write_tri), fold_text(*m, write_tri));
 }
 
 TEST(FoldWriter, SaveThatCannotWriteReportsIt) {

@@ -9,12 +9,13 @@
 #include "tests/support/assert_recorder.h"
 #include "linalg/dense.h"
 #include "linalg/sparse_matrix.h"
-#include "tests/linalg/linalg_test_util.h"
+#include "tests/support/linalg_test_util.h"
 #include "linalg/cgls.h"
 
 using namespace plm;
 
 using plm::test::Lcg;
+using plm::test::random_vector;
 using plm::test::ThreadCount;
 
 namespace {
@@ -64,13 +65,6 @@ Matrix random_matrix(std::size_t r, std::size_t c, uint64_t seed) {
     Matrix M(r, c);
     for (double& e : M.data) e = rng.next();
     return M;
-}
-
-Vector random_vector(std::size_t n, uint64_t seed) {
-    Lcg rng(seed);
-    Vector v(n);
-    for (double& e : v.data) e = rng.next();
-    return v;
 }
 
 }  // namespace

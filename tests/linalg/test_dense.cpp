@@ -6,11 +6,12 @@
 
 #include "tests/support/assert_recorder.h"
 #include "linalg/dense.h"
-#include "tests/linalg/linalg_test_util.h"
+#include "tests/support/linalg_test_util.h"
 #include "linalg/vector_ops.h"
 
 using namespace plm;
 
+using plm::test::expect_matrix_near;
 using plm::test::Lcg;
 using plm::test::reference_product;
 using plm::test::ThreadCount;
@@ -40,12 +41,6 @@ Matrix mirrored_upper(const Matrix& M) {
     for (std::size_t i = 0; i < M.row; ++i)
         for (std::size_t j = 0; j < M.col; ++j) F(i, j) = i <= j ? M(i, j) : M(j, i);
     return F;
-}
-
-void expect_matrix_near(const Matrix& a, const Matrix& b, double tol) {
-    ASSERT_EQ(a.row, b.row);
-    ASSERT_EQ(a.col, b.col);
-    for (std::size_t i = 0; i < a.data.size(); ++i) EXPECT_NEAR(a.data[i], b.data[i], tol) << "at " << i;
 }
 
 }  // namespace

@@ -11,12 +11,13 @@
 #include "linalg/dense.h"
 #include "linalg/least_norm.h"
 #include "linalg/sparse_matrix.h"
-#include "tests/linalg/linalg_test_util.h"
+#include "tests/support/linalg_test_util.h"
 #include "tests/support/assert_recorder.h"
 
 using namespace plm;
 
 using plm::test::Lcg;
+using plm::test::random_vector;
 using plm::test::ThreadCount;
 
 namespace {
@@ -32,13 +33,6 @@ Matrix random_sparse(std::size_t r, std::size_t c, double fill, uint64_t seed) {
         for (std::size_t j = 0; j < c; ++j)
             if (i == j || std::abs(rng.next()) < fill) M(i, j) = rng.next() + (i == j ? 2.0 : 0.0);
     return M;
-}
-
-Vector random_vector(std::size_t n, uint64_t seed) {
-    Lcg rng(seed);
-    Vector v(n);
-    for (double& e : v.data) e = rng.next();
-    return v;
 }
 
 SparseMatrix sparse_of(const Matrix& A) {

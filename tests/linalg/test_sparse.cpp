@@ -9,11 +9,12 @@
 #include "linalg/csr_matrix.h"
 #include "linalg/dense.h"
 #include "linalg/sparse_matrix.h"
-#include "tests/linalg/linalg_test_util.h"
+#include "tests/support/linalg_test_util.h"
 
 using namespace plm;
 
 using plm::test::Lcg;
+using plm::test::random_vector;
 using plm::test::reference_product;
 using plm::test::ThreadCount;
 
@@ -39,13 +40,6 @@ SparseMatrix random_sparse(std::size_t rows, std::size_t cols, double density, u
             if ((rng.next() + 1) / 2 < density) S.at(i, j) = rng.next();
     if (rows && cols) S.at(rows - 1, 0) = 0.0;
     return S;
-}
-
-Vector random_vector(std::size_t n, uint64_t seed) {
-    Lcg rng(seed);
-    Vector v(n);
-    for (double& x : v.data) x = rng.next();
-    return v;
 }
 
 void expect_near_or_both_nan(const std::vector<double>& got, const std::vector<double>& want, double tol) {

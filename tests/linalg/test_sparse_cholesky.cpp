@@ -9,7 +9,7 @@
 
 #include "linalg/dense.h"
 #include "linalg/sparse_cholesky.h"
-#include "tests/linalg/linalg_test_util.h"
+#include "tests/support/linalg_test_util.h"
 
 using namespace plm;
 

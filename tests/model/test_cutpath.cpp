@@ -17,6 +17,7 @@
 #include "model/parts.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fixtures.h"
+#include "tests/support/model_checks.h"
 
 using namespace plm;
 
@@ -30,14 +31,9 @@ using plm::test::vert_at;
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using plm::test::expect_sound;
 
-void expect_sound(Model& m) {
-    EXPECT_TRUE(check_consistency(m));
-    plm::test::expect_all_pointers_owned(m);
-    Model copy(m);
-    plm::test::expect_all_pointers_owned(copy);
-}
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // n by n cells on (n + 1)^2 vertices, vertex (i, j) at index j * (n + 1) + i,
 // optionally jittered so that shortest routes are unique and not along rows.

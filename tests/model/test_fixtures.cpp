@@ -9,6 +9,7 @@
 #include "model/consistency.h"
 #include "model/model.h"
 #include "tests/support/assert_recorder.h"
+#include "tests/support/model_checks.h"
 #include "tests/support/model_fixtures.h"
 
 using namespace plm;
@@ -20,6 +21,8 @@ using plm::test::Sheet;
 using plm::test::Vec3;
 
 namespace {
+
+using plm::test::distance;
 
 // The half-edge conventions, checked by walking every link.
 void expect_well_linked(Model& m) {
@@ -42,8 +45,6 @@ void expect_well_linked(Model& m) {
         for (Edge* o : v.edge) EXPECT_EQ(o->pair->vert, &v);
     plm::test::expect_all_pointers_owned(m);
 }
-
-double distance(const Vec3& a, const Vec3& b) { return (a - b).abs(); }
 
 }  // namespace
 
@@ -118,59 +119,6 @@ TEST(FixtureSheets, FoldedSquareHasTheRequestedDiagonalFold) {
         Edge* diagonal = plm::test::half_edge(*m, 0, 2);
         EXPECT_NEAR(diagonal->fold_angle, fold, 1e-12) << fold;
         EXPECT_NEAR(diagonal->pair->fold_angle, fold, 1e-12) << fold;
-    }
-}
-
-TEST(FixtureSheets, MiuraOriFoldsRigidly) {
-    const struct {
-        double a, b, alpha;
-    } shapes[] = {{1, 1, M_PI / 3}, {1.5, 0.7, 1.2}, {0.8, 1.3, 0.5}};
-    for (const auto& shape : shapes)
-        for (double fold : {0.2, 0.7, 1.3}) {
-            const Sheet flat = plm::test::miura_ori_sheet(3, 4, 0, shape.a, shape.b, shape.alpha);
-            const Sheet folded = plm::test::miura_ori_sheet(3, 4, fold, shape.a, shape.b, shape.alpha);
-            for (const auto& poly : flat.faces)
-                for (std::size_t k = 0; k < 4; ++k) {
-                    const int p = poly[k], q = poly[(k + 1) % 4], r = poly[(k + 2) % 4];
-                    // Sides and both diagonals keep their flat lengths: each cell is rigid.
-                    EXPECT_NEAR(distance(folded.pos[p], folded.pos[q]), distance(flat.pos[p], flat.pos[q]), 1e-12);
-                    EXPECT_NEAR(distance(folded.pos[p], folded.pos[r]), distance(flat.pos[p], flat.pos[r]), 1e-12);
-                }
-            // The flat sheet has the requested cell.
-            EXPECT_NEAR(distance(flat.pos[0], flat.pos[1]), shape.b, 1e-12);
-            EXPECT_NEAR(distance(flat.pos[0], flat.pos[plm::test::miura_index(3, 0, 1)]), shape.a, 1e-12);
-            const Vec3 u = flat.pos[1] - flat.pos[0];
-            const Vec3 w = flat.pos[plm::test::miura_index(3, 0, 1)] - flat.pos[0];
-            EXPECT_NEAR(std::acos(u.dot(w) / (u.abs() * w.abs())), shape.alpha, 1e-12);
-
-            // Crease types agree with the folded geometry; flat diagonals stay flat.
-            auto m = plm::test::build_model(folded);
-            for (const Edge& e : m->edgelist) {
-                if (e.boundary) continue;
-                if (e.type == plm::edge_mountain) {
-                    EXPECT_LT(e.fold_angle, -1e-6);
-                } else if (e.type == plm::edge_valley) {
-                    EXPECT_GT(e.fold_angle, 1e-6);
-                } else {
-                    EXPECT_EQ(e.type, plm::edge_flat);
-                    EXPECT_NEAR(e.fold_angle, 0, 1e-10);
-                }
-            }
-        }
-}
-
-TEST(FixtureSheets, MiuraVerticesAreFlatFoldable) {
-    auto m = plm::test::miura_ori(4, 4, 0);
-    for (const Vert& v : m->vertlist) {
-        if (v.boundary) continue;
-        int mountains = 0, valleys = 0;
-        for (const Edge* o : v.edge) {
-            mountains += o->type == plm::edge_mountain;
-            valleys += o->type == plm::edge_valley;
-        }
-        EXPECT_EQ(std::abs(mountains - valleys), 2);  // three of one kind, one of the other
-        EXPECT_NEAR(v.defect, 0, 1e-12);
-        EXPECT_NEAR(v.defect_target, 0, 1e-12);  // parity +1 everywhere: no supplementary creases
     }
 }
 

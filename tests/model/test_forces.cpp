@@ -13,6 +13,7 @@
 #include "model/parts.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fixtures.h"
+#include "tests/support/model_checks.h"
 
 using namespace plm;
 
@@ -26,17 +27,12 @@ using plm::test::vert_at;
 
 namespace {
 
+using plm::test::expect_vec_near;
+using plm::test::finite;
+
 using plm::pi;
 
 using Opt = plm::ConstraintOptions;
-
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-void expect_vec_near(const Vec3& a, const Vec3& b, double tol) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
 
 // Strip of right triangles over the unit squares [i, i+1] x [0, 1]: bottom
 // vertex i at (i, 0) (index i), top vertex i at (i, 1) (index n + 1 + i).

@@ -13,6 +13,7 @@
 #include "model/topology_edits.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fixtures.h"
+#include "tests/support/model_checks.h"
 
 using namespace plm;
 
@@ -26,18 +27,13 @@ using plm::test::Vec3;
 
 namespace {
 
+using plm::test::expect_vec_near;
+using plm::test::finite;
+
 using plm::pi;
 constexpr double tol = 1e-12;
 
 double deg(double d) { return d * pi / 180; }
-
-void expect_vec_near(const Vec3& a, const Vec3& b, double eps = tol) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Hinge along T (0,0,0) -> H (1,0,0): facet (T, H, P) with P (0,1,0) and the
 // pair's facet (H, T, Q). Vertices 0 T, 1 H, 2 P, 3 Q.

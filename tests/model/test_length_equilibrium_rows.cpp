@@ -15,6 +15,7 @@
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fd_check.h"
 #include "tests/support/model_fixtures.h"
+#include "tests/support/model_checks.h"
 
 using namespace plm;
 
@@ -28,6 +29,8 @@ using Opt = plm::ConstraintOptions;
 
 namespace {
 
+using plm::test::set_type;
+
 std::vector<Constraint> rows_on(const ConstraintSet& s, const Edge* e) {
     std::vector<Constraint> out;
     for (const Constraint& c : s.equality) {
@@ -40,7 +43,6 @@ std::vector<Constraint> rows_on(const ConstraintSet& s, const Edge* e) {
 }
 
 void set_rest(Edge* e, double rest) { e->rest_length = e->pair->rest_length = rest; }
-void set_type(Edge* e, int type) { e->type = e->pair->type = type; }
 void set_q(Edge* e, double q) { e->force_density = e->pair->force_density = q; }
 
 }  // namespace

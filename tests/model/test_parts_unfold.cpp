@@ -12,6 +12,7 @@
 #include "model/parts.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fixtures.h"
+#include "tests/support/model_checks.h"
 
 using namespace plm;
 
@@ -27,18 +28,13 @@ using plm::test::vert_at;
 
 namespace {
 
+using plm::test::expect_sound;
+
 using plm::pi;
 
 
 // Structure intact, and a full copy (which re-maps every pointer) holds only
 // its own elements.
-void expect_sound(Model& m) {
-    EXPECT_TRUE(check_consistency(m));
-    plm::test::expect_all_pointers_owned(m);
-    Model copy(m);
-    plm::test::expect_all_pointers_owned(copy);
-}
-
 double dist2d(const vector2dT& a, const vector2dT& b) { return (a - b).abs(); }
 vector2dT unit_direction(const vector2dT& v) { return v / v.abs(); }
 

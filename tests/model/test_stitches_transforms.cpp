@@ -16,6 +16,8 @@
 #include "model/transforms.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fixtures.h"
+#include "tests/support/model_checks.h"
+#include "tests/support/linalg_test_util.h"
 
 using namespace plm;
 
@@ -30,12 +32,8 @@ using plm::test::vert_at;
 
 namespace {
 
-void expect_sound(Model& m) {
-    EXPECT_TRUE(check_consistency(m));
-    plm::test::expect_all_pointers_owned(m);
-    Model copy(m);
-    plm::test::expect_all_pointers_owned(copy);
-}
+using plm::test::expect_sound;
+using plm::test::expect_matrix_near;
 
 std::vector<Vert*> add_points(Model& m, const std::vector<Vec3>& points) {
     std::vector<Vert*> out;
@@ -54,11 +52,6 @@ Vec3 apply(const Matrix& m, const Vec3& p) {
     for (int i = 0; i < 3; ++i)
         out(i) = m(i, 0) * p.x + m(i, 1) * p.y + m(i, 2) * p.z + m(i, 3);
     return out;
-}
-
-void expect_matrix_near(const Matrix& a, const Matrix& b, double tol) {
-    for (size_t i = 0; i < 4; ++i)
-        for (size_t j = 0; j < 4; ++j) EXPECT_NEAR(a(i, j), b(i, j), tol) << i << "," << j;
 }
 
 // The half-edge links of a model by element index, for comparing two states.

@@ -28,6 +28,7 @@
 #include "model/triangulation.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fixtures.h"
+#include "tests/support/model_checks.h"
 
 using namespace plm;
 
@@ -42,20 +43,14 @@ using plm::test::vert_at;
 
 namespace {
 
+using plm::test::expect_sound;
+using plm::test::loop_length;
+using plm::test::set_type;
+
 using plm::pi;
 
 
 // Consistent, owning every pointer, and copyable into a model that is too.
-void expect_sound(Model& m) {
-    EXPECT_TRUE(check_consistency(m));
-    plm::test::expect_all_pointers_owned(m);
-    Model copy(m);
-    EXPECT_EQ(copy.vertlist.size(), m.vertlist.size());
-    EXPECT_EQ(copy.edgelist.size(), m.edgelist.size());
-    EXPECT_EQ(copy.facelist.size(), m.facelist.size());
-    plm::test::expect_all_pointers_owned(copy);
-}
-
 // The selection lists name exactly the elements whose byte is set.
 template <typename T>
 void expect_listed_as_flagged(const std::list<T>& elements, const std::list<T*>& listed, const char* what) {
@@ -109,16 +104,6 @@ std::vector<double> snapshot(const Model& m) {
 size_t loop_entries(const Model& m) {
     size_t n = 0;
     for (const auto& loop : m.perimloops) n += loop.size();
-    return n;
-}
-
-int loop_length(const Edge* e) {
-    int n = 0;
-    const Edge* h = e;
-    do {
-        ++n;
-        h = h->next;
-    } while (h != e && n < 1000);
     return n;
 }
 
@@ -318,7 +303,12 @@ TEST(FlipFoldedDiagonals, FlipsOnlyBeyondRightAngle) {
     };
     for (const Case& c : {Case{0.5, false}, Case{-1.5, false}, Case{2.0, true}, Case{-2.2, true}}) {
         SCOPED_TRACE(c.fold);
-        auto m = plm::test::folded_square(c.fold, plm::edge_flat);
+        // Built as a valley (a flat diagonal this far folded is flipped when a
+        // mesh is built), then made flat.
+        auto m = plm::test::folded_square(c.fold, plm::edge_valley);
+        set_type(half_edge(*m, 0, 2), plm::edge_flat);
+        half_edge(*m, 0, 2)->set_target_angle(0);
+        update_all(*m);
         ASSERT_NEAR(half_edge(*m, 0, 2)->fold_angle, c.fold, 1e-9);
         testing::internal::CaptureStdout();
         flip_folded_diagonals(*m, half_edge(*m, 0, 2));

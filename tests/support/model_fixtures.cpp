@@ -1,24 +1,23 @@
 #include "tests/support/model_fixtures.h"
 
-#include "model/boundary.h"
-#include "model/consistency.h"
-#include "model/geometry.h"
-#include "model/numbering.h"
-#include "model/parts.h"
-#include "model/topology_edits.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <iterator>
-#include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <typeindex>
 #include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
+
+#include "model/boundary.h"
+#include "model/geometry.h"
+#include "model/mesh_builder.h"
+#include "model/numbering.h"
+#include "pattern/miura_ori.h"
 
 using namespace plm;
 
@@ -33,100 +32,42 @@ using plm::Vert;
 
 std::pair<int, int> key_of(int a, int b) { return {std::min(a, b), std::max(a, b)}; }
 
-// Rotates around the tail of `o` from one outgoing half-edge to the next one
-// until it reaches the facet-less half leaving the same vertex.
-Edge* next_boundary_half(Edge* boundary_half) {
-    Edge* o = boundary_half->pair;  // faced, leaves the head of boundary_half
-    for (std::size_t guard = 0; guard < 1000000; ++guard) {
-        if (o->face == nullptr) return o;
-        o = o->prev->pair;
-    }
-    throw std::invalid_argument("boundary loop does not close");
-}
-
 }  // namespace
 
 std::unique_ptr<Model> build_model(const std::vector<Vec3>& pos, const std::vector<std::vector<int>>& faces,
                                    const CreaseTypes& crease_types) {
+    // A sheet a test means to be sound: refuse what the builder would repair.
     const int nv = static_cast<int>(pos.size());
-    std::vector<std::array<int, 3>> triangles;
-    CreaseTypes types = crease_types;
+    std::set<std::pair<int, int>> sides;
     for (const auto& poly : faces) {
         if (poly.size() < 3) throw std::invalid_argument("facet with fewer than three corners");
-        for (int i : poly)
-            if (i < 0 || i >= nv) throw std::invalid_argument("vertex index out of range");
-        for (std::size_t k = 1; k + 1 < poly.size(); ++k) {
-            triangles.push_back({poly[0], poly[k], poly[k + 1]});
-            if (k >= 2) types[key_of(poly[0], poly[k])] = plm::edge_flat;
+        for (size_t k = 0; k < poly.size(); ++k) {
+            const int tail = poly[k], head = poly[(k + 1) % poly.size()];
+            if (tail < 0 || tail >= nv) throw std::invalid_argument("vertex index out of range");
+            if (std::count(poly.begin(), poly.end(), tail) > 1) throw std::invalid_argument("facet repeats a corner");
+            if (!sides.insert({tail, head}).second) throw std::invalid_argument("directed side used twice");
+        }
+    }
+
+    PolygonMesh mesh;
+    mesh.positions = pos;
+    auto type_of = [&](int a, int b) {
+        const auto it = crease_types.find(key_of(a, b));
+        return it == crease_types.end() ? plm::edge_unassigned : it->second;
+    };
+    for (const auto& poly : faces) {
+        // The fan from the first corner, so that tests know the diagonals.
+        for (size_t k = 1; k + 1 < poly.size(); ++k) {
+            const int a = poly[0], b = poly[k], c = poly[k + 1];
+            mesh.faces.push_back({size_t(a), size_t(b), size_t(c)});
+            mesh.side_types.push_back({k == 1 ? type_of(a, b) : plm::edge_flat, type_of(b, c),
+                                       k + 2 == poly.size() ? type_of(c, a) : plm::edge_flat});
         }
     }
 
     auto model = std::make_unique<Model>();
-    std::vector<Vert*> verts;
-    for (const Vec3& p : pos) verts.push_back(&model->vertlist.emplace_back(p, p));
-
-    std::map<std::pair<int, int>, Edge*> directed;  // (tail, head) -> half-edge
-    for (const auto& t : triangles) {
-        Face* f = &model->facelist.emplace_back();
-        Edge* loop[3];
-        for (int k = 0; k < 3; ++k) {
-            const int tail = t[k], head = t[(k + 1) % 3];
-            if (tail == head) throw std::invalid_argument("facet repeats a corner");
-            if (directed.count({tail, head})) throw std::invalid_argument("directed side used twice");
-            Edge* e = &model->edgelist.emplace_back();
-            e->vert = verts[head];
-            e->face = f;
-            directed[{tail, head}] = e;
-            loop[k] = e;
-        }
-        for (int k = 0; k < 3; ++k) {
-            loop[k]->next = loop[(k + 1) % 3];
-            loop[k]->prev = loop[(k + 2) % 3];
-        }
-        f->edge = loop[0];
-    }
-
-    std::vector<Edge*> boundary_halves;
-    for (auto& [tail_head, e] : directed) {
-        if (e->pair != nullptr) continue;
-        const auto [tail, head] = tail_head;
-        auto opposite = directed.find({head, tail});
-        if (opposite != directed.end()) {
-            e->pair = opposite->second;
-            opposite->second->pair = e;
-        } else {
-            Edge* b = &model->edgelist.emplace_back();
-            b->vert = verts[tail];
-            b->pair = e;
-            e->pair = b;
-            boundary_halves.push_back(b);
-        }
-    }
-    for (Edge* b : boundary_halves) {
-        Edge* n = next_boundary_half(b);
-        b->next = n;
-        n->prev = b;
-    }
-
-    std::unordered_map<const Vert*, int> index_of;
-    for (int i = 0; i < nv; ++i) index_of[verts[i]] = i;
-    for (Edge& e : model->edgelist) {
-        e.pair->vert->edge.push_back(&e);
-        const int tail = index_of.at(e.pair->vert), head = index_of.at(e.vert);
-        const bool boundary = e.face == nullptr || e.pair->face == nullptr;
-        auto it = types.find(key_of(tail, head));
-        e.type = boundary || it == types.end() ? plm::edge_unassigned : it->second;
-    }
-
-    mark_boundary(*model);
-    build_perimeter_loops(*model);
-    set_target_angles_from_type(*model);
-    update_all(*model);
-    assign_layer_parity(*model);
-    assign_ids(*model);
-    take_rest_lengths(*model);
-    set_developability_targets(*model);
-    set_flat_foldability_targets(*model);
+    std::string reason;
+    if (!build_polygon_mesh(*model, mesh, &reason)) throw std::invalid_argument(reason);
     return model;
 }
 
@@ -155,24 +96,18 @@ std::unique_ptr<Model> folded_square(double fold, int diagonal_type) {
 }
 
 Sheet miura_ori_sheet(int n, int m, double fold, double a, double b, double alpha) {
-    if (n < 1 || m < 1) throw std::invalid_argument("Miura-ori needs at least one cell");
-    const double sf = std::sin(fold), cf = std::cos(fold), sa = std::sin(alpha), ta = std::tan(alpha);
-    const double r = std::sqrt(1 + cf * cf * ta * ta);
-    const double H = a * sf * sa;
-    const double L = a * std::sqrt(1 - sf * sf * sa * sa);
-    const double S = b * cf * ta / r;
-    const double V = b / r;
+    const plm::MiuraOri shape{n, m, fold, a, b, alpha};
+    const std::string problem = plm::miura_ori_problem(shape);
+    if (!problem.empty()) throw std::invalid_argument(problem);
+    const PolygonMesh mesh = plm::miura_ori_polygons(shape);
     Sheet s;
-    for (int j = 0; j <= m; ++j)
-        for (int i = 0; i <= n; ++i) s.pos.emplace_back(i * S, j * L + (i % 2) * V, (j % 2) * H);
-    auto id = [n](int i, int j) { return miura_index(n, i, j); };
-    for (int j = 0; j < m; ++j)
-        for (int i = 0; i < n; ++i) s.faces.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
-    for (int j = 0; j <= m; ++j)
-        for (int i = 0; i <= n; ++i) {
-            if (i < n) s.types[key_of(id(i, j), id(i + 1, j))] = j % 2 ? plm::edge_mountain : plm::edge_valley;
-            if (j < m) s.types[key_of(id(i, j), id(i, j + 1))] = (i + j) % 2 ? plm::edge_valley : plm::edge_mountain;
-        }
+    s.pos = mesh.positions;
+    for (size_t f = 0; f < mesh.faces.size(); ++f) {
+        const auto& quad = mesh.faces[f];
+        s.faces.emplace_back(quad.begin(), quad.end());
+        for (size_t k = 0; k < quad.size(); ++k)
+            s.types[key_of(int(quad[k]), int(quad[(k + 1) % quad.size()]))] = mesh.side_types[f][k];
+    }
     return s;
 }
 
@@ -208,30 +143,18 @@ Sheet tetrahedron_sheet() {
 std::unique_ptr<Model> tetrahedron() { return build_model(tetrahedron_sheet()); }
 
 std::unique_ptr<Model> polygon_model(const std::vector<Vec3>& pts, bool fresh) {
+    // The builder's facet loop and its border twins, without the rest of the
+    // repair, so that the polygon stays whole (and, fresh, has no geometry).
     auto m = std::make_unique<Model>();
-    std::vector<Vert*> vs;
-    for (const Vec3& p : pts) vs.push_back(&m->vertlist.emplace_back(p, p));
-    Face* f = add_face(*m, vs, {});
-    std::vector<Edge*> inner;
-    Edge* h = f->edge;
-    do {
-        inner.push_back(h);
-        h = h->next;
-    } while (h != f->edge);
-    std::map<Edge*, Edge*> twin;
-    for (Edge* in : inner) {
-        Edge* b = &m->edgelist.emplace_back();
-        b->vert = in->prev->vert;
-        b->pair = in;
-        in->pair = b;
-        in->vert->edge.push_back(b);
-        twin[in] = b;
+    MeshBuilder b(*m);
+    const size_t n = pts.size();
+    std::vector<size_t> corners;
+    for (size_t i = 0; i < n; ++i) {
+        b.add_vertex(pts[i]);
+        corners.push_back((i + n - 1) % n);  // the facet's edge ends at the first corner
     }
-    for (Edge* in : inner) {
-        twin[in]->next = twin[in->prev];
-        twin[in]->prev = twin[in->next];
-    }
-    mark_boundary(*m);
+    if (!b.add_face(corners)) throw std::invalid_argument(b.error());
+    close_boundary(*m);
     build_perimeter_loops(*m);
     if (!fresh) update_all(*m);
     assign_ids(*m);

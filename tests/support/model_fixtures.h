@@ -1,22 +1,24 @@
-// Small sheets built in memory for the model tests.
+// Small sheets built in memory for the model tests, through the mesh builder
+// (model/mesh_builder.h) as every loaded or generated model is.
 //
-// build_model turns vertex positions and facets (vertex index lists,
-// counter-clockwise seen from the normal side) into a linked half-edge model:
-//  - vertex i is the i-th entry of vertlist (so its id is i after numbering);
-//    a vertex no facet uses stays in vertlist without outgoing half-edges;
-//  - a facet with k > 3 corners becomes a fan of triangles from its first
-//    corner, joined by flat (type 4) diagonals; facet list order follows the
-//    input, each polygon's triangles in fan order;
-//  - edgelist holds the facet sides in facet order, then one facet-less half
-//    per boundary edge, linked into boundary loops;
+// build_model takes vertex positions and facets (vertex index lists,
+// counter-clockwise seen from the normal side):
+//  - vertex i is the i-th entry of vertlist (so its id is i after numbering),
+//    with its target position at the origin; a vertex no facet uses moves to
+//    refvertlist;
+//  - a facet with k > 3 corners is handed to the builder as a fan of
+//    triangles from its first corner, joined by flat (type 4) diagonals, so
+//    that tests know the diagonals; facet list order follows the input, each
+//    polygon's triangles in fan order;
 //  - crease types are keyed by the unordered vertex pair {min, max}; an interior
-//    edge without an entry is unassigned (5), a boundary edge is always 5;
-//  - then mark_boundary, build_perimeter_loops, set_target_angles_from_type,
-//    update_all, assign_layer_parity (roots, facet and vertex parities),
-//    assign_ids, take_rest_lengths, set_developability_targets and
-//    set_flat_foldability_targets run.
-// Malformed input (index out of range, facet with fewer than three corners,
-// a directed side used twice) throws std::invalid_argument.
+//    edge without an entry is unassigned (5), a boundary edge is always 5; the
+//    target fold angles follow the types;
+//  - the builder's repair and reset run (numbering, parities, geometry, rest
+//    state, targets, perimeter loops, crease-pattern layout); like a load,
+//    the reset flips a flat diagonal folded past a right angle.
+// Input the builder would repair rather than take as it is (index out of
+// range, facet with fewer than three corners or a repeated corner, a directed
+// side used twice) throws std::invalid_argument.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "model/model.h"
+#include "pattern/miura_ori.h"
 
 namespace plm::test {
 
@@ -53,22 +56,15 @@ Sheet square_with_diagonal_sheet(double fold = 0, int diagonal_type = plm::edge_
 std::unique_ptr<plm::Model> flat_square_with_diagonal(int diagonal_type = plm::edge_valley);
 std::unique_ptr<plm::Model> folded_square(double fold, int diagonal_type = plm::edge_valley);
 
-// Miura-ori of n by m parallelogram cells on the rigidly folded closed form.
-// Vertex (i, j), 0 <= i <= n, 0 <= j <= m, has index j * (n + 1) + i and lies at
-//   (i * S, j * L + (i odd) * V, (j odd) * H)
-// with H = a sin(fold) sin(alpha), L = a sqrt(1 - sin^2(fold) sin^2(alpha)),
-// S = b cos(fold) tan(alpha) / r, V = b / r, r = sqrt(1 + cos^2(fold) tan^2(alpha)).
-// `fold` is the angle of every facet to the xy plane: 0 flat, towards pi/2
-// fully folded. Cells keep their side lengths a (along j) and b (along i) and
-// corner angle alpha at every fold. Lines of constant j are the zigzag creases:
-// mountain for odd j, valley for even j; the segments of constant i alternate:
-// mountain where i + j is even. Each cell is split by a flat diagonal from
-// (i, j) to (i + 1, j + 1).
+// The Miura-ori generator's sheet (pattern/miura_ori.h) of n by m cells: vertex
+// (i, j) has index j * (n + 1) + i. As a fixture each cell is split by a flat
+// diagonal from (i, j) to (i + 1, j + 1). Throws std::invalid_argument for a
+// shape the generator refuses.
 Sheet miura_ori_sheet(int n, int m, double fold, double a = 1.0, double b = 1.0,
                       double alpha = 1.0471975511965976);
 std::unique_ptr<plm::Model> miura_ori(int n, int m, double fold, double a = 1.0, double b = 1.0,
                                       double alpha = 1.0471975511965976);
-inline int miura_index(int n, int i, int j) { return j * (n + 1) + i; }
+inline int miura_index(int n, int i, int j) { return static_cast<int>(plm::miura_ori_index({n, 1}, i, j)); }
 
 // One interior vertex of degree four, flat-foldable: the centre vertex (1, 1)
 // of a 2 by 2 Miura-ori with a = b = 1 and alpha 60 degrees, with its four
@@ -86,11 +82,12 @@ std::unique_ptr<plm::Model> degree4_vertex(double fold = 0);
 Sheet tetrahedron_sheet();
 std::unique_ptr<plm::Model> tetrahedron();
 
-// One polygon facet (made by add_face, corners in the order given) with
-// facet-less twins linked into the boundary loop, as the import repair leaves
-// it; then mark_boundary, build_perimeter_loops, assign_ids. With `fresh` the
-// facet keeps the zero normal add_face gives it; otherwise update_all runs
-// first. Vertex i is the i-th of vertlist.
+// One polygon facet over the corners in the order given, its edge ending at
+// the first corner, with facet-less twins linked into the boundary loop: the
+// mesh builder's facet and its close_boundary stage, not triangulated; then
+// build_perimeter_loops and assign_ids. With `fresh` the facet keeps the zero
+// normal a new facet has; otherwise update_all runs first. Vertex i is the
+// i-th of vertlist.
 std::unique_ptr<plm::Model> polygon_model(const std::vector<Vec3>& corners, bool fresh);
 
 // ---- element access by construction order ----

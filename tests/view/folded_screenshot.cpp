@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/messages.h"
-#include "files/fold_io.h"
+#include "files/fold_reader.h"
 #include "model/constraints/constraint_set.h"
 #include "model/forces.h"
 #include "model/geometry.h"
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     const double azimuth = argc > 5 ? std::atof(argv[5]) : 0;
 
     Host host;
-    if (!load_fold(host.model, argv[1])) {
+    if (!load_fold(host.model, argv[1]).ok) {
         plm::message("cannot load %s\n", argv[1]);
         return 1;
     }

@@ -6,6 +6,7 @@
 
 #include "core/constants.h"
 #include "tests/support/model_fixtures.h"
+#include "tests/support/model_checks.h"
 #include "view/folded_corners.h"
 
 using namespace plm;
@@ -14,6 +15,8 @@ using plm::test::Vec3;
 
 namespace {
 
+using plm::test::set_type;
+
 CornerContext default_context(const Model& m) {
     CornerContext ctx;
     ctx.light_dir = Vec3(-1, 2, 5).normalized();
@@ -21,8 +24,6 @@ CornerContext default_context(const Model& m) {
     ctx.cp_rotation = m.cp_rotation;
     return ctx;
 }
-
-void set_type(Edge* h, int type) { h->type = h->pair->type = type; }
 
 TEST(CornerFolds, CreasesBesideTheCornerAcrossFlatOnes) {
     auto m = plm::test::degree4_vertex(0.8);

@@ -14,16 +14,15 @@ using plm::test::vert_at;
 
 namespace {
 
-// A triangle and, for each frame, an origin triple and the triple moved by `shift`.
+// A triangle and, for each frame, an origin triple (its corners) and the
+// triple moved by `shift` (reference points).
 std::unique_ptr<Model> framed(const std::vector<Vec3>& shifts) {
-    std::vector<Vec3> pos{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    for (const Vec3& s : shifts)
-        for (const Vec3& p : {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0)}) pos.push_back(p + s);
-    auto m = plm::test::build_model(pos, {{0, 1, 2}});
-    for (std::size_t k = 0; k < shifts.size(); ++k) {
+    const std::vector<Vec3> corners{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    auto m = plm::test::build_model(corners, {{0, 1, 2}});
+    for (const Vec3& s : shifts) {
         Model::Orient& o = m->orientlist.emplace_back();
         for (int i : {0, 1, 2}) o.verts.push_back(vert_at(*m, i));
-        for (int i : {0, 1, 2}) o.verts.push_back(vert_at(*m, static_cast<int>(3 + 3 * k) + i));
+        for (const Vec3& p : corners) o.verts.push_back(&m->refvertlist.emplace_back(p + s, p + s));
     }
     return m;
 }

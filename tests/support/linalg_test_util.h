@@ -1,7 +1,9 @@
-// Helpers shared by the linear-algebra tests: plain-loop references and a
-// scoped OpenMP thread count.
+// Helpers shared by the tests of linear algebra and its users: plain-loop
+// references, a scoped OpenMP thread count, pseudo-random vectors and matrix
+// comparison.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <omp.h>
 
 #include <cstdint>
@@ -54,5 +56,20 @@ public:
 private:
     uint64_t s_;
 };
+
+// A vector of n entries from Lcg(seed).
+inline Vector random_vector(std::size_t n, uint64_t seed) {
+    Lcg rng(seed);
+    Vector v(n);
+    for (double& e : v.data) e = rng.next();
+    return v;
+}
+
+// Same shape, and every entry within tol.
+inline void expect_matrix_near(const Matrix& a, const Matrix& b, double tol) {
+    ASSERT_EQ(a.row, b.row);
+    ASSERT_EQ(a.col, b.col);
+    for (std::size_t i = 0; i < a.data.size(); ++i) EXPECT_NEAR(a.data[i], b.data[i], tol) << "at " << i;
+}
 
 }  // namespace plm::test

@@ -1,14 +1,17 @@
-// Repair of imported face loops into a valid half-edge mesh, and the derived
-// state every loaded or generated model starts from.
+// Building a half-edge model from polygons: the loose facet loops, the repair
+// that makes them a valid mesh, and the derived state every built model
+// starts from.
 //
-// The readers hand over loose face loops: every half-edge has face, vert,
-// next and prev and sits in its tail's outgoing list, but none has a pair.
-#include "model/import_repair.h"
+// add_face leaves loose loops: every half-edge has face, vert, next and prev
+// and sits in its tail's outgoing list, but none has a pair.
+#include "model/mesh_builder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -294,24 +297,7 @@ int close_boundary(Model& m) {
     return 0;
 }
 
-bool run_import_repair(Model& m) {
-    const uint64_t deleted = delete_degenerate_edges(m);
-    if (deleted) message("deleted %zu degenerate edges\n", static_cast<size_t>(deleted));
-    const uint64_t connected = connect_pairs(m);
-    if (connected) message("connected %zu edges\n", static_cast<size_t>(connected));
-    const uint64_t detached = detach_isolated_verts(m);
-    if (detached) message("deleted %zu independent vert \n", static_cast<size_t>(detached));
-    close_boundary(m);
-    message("closed the boundary\n");
-    // All three run, whatever the first ones find.
-    const bool verts_ok = check_verts(m);
-    const bool edges_ok = check_edges(m);
-    const bool faces_ok = check_faces(m);
-    update_all(m);
-    return verts_ok && edges_ok && faces_ok;
-}
-
-bool reset_after_load(Model& m) {
+void reset_after_load(Model& m) {
     // flip_folded_diagonals walks the whole flat region of a face and flips
     // only flat edges folded past a quarter turn. Called for every face of a
     // large flat region it costs the region's size each time, so it is called
@@ -368,7 +354,135 @@ bool reset_after_load(Model& m) {
     build_perimeter_loops(m);
     m.uv.reset_defaults();
     update_2d(m);
-    return true;
+}
+
+namespace {
+
+// Both halves of a paired edge take one side type: the earlier half's (in
+// edgelist order, which is facet order), or its twin's when the earlier gave
+// none, with its target. Unpaired sides are left to close_boundary, which
+// makes them unassigned border edges.
+void settle_side_types(Model& m) {
+    m.clear_edge_flags();
+    for (Edge& e : m.edgelist) {
+        Edge* p = e.pair;
+        if (e.flag || !p) continue;
+        e.flag = p->flag = true;
+        if (e.type == edge_unassigned) e.type = p->type;
+        p->type = e.type;
+        e.set_target_angle(target_fold_angle_of(e.type));
+    }
+    m.clear_edge_flags();
+}
+
+}  // namespace
+
+MeshBuilder::MeshBuilder(Model& m) : m_(m) {}
+
+Vert* MeshBuilder::add_vertex(const vector3dT<double>& pos) {
+    Vert& v = m_.vertlist.emplace_back(pos, vector3dT<double>{0, 0, 0});
+    v.edge.reserve(32);
+    verts_.push_back(&v);
+    return &v;
+}
+
+Face* MeshBuilder::add_face(const std::vector<size_t>& corners, const std::vector<int>& side_types) {
+    const size_t n = corners.size();
+    if (n < 2) {
+        error_ = "a facet needs at least two corners, this one has " + std::to_string(n);
+        return nullptr;
+    }
+    for (size_t k = 0; k < n; ++k) {
+        if (corners[k] >= verts_.size()) {
+            error_ = "corner " + std::to_string(k) + " names vertex " + std::to_string(corners[k]) +
+                     ", but there are " + std::to_string(verts_.size()) + " vertices";
+            return nullptr;
+        }
+    }
+    if (!side_types.empty() && side_types.size() != n) {
+        error_ = std::to_string(side_types.size()) + " side types for " + std::to_string(n) + " sides";
+        return nullptr;
+    }
+    for (size_t k = 0; k < side_types.size(); ++k) {
+        if (side_types[k] < edge_mountain || side_types[k] > edge_unassigned) {
+            error_ = "side " + std::to_string(k) + " has no crease type " + std::to_string(side_types[k]);
+            return nullptr;
+        }
+    }
+    error_.clear();
+
+    Face& face = m_.facelist.emplace_back();
+    std::vector<Edge*> loop(n);
+    for (size_t k = 0; k < n; ++k) loop[k] = &m_.edgelist.emplace_back();
+    for (size_t k = 0; k < n; ++k) {
+        Edge* h = loop[k];
+        Edge* after = loop[(k + 1) % n];
+        h->face = &face;
+        h->vert = verts_[corners[(k + 1) % n]];
+        h->next = after;
+        after->prev = h;
+        if (!side_types.empty()) h->type = side_types[k];
+        verts_[corners[k]]->edge.push_back(h);
+    }
+    face.edge = loop.front();
+    return &face;
+}
+
+bool MeshBuilder::repair() {
+    const uint64_t deleted = delete_degenerate_edges(m_);
+    if (deleted) message("deleted %zu degenerate edges\n", static_cast<size_t>(deleted));
+    const uint64_t connected = connect_pairs(m_);
+    if (connected) message("connected %zu edges\n", static_cast<size_t>(connected));
+    settle_side_types(m_);
+    const uint64_t detached = detach_isolated_verts(m_);
+    if (detached) message("deleted %zu independent vert \n", static_cast<size_t>(detached));
+    close_boundary(m_);
+    message("closed the boundary\n");
+    // All three run, whatever the first ones find.
+    const bool verts_ok = check_verts(m_);
+    const bool edges_ok = check_edges(m_);
+    const bool faces_ok = check_faces(m_);
+    update_all(m_);
+    return verts_ok && edges_ok && faces_ok;
+}
+
+void MeshBuilder::reset() { reset_after_load(m_); }
+
+std::unique_ptr<Model> make_scratch_model(const Model& target) {
+    auto scratch = std::make_unique<Model>();
+    scratch->option = target.option;
+    scratch->force_density_ratio = target.force_density_ratio;
+    scratch->triangulation_flexibility = target.triangulation_flexibility;
+    scratch->valley_limit = target.valley_limit;
+    scratch->mountain_limit = target.mountain_limit;
+    scratch->thin_limit = target.thin_limit;
+    scratch->unit = target.unit;
+    return scratch;
+}
+
+void move_built_model(Model& target, Model& built) {
+    const bool was_empty = target.vertlist.empty() && target.refvertlist.empty() &&
+                           target.edgelist.empty() && target.facelist.empty();
+    target.merge(built, true);
+    assign_ids(target);
+    if (!was_empty) update_bounding_boxes(target);
+}
+
+bool build_polygon_mesh(Model& m, const PolygonMesh& mesh, std::string* reason) {
+    MeshBuilder b(m);
+    for (const auto& p : mesh.positions) b.add_vertex(p);
+    static const std::vector<int> no_types;
+    for (size_t i = 0; i < mesh.faces.size(); ++i) {
+        const auto& types = i < mesh.side_types.size() ? mesh.side_types[i] : no_types;
+        if (!b.add_face(mesh.faces[i], types)) {
+            if (reason) *reason = "facet " + std::to_string(i) + ": " + b.error();
+            return false;
+        }
+    }
+    const bool sound = b.repair();
+    b.reset();
+    if (!sound && reason) *reason = "the built mesh fails its consistency checks";
+    return sound;
 }
 
 }  // namespace plm

@@ -1,5 +1,6 @@
-// The repair that turns loose face loops into a half-edge mesh, and the
-// derived state of a freshly loaded model.
+// The mesh builder: facets it takes or refuses, the repair that turns loose
+// facet loops into a half-edge mesh, side types, the derived state of a
+// freshly built model, and moving a built model into another.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,9 +13,11 @@
 #include "model/boundary.h"
 #include "model/consistency.h"
 #include "model/geometry.h"
-#include "model/import_repair.h"
+#include "model/mesh_builder.h"
+#include "model/numbering.h"
 #include "model/model.h"
 #include "tests/support/assert_recorder.h"
+#include "tests/support/model_checks.h"
 
 using namespace plm;
 
@@ -25,35 +28,23 @@ using plm::Face;
 using plm::Model;
 using plm::Vert;
 using Vec3 = vector3dT<double>;
+using plm::test::finite;
+using plm::test::loop_length;
 
 using plm::pi;
 
-// Face loops as a reader leaves them: face, head, next and prev set, each
-// half-edge in its tail's outgoing list, no pairs. Half-edge j of a face runs
-// from corner j to corner j + 1.
+// Facet loops as the builder leaves them before repair(): face, head, next
+// and prev set, each half-edge in its tail's outgoing list, no pairs.
 struct Loose {
     std::unique_ptr<Model> model = std::make_unique<Model>();
+    MeshBuilder builder{*model};
     std::vector<Vert*> verts;
 };
 
 Loose build_loose(const std::vector<Vec3>& pos, const std::vector<std::vector<int>>& faces) {
     Loose l;
-    for (const Vec3& p : pos) l.verts.push_back(&l.model->vertlist.emplace_back(p, Vec3{0, 0, 0}));
-    for (const auto& f : faces) {
-        Face& face = l.model->facelist.emplace_back();
-        std::vector<Edge*> loop;
-        for (size_t j = 0; j < f.size(); ++j) loop.push_back(&l.model->edgelist.emplace_back());
-        for (size_t j = 0; j < f.size(); ++j) {
-            Edge* h = loop[j];
-            Edge* after = loop[(j + 1) % f.size()];
-            h->face = &face;
-            h->vert = l.verts[f[(j + 1) % f.size()]];
-            h->next = after;
-            after->prev = h;
-            l.verts[f[j]]->edge.push_back(h);
-        }
-        face.edge = loop.front();
-    }
+    for (const Vec3& p : pos) l.verts.push_back(l.builder.add_vertex(p));
+    for (const auto& f : faces) EXPECT_NE(l.builder.add_face(std::vector<size_t>(f.begin(), f.end())), nullptr);
     return l;
 }
 
@@ -65,18 +56,7 @@ std::vector<Vec3> grid(int n) {
     return pos;
 }
 
-int loop_length(const Edge* e) {
-    int n = 0;
-    const Edge* c = e;
-    do {
-        ++n;
-        c = c->next;
-    } while (c && c != e && n < 1000);
-    return n;
-}
-
 bool all_normals_finite(const Model& m) {
-    auto finite = [](const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
     for (const Face& f : m.facelist)
         if (!finite(f.normal)) return false;
     for (const Vert& v : m.vertlist)
@@ -88,7 +68,7 @@ bool all_normals_finite(const Model& m) {
 
 // ---- single steps --------------------------------------------------------------------
 
-TEST(ImportRepair, SingleTriangleGetsOneBorderLoopRunningBackwards) {
+TEST(MeshBuilderRepair, SingleTriangleGetsOneBorderLoopRunningBackwards) {
     Loose l = build_loose(grid(3), {{0, 1, 2}});
     Model& m = *l.model;
     EXPECT_EQ(delete_degenerate_edges(m), 0u);
@@ -118,7 +98,7 @@ TEST(ImportRepair, SingleTriangleGetsOneBorderLoopRunningBackwards) {
     EXPECT_TRUE(check_consistency(m));
 }
 
-TEST(ImportRepair, PairsOnlyOppositeRuns) {
+TEST(MeshBuilderRepair, PairsOnlyOppositeRuns) {
     struct Case {
         const char* name;
         std::vector<std::vector<int>> faces;
@@ -142,7 +122,7 @@ TEST(ImportRepair, PairsOnlyOppositeRuns) {
     }
 }
 
-TEST(ImportRepair, RepeatedCornerIsDropped) {
+TEST(MeshBuilderRepair, RepeatedCornerIsDropped) {
     Loose l = build_loose(grid(3), {{0, 0, 1, 2}});
     Model& m = *l.model;
     EXPECT_EQ(delete_degenerate_edges(m), 1u);
@@ -153,7 +133,7 @@ TEST(ImportRepair, RepeatedCornerIsDropped) {
     for (const Edge& e : m.edgelist) EXPECT_NE(e.prev->vert, e.vert);
 }
 
-TEST(ImportRepair, FaceOfOneVertexVanishesAndItsVertexMovesToReferences) {
+TEST(MeshBuilderRepair, FaceOfOneVertexVanishesAndItsVertexMovesToReferences) {
     // A loop [v, v, v] once read removed half-edges; run under the sanitizer.
     for (const auto& one : std::vector<std::vector<int>>{{3, 3}, {3, 3, 3}, {3, 3, 3, 3}}) {
         Loose l = build_loose(grid(6), {{0, 1, 2}, one});
@@ -170,7 +150,7 @@ TEST(ImportRepair, FaceOfOneVertexVanishesAndItsVertexMovesToReferences) {
     }
 }
 
-TEST(ImportRepair, TwoEdgeFaceLeavesTheVertexListsAndPairsByFileOrder) {
+TEST(MeshBuilderRepair, TwoEdgeFaceLeavesTheVertexListsAndPairsByFileOrder) {
     // First in the file: its halves become the twins of the neighbours'.
     {
         Loose l = build_loose(grid(4), {{0, 2}, {0, 1, 2}, {0, 2, 3}});
@@ -209,7 +189,7 @@ TEST(ImportRepair, TwoEdgeFaceLeavesTheVertexListsAndPairsByFileOrder) {
 
 // ---- the whole sequence ----------------------------------------------------------------
 
-TEST(ImportRepair, NonManifoldEdgesPairMutuallyAndTheWalkEnds) {
+TEST(MeshBuilderRepair, NonManifoldEdgesPairMutuallyAndTheWalkEnds) {
     struct Case {
         const char* name;
         std::vector<std::vector<int>> faces;
@@ -223,19 +203,19 @@ TEST(ImportRepair, NonManifoldEdgesPairMutuallyAndTheWalkEnds) {
         SCOPED_TRACE(c.name);
         Loose l = build_loose(grid(6), c.faces);
         Model& m = *l.model;
-        EXPECT_TRUE(run_import_repair(m));
+        EXPECT_TRUE(l.builder.repair());
         for (const Edge& e : m.edgelist) {
             ASSERT_NE(e.pair, nullptr);
             EXPECT_EQ(e.pair->pair, &e);
         }
         build_perimeter_loops(m);
         EXPECT_TRUE(check_consistency(m));
-        reset_after_load(m);
+        l.builder.reset();
         EXPECT_TRUE(check_consistency(m));
     }
 }
 
-TEST(ImportRepair, ZeroAreaFacetsGiveNoNaN) {
+TEST(MeshBuilderRepair, ZeroAreaFacetsGiveNoNaN) {
     struct Case {
         const char* name;
         std::vector<Vec3> pos;
@@ -252,14 +232,14 @@ TEST(ImportRepair, ZeroAreaFacetsGiveNoNaN) {
         SCOPED_TRACE(c.name);
         Loose l = build_loose(c.pos, c.faces);
         Model& m = *l.model;
-        run_import_repair(m);
-        EXPECT_TRUE(reset_after_load(m));
+        l.builder.repair();
+        l.builder.reset();
         EXPECT_TRUE(all_normals_finite(m));
         EXPECT_TRUE(check_consistency(m));
     }
 }
 
-TEST(ImportRepair, NonConvexPolygonIsCutInsideItsOutline) {
+TEST(MeshBuilderRepair, NonConvexPolygonIsCutInsideItsOutline) {
     // An L-shaped hexagon of area 3, listed from each of its corners (one of
     // them reflex): four triangles, all facing +z, inside the outline.
     const std::vector<Vec3> corners = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};
@@ -269,8 +249,8 @@ TEST(ImportRepair, NonConvexPolygonIsCutInsideItsOutline) {
         for (int k = 0; k < 6; ++k) face.push_back((start + k) % 6);
         Loose l = build_loose(corners, {face});
         Model& m = *l.model;
-        run_import_repair(m);
-        reset_after_load(m);
+        l.builder.repair();
+        l.builder.reset();
         ASSERT_EQ(m.facelist.size(), 4u);
         double area = 0;
         for (const Face& f : m.facelist) {
@@ -285,16 +265,16 @@ TEST(ImportRepair, NonConvexPolygonIsCutInsideItsOutline) {
     }
 }
 
-TEST(ResetAfterLoad, TriangulatesAndTakesTheRestState) {
+TEST(MeshBuilderReset, TriangulatesAndTakesTheRestState) {
     // A convex quad and a convex pentagon sharing the side 1-2.
     const std::vector<Vec3> pos = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
                                    {2, 0, 0}, {2.5, 0.5, 0}, {2, 1.2, 0}};
     Loose l = build_loose(pos, {{0, 1, 2, 3}, {1, 4, 5, 6, 2}});
     Model& m = *l.model;
-    run_import_repair(m);
+    l.builder.repair();
     m.uv.set_mode(0, 0.7);
     m.uv.factorised = true;
-    EXPECT_TRUE(reset_after_load(m));
+    l.builder.reset();
 
     EXPECT_EQ(m.facelist.size(), 5u);
     for (const Face& f : m.facelist) EXPECT_EQ(loop_length(f.edge), 3);
@@ -316,19 +296,19 @@ TEST(ResetAfterLoad, TriangulatesAndTakesTheRestState) {
     EXPECT_TRUE(check_consistency(m));
     EXPECT_FALSE(m.bbox.empty());
 
-    // A second run (every load runs it twice) changes nothing.
+    // A second run changes nothing.
     const size_t edges = m.edgelist.size();
-    EXPECT_TRUE(reset_after_load(m));
+    l.builder.reset();
     EXPECT_EQ(m.edgelist.size(), edges);
     EXPECT_EQ(m.facelist.size(), 5u);
 }
 
-TEST(ResetAfterLoad, FlipsAFlatDiagonalFoldedPastAQuarterTurn) {
+TEST(MeshBuilderReset, FlipsAFlatDiagonalFoldedPastAQuarterTurn) {
     // A flat square read with its flat diagonal 0-2 marked as folded by more
     // than pi/2: the diagonal is replaced by 1-3.
     Loose l = build_loose(grid(4), {{0, 1, 2}, {0, 2, 3}});
     Model& m = *l.model;
-    run_import_repair(m);
+    l.builder.repair();
     Edge* diagonal = nullptr;
     for (Edge& e : m.edgelist)
         if (e.face && e.pair->face) diagonal = &e;
@@ -337,12 +317,179 @@ TEST(ResetAfterLoad, FlipsAFlatDiagonalFoldedPastAQuarterTurn) {
         e->type = plm::edge_flat;
         e->fold_angle = pi;
     }
-    reset_after_load(m);
+    l.builder.reset();
     std::set<std::set<const Vert*>> inner;
     for (const Edge& e : m.edgelist)
         if (e.face && e.pair->face) inner.insert({e.vert, e.pair->vert});
     EXPECT_EQ(inner, (std::set<std::set<const Vert*>>{{l.verts[1], l.verts[3]}}));
     EXPECT_TRUE(check_consistency(m));
+}
+
+// ---- the builder's own rules ----------------------------------------------------------
+
+TEST(MeshBuilder, RefusesFacetsItCannotLinkAndSaysWhy) {
+    struct Case {
+        const char* name;
+        std::vector<size_t> corners;
+        std::vector<int> types;
+        const char* why;  // part of error()
+    };
+    const Case cases[] = {
+        {"no corners", {}, {}, "at least two corners"},
+        {"one corner", {1}, {}, "at least two corners"},
+        {"corner beyond the vertices", {0, 1, 3}, {}, "corner 2 names vertex 3, but there are 3 vertices"},
+        {"too few side types", {0, 1, 2}, {plm::edge_valley}, "1 side types for 3 sides"},
+        {"no such crease type", {0, 1, 2}, {0, 6, 0}, "side 1 has no crease type 6"},
+        {"negative crease type", {0, 1, 2}, {-1, 0, 0}, "side 0 has no crease type -1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m;
+        MeshBuilder b(m);
+        for (const Vec3& p : grid(3)) b.add_vertex(p);
+        EXPECT_EQ(b.add_face(c.corners, c.types), nullptr);
+        EXPECT_NE(b.error().find(c.why), std::string::npos) << b.error();
+        EXPECT_TRUE(m.facelist.empty());
+        EXPECT_TRUE(m.edgelist.empty());
+        for (const Vert& v : m.vertlist) EXPECT_TRUE(v.edge.empty());
+        // The builder goes on: a sound facet after a refused one is taken.
+        EXPECT_NE(b.add_face({0, 1, 2}), nullptr);
+        EXPECT_TRUE(b.error().empty());
+    }
+}
+
+TEST(MeshBuilder, FacetSidesFollowTheCornerLoop) {
+    Model m;
+    MeshBuilder b(m);
+    for (const Vec3& p : grid(4)) b.add_vertex(p);
+    Face* f = b.add_face({2, 3, 0, 1}, {0, 1, 2, 3});
+    ASSERT_NE(f, nullptr);
+    // Side k runs from corner k to corner k + 1 and carries type k.
+    const size_t loop[] = {2, 3, 0, 1};
+    const Edge* h = f->edge;
+    for (int k = 0; k < 4; ++k, h = h->next) {
+        EXPECT_EQ(h->prev->vert, b.vertex(loop[k]));
+        EXPECT_EQ(h->vert, b.vertex(loop[(k + 1) % 4]));
+        EXPECT_EQ(h->type, k);
+        EXPECT_EQ(h->face, f);
+        EXPECT_EQ(std::count(b.vertex(loop[k])->edge.begin(), b.vertex(loop[k])->edge.end(), h), 1);
+    }
+    EXPECT_EQ(h, f->edge);
+    EXPECT_EQ(b.vertex(4), nullptr);
+    EXPECT_EQ(b.vertex(0)->target_pos, Vec3(0, 0, 0));
+}
+
+TEST(MeshBuilder, AnEdgeTakesItsEarlierFacetsSideType) {
+    // Two triangles sharing the side 0-2: the first lists it 0 -> 2, the
+    // second 2 -> 0. Outer sides are given types that the border overrides.
+    const int M = plm::edge_mountain, V = plm::edge_valley, U = plm::edge_unassigned;
+    struct Case {
+        const char* name;
+        int first, second;  // the shared side's type in each facet
+        int expected;
+    };
+    const Case cases[] = {
+        {"both agree", V, V, V},
+        {"only the earlier gives one", M, U, M},
+        {"only the later gives one", U, V, V},
+        {"they differ: the earlier wins", V, M, V},
+        {"neither", U, U, U},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m;
+        MeshBuilder b(m);
+        for (const Vec3& p : grid(4)) b.add_vertex(p);
+        ASSERT_NE(b.add_face({0, 1, 2}, {V, M, c.first}), nullptr);
+        ASSERT_NE(b.add_face({0, 2, 3}, {c.second, V, M}), nullptr);
+        EXPECT_TRUE(b.repair());
+        for (const Edge& e : m.edgelist) {
+            const bool shared = e.face && e.pair->face;
+            EXPECT_EQ(e.type, shared ? c.expected : U);
+            EXPECT_EQ(e.type, e.pair->type);
+            EXPECT_EQ(e.target_fold_angle, target_fold_angle_of(e.type));
+        }
+        EXPECT_TRUE(check_consistency(m));
+    }
+}
+
+TEST(MeshBuilder, RepairSaysWhatItDid) {
+    Loose l = build_loose(grid(6), {{0, 1, 1, 2}, {0, 2, 3}});
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(l.builder.repair());
+    const std::string out = testing::internal::GetCapturedStdout();
+    size_t at = 0;
+    for (const char* line : {"deleted 1 degenerate edges\n", "connected 1 edges\n", "deleted 2 independent vert \n",
+                             "closed the boundary\n"}) {
+        const size_t found = out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "in order in\n" << out;
+        at = found + 1;
+    }
+}
+
+TEST(MeshBuilder, PolygonMeshInOneCall) {
+    PolygonMesh mesh;
+    mesh.positions = grid(4);
+    mesh.faces = {{0, 1, 2, 3}};
+    mesh.side_types = {{plm::edge_valley, plm::edge_valley, plm::edge_valley, plm::edge_valley}};
+    Model m;
+    std::string reason;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(build_polygon_mesh(m, mesh, &reason));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(reason.empty());
+    EXPECT_EQ(m.facelist.size(), 2u);  // split by a flat diagonal
+    EXPECT_EQ(plm::test::count_type(m, plm::edge_flat), 1u);
+    EXPECT_EQ(plm::test::count_type(m, plm::edge_unassigned), 4u);
+    EXPECT_TRUE(m.ids_valid);
+
+    mesh.faces.push_back({0, 9});
+    Model refused;
+    EXPECT_FALSE(build_polygon_mesh(refused, mesh, &reason));
+    EXPECT_EQ(reason, "facet 1: corner 1 names vertex 9, but there are 4 vertices");
+}
+
+TEST(MeshBuilder, ScratchModelCarriesTheTargetsSettingsAndMovesIn) {
+    Model target;
+    target.option.fill(true);
+    target.force_density_ratio = 3;
+    target.triangulation_flexibility = 0.25;
+    target.valley_limit = 0.5;
+    target.mountain_limit = -0.5;
+    target.thin_limit = 0.1;
+    target.unit = "in";
+    auto scratch = make_scratch_model(target);
+    EXPECT_EQ(scratch->option, target.option);
+    EXPECT_EQ(scratch->force_density_ratio, 3);
+    EXPECT_EQ(scratch->triangulation_flexibility, 0.25);
+    EXPECT_EQ(scratch->valley_limit, 0.5);
+    EXPECT_EQ(scratch->mountain_limit, -0.5);
+    EXPECT_EQ(scratch->thin_limit, 0.1);
+    EXPECT_EQ(scratch->unit, "in");
+
+    // Into an empty model, then a second sheet appended beside it.
+    for (int round = 0; round < 2; ++round) {
+        auto built = make_scratch_model(target);
+        built->unit = round == 0 ? "cm" : "m";
+        PolygonMesh mesh;
+        for (const Vec3& p : grid(3)) mesh.positions.push_back(p + Vec3(3.0 * round, 0, 0));
+        mesh.faces = {{0, 1, 2}};
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(build_polygon_mesh(*built, mesh));
+        move_built_model(target, *built);
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(built->vertlist.empty());
+    }
+    EXPECT_EQ(target.unit, "cm");  // only an empty model takes the unit
+    EXPECT_EQ(target.vertlist.size(), 6u);
+    EXPECT_EQ(target.facelist.size(), 2u);
+    EXPECT_EQ(target.roots.size(), 2u);
+    EXPECT_EQ(target.perimloops.size(), 2u);
+    EXPECT_NEAR(target.bbox.max.x - target.bbox.min.x, 4.0, 1e-12);  // both sheets inside
+    std::set<int> ids;
+    for (const Vert& v : target.vertlist) ids.insert(v.id);
+    EXPECT_EQ(ids.size(), 6u);
+    plm::test::expect_sound(target);
 }
 
 }  // namespace

@@ -1,0 +1,494 @@
+// FOLD files: the JSON model format with the program's own "kst:" keys for
+// supplementary creases, edge forces, edge groups and stitches.
+//
+// The mesh goes through the mesh builder into a scratch model, which is moved
+// into the target only when the whole load succeeded.
+#include "files/fold_reader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <list>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/constants.h"
+#include "core/messages.h"
+#include "model/mesh_builder.h"
+#include "model/model.h"
+#include "model/numbering.h"
+
+namespace plm {
+
+namespace {
+
+using json = nlohmann::json;
+
+// Far beyond any real pattern; keeps a hostile file from asking for more
+// memory than the machine has.
+constexpr size_t max_items = size_t(1) << 26;
+
+void print_line(const std::string& text) { message("%s\n", text.c_str()); }
+
+// A line that refuses the file: printed, and kept as the result's reason.
+void refuse(LoadResult& r, const std::string& line) {
+    print_line(line);
+    if (!r.reason.empty()) r.reason += '\n';
+    r.reason += line;
+}
+
+// A line about something left out or assumed: printed, and kept as a note.
+// An open line gets no line break: what follows continues it on the console.
+void note(LoadResult& r, const std::string& line, bool open = false) {
+    message(open ? "%s" : "%s\n", line.c_str());
+    r.notes.push_back(line);
+}
+
+// The file's bytes as UTF-8: a UTF-8 signature is dropped, UTF-16 with a
+// signature is converted (broken surrogates become U+FFFD).
+std::string decode_text(const std::string& bytes) {
+    auto starts = [&](std::initializer_list<unsigned char> sig) {
+        if (bytes.size() < sig.size()) return false;
+        size_t k = 0;
+        for (unsigned char c : sig)
+            if (static_cast<unsigned char>(bytes[k++]) != c) return false;
+        return true;
+    };
+    if (starts({0xEF, 0xBB, 0xBF})) return bytes.substr(3);
+    const bool le = starts({0xFF, 0xFE});
+    const bool be = starts({0xFE, 0xFF});
+    if (!le && !be) return bytes;
+
+    auto unit = [&](size_t k) -> uint32_t {
+        const uint32_t a = static_cast<unsigned char>(bytes[k]);
+        const uint32_t b = static_cast<unsigned char>(bytes[k + 1]);
+        return le ? (a | (b << 8)) : ((a << 8) | b);
+    };
+    auto put = [](std::string& out, uint32_t c) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    };
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 2; i + 1 < bytes.size();) {
+        uint32_t c = unit(i);
+        i += 2;
+        if (c >= 0xD800 && c < 0xDC00) {
+            const uint32_t d = i + 1 < bytes.size() ? unit(i) : 0;
+            if (d >= 0xDC00 && d < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00);
+                i += 2;
+            } else {
+                c = 0xFFFD;
+            }
+        } else if (c >= 0xDC00 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        put(out, c);
+    }
+    return out;
+}
+
+// A library-style type error, so that it is caught and printed like the
+// library's own.
+[[noreturn]] void throw_type_error(const std::string& what) {
+    throw json::type_error::create(302, what, nullptr);
+}
+
+std::string type_must_be(const char* wanted, const json& x) {
+    return std::string("type must be ") + wanted + ", but is " + x.type_name();
+}
+
+// An index into a list of `count`. Only non-negative numbers below `count`
+// are converted (a fraction is cut off); anything else is a range error, or a
+// type error when it is no number at all.
+size_t read_index(const json& x, size_t count, const char* what) {
+    if (x.is_number_unsigned()) {
+        const uint64_t k = x.get<uint64_t>();
+        if (k < count) return static_cast<size_t>(k);
+        throw std::out_of_range(std::string(what) + " index " + std::to_string(k) + " >= " +
+                                std::to_string(count));
+    }
+    if (x.is_number_float()) {
+        const double d = x.get<double>();
+        if (d >= 0 && d < static_cast<double>(count)) return static_cast<size_t>(d);
+        throw std::out_of_range(std::string(what) + " index " + x.dump() + " not below " +
+                                std::to_string(count));
+    }
+    if (x.is_number_integer())
+        throw std::out_of_range(std::string(what) + " index " + x.dump() + " is negative");
+    throw_type_error(type_must_be("number", x));
+}
+
+// The edge part of a file, in the order it is applied. A stop at one of them
+// drops it (or the rest of it) and everything after it.
+const char* const edge_keys[] = {
+    "edges_vertices",
+    "edges_assignment",
+    "edges_foldAngle",
+    "edges_kst:force",
+    "kst:constraints_equalTension",
+    "kst:constraints_equalLength",
+    "kst:constraints_equalFoldAngle",
+    "kst:constraints_stitch",
+};
+constexpr int stage_groups = 4;
+constexpr int stage_stitches = 7;
+
+struct EdgeProgress {
+    int stage = 0;             // index into edge_keys
+    size_t done = 0;           // entries of that key applied
+    bool line_open = false;    // the last console text had no line break
+};
+
+// The console must say what the kept mesh lacks.
+void report_dropped(const json& root, EdgeProgress& progress, LoadResult& r) {
+    if (!root.is_object()) return;
+    std::string names;
+    for (int k = progress.stage; k < static_cast<int>(std::size(edge_keys)); ++k) {
+        if (!root.contains(edge_keys[k])) continue;
+        std::string name = edge_keys[k];
+        if (k == progress.stage && progress.done > 0) name += " (partly)";
+        if (!names.empty()) names += ", ";
+        names += name;
+        r.edge_data_not_loaded.push_back(name);
+    }
+    if (names.empty()) return;
+    if (progress.line_open) message("\n");
+    progress.line_open = false;
+    note(r, "edge data not loaded: " + names);
+}
+
+void set_assignment(Edge* e, const std::string& value) {
+    int type = edge_unassigned;
+    if (value == "M") {
+        type = edge_mountain;
+    } else if (value == "V") {
+        type = edge_valley;
+    } else if (value == "kst:SupplementM") {
+        type = edge_supp_mountain;
+    } else if (value == "kst:SupplementV") {
+        type = edge_supp_valley;
+    } else if (value == "F") {
+        type = edge_flat;
+    }
+    // "B", "U" and every other string: unassigned. Border flags come only
+    // from the repair.
+    e->type = type;
+    if (e->pair) e->pair->type = type;
+    e->set_target_angle(target_fold_angle_of(type));
+}
+
+enum class EdgePart { done, stopped, refused };
+
+// Crease data, groups and stitches on the repaired mesh; the builder names
+// the vertices by file index. Library and range errors propagate to the
+// caller, which keeps the mesh.
+EdgePart apply_edge_data(Model& m, const json& root, const MeshBuilder& verts, EdgeProgress& progress,
+                         LoadResult& r) {
+    progress = EdgeProgress{};
+    const json& pairs = root.at("edges_vertices");
+    if (!pairs.is_array()) throw_type_error(type_must_be("array", pairs));
+
+    const size_t vert_count = verts.vertex_count();
+    std::vector<Edge*> edges;
+    edges.reserve(std::min(pairs.size(), max_items));
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const json& entry = pairs[i];
+        if (!entry.is_array() || entry.size() != 2) {
+            refuse(r, "edge must be defined by two endpoints.");
+            return EdgePart::refused;
+        }
+        if (!entry[0].is_number_unsigned() || !entry[1].is_number_unsigned()) {
+            refuse(r, "index is not a number");
+            return EdgePart::refused;
+        }
+        const uint64_t a = entry[0].get<uint64_t>();
+        const uint64_t b = entry[1].get<uint64_t>();
+        if (a >= vert_count || b >= vert_count) {
+            note(r, "edges vertices indices exceeded the range");
+            note(r, "edge" + std::to_string(static_cast<ptrdiff_t>(i)) + " between " + std::to_string(a) +
+                        " and " + std::to_string(b),
+                 true);
+            progress.line_open = true;
+            throw std::out_of_range("vertex index " + std::to_string(std::max(a, b)) + " >= " +
+                                    std::to_string(vert_count));
+        }
+        Edge* found = nullptr;
+        for (Edge* o : verts.vertex(a)->edge)
+            if (o && o->vert == verts.vertex(b)) found = o;  // the last one counts
+        if (!found) {
+            note(r, "could not find the edge with given vertex indices");
+            note(r, "edge" + std::to_string(static_cast<ptrdiff_t>(i)) + " between " +
+                        std::to_string(static_cast<ptrdiff_t>(a)) + " and " +
+                        std::to_string(static_cast<ptrdiff_t>(b)),
+                 true);
+            progress.line_open = true;
+            report_dropped(root, progress, r);
+            return EdgePart::stopped;
+        }
+        edges.push_back(found);
+    }
+
+    // Per-edge values: a missing element or one of the wrong type is skipped.
+    auto per_edge = [&](int stage, auto&& apply) {
+        progress.stage = stage;
+        progress.done = 0;
+        const auto it = root.find(edge_keys[stage]);
+        if (it == root.end() || !it->is_array()) return;
+        const size_t n = std::min(edges.size(), it->size());
+        for (size_t k = 0; k < n; ++k) apply(edges[k], (*it)[k]);
+    };
+    per_edge(1, [](Edge* e, const json& x) {
+        if (x.is_string()) set_assignment(e, x.get_ref<const std::string&>());
+    });
+    per_edge(2, [](Edge* e, const json& x) {
+        if (!x.is_number_float()) return;  // integers are skipped
+        e->fold_angle = x.get<double>() * pi / 180;
+        if (e->pair) e->pair->fold_angle = e->fold_angle;
+    });
+    per_edge(3, [](Edge* e, const json& x) {
+        if (!x.is_number_float() || e->length == 0) return;
+        e->force_density = x.get<double>() / e->length;
+        if (e->pair) e->pair->force_density = e->force_density;
+    });
+
+    std::list<Model::Edgegroup>* const group_lists[] = {
+        &m.eqten_groups, &m.equal_length_groups, &m.equal_angle_groups};
+    for (int g = 0; g < 3; ++g) {
+        progress.stage = stage_groups + g;
+        progress.done = 0;
+        const auto it = root.find(edge_keys[progress.stage]);
+        if (it == root.end() || !it->is_array()) continue;
+        for (const json& entry : *it) {
+            Model::Edgegroup group;
+            if (entry.is_array())
+                for (const json& x : entry) group.edges.push_back(edges[read_index(x, edges.size(), "edge")]);
+            if (group.edges.size() > 1) group_lists[g]->push_back(group);
+            ++progress.done;
+        }
+    }
+
+    progress.stage = stage_stitches;
+    progress.done = 0;
+    const auto it = root.find(edge_keys[stage_stitches]);
+    if (it != root.end() && it->is_array()) {
+        for (const json& entry : *it) {
+            if (!entry.is_array() || entry.size() != 2) continue;
+            Vert* ends[2];
+            for (int u = 0; u < 2; ++u) {
+                const json& x = entry[u];
+                if (!x.is_number_unsigned() || x.get<uint64_t>() >= vert_count) {
+                    note(r, "stitch vertex index exceeded the range.", true);
+                    progress.line_open = true;
+                }
+                ends[u] = verts.vertex(read_index(x, vert_count, "stitch vertex"));
+            }
+            m.stitchlist.emplace_back(ends[0], ends[1]);
+            ++progress.done;
+        }
+    }
+    return EdgePart::done;
+}
+
+bool read_body(Model& m, const json& root, LoadResult& r) {
+    // Missing keys and a root that is no object raise the library's errors.
+    const json& coords = root.at("vertices_coords");
+    const json& faces = root.at("faces_vertices");
+    if (!coords.is_array()) {
+        refuse(r, "\"vertices_coords\" must be an array of vertices.");
+        return false;
+    }
+    if (coords.size() > max_items) {
+        refuse(r, "Too many vertices.");
+        return false;
+    }
+
+    MeshBuilder builder(m);
+    for (const json& c : coords) {
+        if (!c.is_array()) {
+            refuse(r, "A vertex must be an array of coordinates.");
+            return false;
+        }
+        vector3dT<double> p{0, 0, 0};
+        const size_t n = std::min<size_t>(3, c.size());
+        for (size_t j = 0; j < n; ++j) {
+            if (!c[j].is_number()) throw_type_error(type_must_be("number", c[j]));
+            p[static_cast<int>(j)] = c[j].get<double>();
+        }
+        builder.add_vertex(p);
+    }
+    message("%zu vertices loaded\n", builder.vertex_count());
+
+    if (faces.is_null()) {
+        refuse(r, "\"faces_vertices\" is null.");
+        return false;
+    }
+    if (!faces.is_array()) {
+        refuse(r, "\"faces_vertices\" must be an array of faces.");
+        return false;
+    }
+    size_t corners_total = 0;
+    std::vector<size_t> corners;
+    for (const json& f : faces) {
+        if (!(f.is_array() || f.is_object()) || f.size() < 2) {
+            refuse(r, "A face must have at least two vertices.");
+            return false;
+        }
+        corners_total += f.size();
+        if (corners_total > max_items) {
+            refuse(r, "Too many face corners.");
+            return false;
+        }
+        corners.clear();
+        // The file's own order of checks: each element is a number, then in range.
+        for (size_t j = 0; j < f.size(); ++j) {
+            const json& x = f.at(j);  // an object face fails here with the library's error
+            if (!x.is_number_unsigned()) {
+                refuse(r, "Vertex index formatting error.");
+                return false;
+            }
+            const uint64_t k = x.get<uint64_t>();
+            if (k >= builder.vertex_count()) {
+                refuse(r, "Vertex index exceeded the range.");
+                return false;
+            }
+            corners.push_back(static_cast<size_t>(k));
+        }
+        if (!builder.add_face(corners)) {
+            refuse(r, builder.error());
+            return false;
+        }
+    }
+    message("%zu faces loaded\n", m.facelist.size());
+
+    if (!builder.repair()) note(r, "The repaired mesh fails its consistency checks; it will not be solved.");
+
+    message("model verified. assigning edge properties.\n");
+    EdgeProgress progress;
+    EdgePart part = EdgePart::done;
+    try {
+        part = apply_edge_data(m, root, builder, progress, r);
+    } catch (const json::exception& e) {
+        note(r, e.what());
+        report_dropped(root, progress, r);
+    } catch (const std::out_of_range& e) {
+        note(r, std::string("Out of Range error: ") + e.what());
+        progress.line_open = false;
+        report_dropped(root, progress, r);
+    }
+    if (part == EdgePart::refused) return false;
+    builder.reset();
+    return true;
+}
+
+// Builds the model from the document apart, with m's switches and edge
+// parameters so that the derived data match, and moves it into m only when
+// everything succeeded.
+LoadResult read_into(Model& m, const json& root, const std::string& unit, LoadResult r = {}) {
+    auto scratch = make_scratch_model(m);
+    scratch->unit = unit;
+    bool ok = false;
+    try {
+        ok = read_body(*scratch, root, r);
+    } catch (const json::exception& e) {
+        refuse(r, e.what());
+    } catch (const std::out_of_range& e) {
+        refuse(r, std::string("Out of Range error: ") + e.what());
+    } catch (const std::bad_alloc&) {
+        refuse(r, "Not enough memory for this file.");
+    } catch (const std::exception& e) {
+        refuse(r, std::string("Load failed: ") + e.what());
+    }
+    if (!ok) {
+        r.ok = false;
+        r.notes.clear();
+        r.edge_data_not_loaded.clear();
+        return r;
+    }
+    move_built_model(m, *scratch);
+    r.ok = true;
+    return r;
+}
+
+}  // namespace
+
+LoadResult read_fold_unit(Model& m, const nlohmann::json& root) {
+    LoadResult r;
+    std::string unit = "mm";
+    try {
+        unit = root.at("frame_unit").get<std::string>();
+    } catch (const json::out_of_range& e) {
+        print_line(e.what());
+        note(r, "Unit not specified. Assuming it is mm.");
+    } catch (const json::exception& e) {
+        print_line(e.what());
+        note(r, "Unit not specified correctly. Assume it is mm.");
+    }
+    return read_into(m, root, unit, std::move(r));
+}
+
+LoadResult read_fold_body(Model& m, const nlohmann::json& root) {
+    return read_into(m, root, m.unit);
+}
+
+LoadResult load_fold_text(Model& m, const std::string& bytes) {
+    message("processing strings\n");
+    LoadResult r;
+    json root;
+    try {
+        root = json::parse(decode_text(bytes));
+    } catch (const json::exception& e) {
+        // Numbers beyond a double raise out_of_range, not parse_error.
+        refuse(r, e.what());
+        refuse(r, "parse failed");
+        return r;
+    } catch (const std::exception& e) {
+        refuse(r, std::string("Load failed: ") + e.what());
+        return r;
+    }
+    if (root.is_null()) {
+        refuse(r, "The file holds no FOLD data.");
+        return r;
+    }
+    return read_fold_unit(m, root);
+}
+
+LoadResult load_fold(Model& m, const std::string& path) {
+    LoadResult r;
+    std::error_code ec;
+    std::ifstream in;
+    if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
+    if (!in.is_open()) {
+        refuse(r, "could not open file");
+        return r;
+    }
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        refuse(r, "could not read file");
+        return r;
+    }
+    return load_fold_text(m, bytes);
+}
+
+}  // namespace plm

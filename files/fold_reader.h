@@ -1,0 +1,30 @@
+// Reading FOLD files (JSON) into a model.
+//
+// The mesh is built apart and moved into the target only when the load
+// succeeds, so a refused file leaves the target as it was. Errors in the
+// edge data after the mesh is built keep the mesh: the load succeeds with
+// notes saying what was left out. Every line also goes to the console.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "files/load_result.h"
+#include "model/model.h"
+
+namespace plm {
+
+// Reads the file at path into m (meant for an empty model).
+LoadResult load_fold(Model& m, const std::string& path);
+
+// The same from the file's bytes (a leading UTF-8 or UTF-16 BOM allowed).
+LoadResult load_fold_text(Model& m, const std::string& bytes);
+
+// Stages of the reader on a parsed document. read_fold_unit reads the unit
+// and runs the body; read_fold_body builds the mesh and applies the edge data
+// (keeping m's current unit).
+LoadResult read_fold_unit(Model& m, const nlohmann::json& root);
+LoadResult read_fold_body(Model& m, const nlohmann::json& root);
+
+}  // namespace plm

@@ -1,0 +1,333 @@
+// FOLD files: the JSON model format with the program's own "kst:" keys for
+// supplementary creases, edge forces, edge groups and stitches.
+#include "files/fold_writer.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <list>
+#include <optional>
+#include <queue>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/constants.h"
+#include "core/messages.h"
+#include "files/json_text.h"
+#include "model/model.h"
+
+namespace plm {
+
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+const char* assignment_of(const Edge& e) {
+    if (e.boundary || (e.pair && e.pair->boundary)) return "B";
+    switch (e.type) {
+        case edge_mountain: return "M";
+        case edge_valley: return "V";
+        case edge_supp_mountain: return "kst:SupplementM";
+        case edge_supp_valley: return "kst:SupplementV";
+        case edge_flat: return "F";
+        default: return "U";
+    }
+}
+
+// The closed loop of e along next, or empty when it is broken.
+std::vector<const Edge*> closed_loop(const Edge* e, size_t limit) {
+    std::vector<const Edge*> loop;
+    for (const Edge* c = e; c != nullptr && loop.size() <= limit; c = c->next) {
+        loop.push_back(c);
+        if (c->next == e) return loop;
+    }
+    return {};
+}
+
+class FoldWriter {
+public:
+    FoldWriter(const Model& m, bool write_tri)
+        : m_(m), write_tri_(write_tri), limit_(m.edgelist.size()) {}
+
+    ojson build() {
+        ojson doc = ojson::object();
+        doc["file_spec"] = 1;
+        doc["file_creator"] = "kestrane";
+        doc["file_classes"] = ojson::array({"singleModel"});
+        doc["frame_classes"] = ojson::array({"foldedForm"});
+        doc["frame_unit"] = m_.unit;
+
+        ojson coords = ojson::array();
+        for (const auto* list : {&m_.vertlist, &m_.refvertlist}) {
+            for (const Vert& v : *list) {
+                vert_index_.emplace(&v, vert_index_.size());
+                coords.push_back(ojson::array({v.pos.x, v.pos.y, v.pos.z}));
+            }
+        }
+        if (!coords.empty()) doc["vertices_coords"] = std::move(coords);
+
+        ojson faces = write_tri_ ? all_facets() : merged_facets();
+        if (!faces.empty()) doc["faces_vertices"] = std::move(faces);
+
+        write_edges(doc);
+        write_groups(doc);
+        write_stitches(doc);
+        if (skipped_members_ || skipped_stitches_)
+            message("not written: %zu group members without an edge, %zu stitches\n",
+                        skipped_members_, skipped_stitches_);
+        return doc;
+    }
+
+private:
+    std::optional<uint64_t> index_of(const Vert* v) const {
+        const auto it = vert_index_.find(v);
+        if (it == vert_index_.end()) return std::nullopt;
+        return it->second;
+    }
+
+    // Starts at the tail of the loop's first half-edge, so that a reader
+    // (whose face edge runs from the first entry to the second) rebuilds the
+    // same face edge and loop order: a file read and written again is the same.
+    bool append_loop(ojson& faces, const std::vector<const Edge*>& loop) const {
+        if (loop.size() < 2) return false;
+        ojson face = ojson::array();
+        for (size_t k = 0; k < loop.size(); ++k) {
+            const auto i = index_of(loop[(k + loop.size() - 1) % loop.size()]->vert);
+            if (!i) return false;
+            face.push_back(*i);
+        }
+        faces.push_back(std::move(face));
+        return true;
+    }
+
+    ojson all_facets() {
+        ojson faces = ojson::array();
+        for (const Face& f : m_.facelist) append_loop(faces, closed_loop(f.edge, limit_));
+        return faces;
+    }
+
+    static bool internal(const Edge* e) {
+        return e->type == edge_flat && e->face && e->pair && e->pair->face;
+    }
+
+    // Regions of facets joined across flat edges, each written once as its
+    // outline. A region with no outline or several (a hole), or whose outline
+    // passes a vertex twice, has no single polygon: its facets are written as
+    // they are, with the flat edges between them.
+    ojson merged_facets() {
+        std::vector<std::vector<const Face*>> regions;
+        for (const Face& f : m_.facelist) {
+            if (region_of_.count(&f)) continue;
+            const size_t r = regions.size();
+            regions.emplace_back();
+            std::queue<const Face*> todo;
+            region_of_.emplace(&f, r);
+            todo.push(&f);
+            while (!todo.empty()) {
+                const Face* g = todo.front();
+                todo.pop();
+                regions[r].push_back(g);
+                for (const Edge* h : closed_loop(g->edge, limit_)) {
+                    if (internal(h) && region_of_.emplace(h->pair->face, r).second)
+                        todo.push(h->pair->face);
+                }
+            }
+        }
+
+        ojson faces = ojson::array();
+        as_triangles_.assign(regions.size(), false);
+        for (size_t r = 0; r < regions.size(); ++r) {
+            const auto outlines = outline_loops(regions[r]);
+            if (outlines && outlines->size() == 1 && simple((*outlines)[0]) &&
+                append_loop(faces, (*outlines)[0]))
+                continue;
+            as_triangles_[r] = true;
+            for (const Face* g : regions[r]) append_loop(faces, closed_loop(g->edge, limit_));
+        }
+        return faces;
+    }
+
+    std::optional<std::vector<std::vector<const Edge*>>> outline_loops(
+        const std::vector<const Face*>& region) const {
+        std::vector<std::vector<const Edge*>> loops;
+        std::unordered_set<const Edge*> seen;
+        for (const Face* g : region) {
+            const auto sides = closed_loop(g->edge, limit_);
+            if (sides.empty()) return std::nullopt;
+            for (const Edge* start : sides) {
+                if (internal(start) || seen.count(start)) continue;
+                std::vector<const Edge*> loop;
+                const Edge* c = start;
+                bool closed = false;
+                while (loop.size() <= limit_ && seen.insert(c).second) {
+                    loop.push_back(c);
+                    // Across flat edges to the next outline side.
+                    const Edge* n = c->next;
+                    for (size_t turns = 0; n && internal(n) && turns <= limit_; ++turns)
+                        n = n->pair->next;
+                    if (!n || internal(n)) break;
+                    if (n == start) {
+                        closed = true;
+                        break;
+                    }
+                    c = n;
+                }
+                if (!closed) return std::nullopt;
+                loops.push_back(std::move(loop));
+            }
+        }
+        return loops;
+    }
+
+    static bool simple(const std::vector<const Edge*>& loop) {
+        std::unordered_set<const Vert*> heads;
+        for (const Edge* e : loop)
+            if (!heads.insert(e->vert).second) return false;
+        return loop.size() >= 3;
+    }
+
+    bool in_triangle_region(const Face* f) const {
+        if (!f) return false;
+        const auto it = region_of_.find(f);
+        return it != region_of_.end() && as_triangles_[it->second];
+    }
+
+    // One half per edge: the one whose head comes first in the file, as the
+    // numbering's primary half does when the ids are current.
+    bool written_half(const Edge* e) const {
+        if (!e->pair) return true;
+        const auto h = index_of(e->vert), t = index_of(e->pair->vert);
+        if (!h || !t) return false;
+        if (*h != *t) return *h < *t;
+        return e < e->pair;
+    }
+
+    // Half-edges in the order a reader of this file creates them: facet sides
+    // facet by facet, then the border halves in the order of their twins.
+    std::vector<const Edge*> edge_order() const {
+        std::vector<const Edge*> order;
+        order.reserve(m_.edgelist.size());
+        std::unordered_set<const Edge*> placed;
+        placed.reserve(m_.edgelist.size());
+        for (const Face& f : m_.facelist)
+            for (const Edge* h : closed_loop(f.edge, limit_))
+                if (placed.insert(h).second) order.push_back(h);
+        const size_t sides = order.size();
+        for (size_t k = 0; k < sides; ++k) {
+            const Edge* p = order[k]->pair;
+            if (p && !p->face && placed.insert(p).second) order.push_back(p);
+        }
+        for (const Edge& e : m_.edgelist)
+            if (placed.insert(&e).second) order.push_back(&e);
+        return order;
+    }
+
+    void write_edges(ojson& doc) {
+        ojson ends = ojson::array(), assignment = ojson::array(), angle = ojson::array(),
+              force = ojson::array();
+        for (const Edge* e : edge_order()) {
+            if (!written_half(e)) continue;
+            const bool flat = e->type == edge_flat;
+            if (flat && !write_tri_ && !in_triangle_region(e->face) &&
+                !(e->pair && in_triangle_region(e->pair->face)))
+                continue;
+            const Vert* tail = e->pair ? e->pair->vert : (e->prev ? e->prev->vert : nullptr);
+            const auto t = index_of(tail), h = index_of(e->vert);
+            if (!t || !h) continue;
+            const uint64_t k = ends.size();
+            edge_index_[e] = k;
+            if (e->pair) edge_index_[e->pair] = k;
+            ends.push_back(ojson::array({*t, *h}));
+            const char* a = assignment_of(*e);
+            assignment.push_back(a);
+            const bool boundary = a[0] == 'B';
+            angle.push_back(boundary || flat ? 0.0 : e->fold_angle / pi * 180);
+            force.push_back(e->force_density * e->length);
+        }
+        if (ends.empty()) return;
+        doc["edges_vertices"] = std::move(ends);
+        doc["edges_assignment"] = std::move(assignment);
+        doc["edges_foldAngle"] = std::move(angle);
+        doc["edges_kst:force"] = std::move(force);
+    }
+
+    void write_groups(ojson& doc) {
+        const std::pair<const char*, const std::list<Model::Edgegroup>*> keys[] = {
+            {"kst:constraints_equalTension", &m_.eqten_groups},
+            {"kst:constraints_equalLength", &m_.equal_length_groups},
+            {"kst:constraints_equalFoldAngle", &m_.equal_angle_groups}};
+        for (const auto& [key, groups] : keys) {
+            ojson list = ojson::array();
+            for (const Model::Edgegroup& g : *groups) {
+                ojson members = ojson::array();
+                for (const Edge* e : g.edges) {
+                    const auto it = edge_index_.find(e);
+                    if (it == edge_index_.end()) {
+                        ++skipped_members_;
+                        continue;
+                    }
+                    members.push_back(it->second);
+                }
+                // A reader keeps no group of fewer than two.
+                if (members.size() >= 2) list.push_back(std::move(members));
+            }
+            if (!list.empty()) doc[key] = std::move(list);
+        }
+    }
+
+    void write_stitches(ojson& doc) {
+        ojson list = ojson::array();
+        for (const Stitch& s : m_.stitchlist) {
+            const auto a = index_of(s.vert0), b = index_of(s.vert1);
+            if (!a || !b) {
+                ++skipped_stitches_;
+                continue;
+            }
+            list.push_back(ojson::array({*a, *b}));
+        }
+        if (!list.empty()) doc["kst:constraints_stitch"] = std::move(list);
+    }
+
+    const Model& m_;
+    const bool write_tri_;
+    const size_t limit_;
+    std::unordered_map<const Vert*, uint64_t> vert_index_;
+    std::unordered_map<const Edge*, uint64_t> edge_index_;
+    std::unordered_map<const Face*, size_t> region_of_;
+    std::vector<bool> as_triangles_;
+    size_t skipped_members_ = 0;
+    size_t skipped_stitches_ = 0;
+};
+
+}  // namespace
+
+std::string fold_text(const Model& m, bool write_tri) {
+    return write_json_text(FoldWriter(m, write_tri).build());
+}
+
+bool save_fold(const Model& m, const std::string& path, bool write_tri) {
+    // The whole text is made before the file is touched.
+    std::string text;
+    try {
+        text = fold_text(m, write_tri);
+    } catch (const std::exception& e) {
+        message("could not write file %s: %s\n", path.c_str(), e.what());
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f != nullptr;
+    if (f) {
+        ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        ok = std::fflush(f) == 0 && ok;
+        ok = std::fclose(f) == 0 && ok;
+    }
+    if (!ok) message("could not write file %s\n", path.c_str());
+    return ok;
+}
+
+}  // namespace plm

@@ -1,0 +1,27 @@
+// What a model reader tells its caller: whether the file was taken, and in
+// the console's own words why not or what was left out, so that an error box,
+// the console and a status line say the same.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace plm {
+
+struct LoadResult {
+    bool ok = false;
+    // Refused: the console lines that said why, joined by line breaks. The
+    // target model is left as it was.
+    std::string reason;
+    // Taken, but not all as written: the console lines about what was left
+    // out or assumed (a missing unit, edge data that could not be applied, a
+    // mesh that fails its checks).
+    std::vector<std::string> notes;
+    // The edge data keys that were not applied, in the order they are read;
+    // the first carries " (partly)" when some of its entries were.
+    std::vector<std::string> edge_data_not_loaded;
+
+    explicit operator bool() const { return ok; }
+};
+
+}  // namespace plm

@@ -1,0 +1,125 @@
+// Building a half-edge model from polygons: the one way every reader, pattern
+// generator and test fixture makes a mesh.
+//
+//     auto scratch = make_scratch_model(target);    // readers build apart
+//     MeshBuilder b(*scratch);
+//     for (const auto& p : points) b.add_vertex(p); // vertex i: the i-th call
+//     for (const auto& f : facets)
+//         if (!b.add_face(f.corners, f.types)) return refuse(b.error());
+//     b.repair();                                   // twins, border, checks
+//     ... edge data, found through b.vertex(i) ...
+//     b.reset();                                    // triangles, numbering, rest state
+//     move_built_model(target, *scratch);           // only when the whole file was taken
+//
+// Generators with plain polygons call build_polygon_mesh, which does it all.
+//
+// add_face only links the facet's own loop; repair() turns the loose loops
+// into a valid mesh, whatever the polygons were:
+//  - a side from a vertex to itself is dropped (a facet of one vertex goes);
+//    a facet of two vertices stays, in no vertex's outgoing list;
+//  - sides running opposite ways between two vertices become twins (the first
+//    free one; a third facet on an edge stays unpaired); both take the side
+//    type the earlier facet gave (or the later one's when the earlier gave
+//    none), with its target fold angle;
+//  - every other side gets a facet-less border twin, both unassigned (5),
+//    and the border twins are linked into loops;
+//  - vertices no facet uses move to the front of refvertlist (several: in
+//    reverse order);
+//  - the consistency checks run (false when one fails; the mesh is kept) and
+//    the geometry is brought up to date.
+// reset() splits every polygon into triangles joined by flat edges (a flat
+// edge already folded past a right angle is flipped), then numbers the model
+// and takes its derived state: layer parities, geometry, developability and
+// flat-foldability targets, rest lengths and corner cotangents, bounding
+// boxes, perimeter loops, UV defaults and the crease-pattern layout.
+//
+// Console: repair() prints "deleted %zu degenerate edges", "connected %zu
+// edges" and "deleted %zu independent vert " when their counts are not zero,
+// then "closed the boundary".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "linalg/vector3d.h"
+#include "model/model.h"
+
+namespace plm {
+
+class MeshBuilder {
+public:
+    // Builds into m, which should hold no mesh yet.
+    explicit MeshBuilder(Model& m);
+
+    // A vertex at pos (target position at the origin); its index is the
+    // number of vertices added before it.
+    Vert* add_vertex(const vector3dT<double>& pos);
+    size_t vertex_count() const { return verts_.size(); }
+    // The vertex of an index, null when there is none. Stays valid through
+    // repair() and reset(), also when the vertex moves to refvertlist.
+    Vert* vertex(size_t index) const { return index < verts_.size() ? verts_[index] : nullptr; }
+
+    // A facet over the corner loop: side k runs from corner k to corner k + 1
+    // (the last back to the first) and is the facet's k-th half-edge; the
+    // facet's edge is side 0. `side_types` is empty or holds one crease type
+    // (EdgeType) per side. Refused, with nothing added and error() saying
+    // why, for fewer than two corners, a corner that names no vertex, or side
+    // types that do not fit.
+    Face* add_face(const std::vector<size_t>& corners, const std::vector<int>& side_types = {});
+    // Why the last add_face refused its facet.
+    const std::string& error() const { return error_; }
+
+    // The loose facets into a valid mesh (see above). False when a
+    // consistency check failed; the mesh is kept either way.
+    bool repair();
+    // Triangulation and derived state; after repair() and any edge data.
+    void reset();
+
+private:
+    Model& m_;
+    std::vector<Vert*> verts_;
+    std::string error_;
+};
+
+// A model to build into apart from `target`, with its switches and edge
+// parameters (so that the derived data come out as they would in target).
+std::unique_ptr<Model> make_scratch_model(const Model& target);
+
+// Moves a finished model into target, meant to be empty (a non-empty one gets
+// the mesh appended), and numbers the result.
+void move_built_model(Model& target, Model& built);
+
+// Polygons as plain data, for generators: one build_polygon_mesh call adds,
+// repairs and resets.
+struct PolygonMesh {
+    std::vector<vector3dT<double>> positions;
+    std::vector<std::vector<size_t>> faces;       // corner loops into positions
+    std::vector<std::vector<int>> side_types;     // empty, or one entry per face (each as in add_face)
+};
+
+// Builds `mesh` into m (empty). False, with error text in *reason when given,
+// when a facet is refused (m then holds a partial mesh) or a check fails.
+bool build_polygon_mesh(Model& m, const PolygonMesh& mesh, std::string* reason = nullptr);
+
+// ---- the stages of repair() and reset(), in their order ----
+// The builder runs them; they are public for the tests of each stage and for
+// the file commands' second reset.
+
+// Removes half-edges whose tail is their head and detaches two-edge facets
+// from the outgoing lists; returns the number of half-edges removed.
+uint64_t delete_degenerate_edges(Model& m);
+// Links half-edges running opposite ways between the same two vertices, the
+// first free candidate only; returns the number of pairs made.
+uint64_t connect_pairs(Model& m);
+// Moves vertices without outgoing half-edges to the front of refvertlist.
+uint64_t detach_isolated_verts(Model& m);
+// Gives every half-edge without twin a faceless border twin and links the
+// border loops. Always 0.
+int close_boundary(Model& m);
+// What reset() does, on any repaired model (the file commands run it again
+// on a model they loaded).
+void reset_after_load(Model& m);
+
+}  // namespace plm
