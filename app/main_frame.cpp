@@ -8,6 +8,7 @@
 
 #include "app/kestrane_app.h"
 #include "app/workspace.h"
+#include "files/dxf_import.h"
 #include "files/fold_reader.h"
 #include "model/mesh_builder.h"
 
@@ -49,15 +50,17 @@ bool MainFrame::load_file(const std::string& path) {
     // The reader fills the new model in place; it stays at the end of the list.
     Model& loaded = ws.polyhedra.emplace_back();
     const auto added = std::prev(ws.polyhedra.end());
-    const bool ok = extension(path) == "fold" && load_fold(loaded, path).ok;
+    LoadResult r;
+    if (ext == "fold") r = load_fold(loaded, path);
+    else if (ext == "dxf") r = load_dxf(loaded, path);
+    const bool ok = r.ok;
     if (ok) {
-        reset_after_load(loaded);
         ws.push_snapshot();  // keeps the previous model in the history; nothing without one
         ws.poly_current = added;
     } else {
         ws.polyhedra.erase(added);
-        wxMessageBox(wxString::Format("not supported file:\n%s", wxString::FromUTF8(path)), "Load Error",
-                     wxOK, this);
+        const wxString text = r.reason.empty() ? wxString("not supported file:") : wxString::FromUTF8(r.reason);
+        wxMessageBox(text + "\n" + wxString::FromUTF8(path), "Load Error", wxOK, this);
     }
     ws.apply_constraints();
     return ok;

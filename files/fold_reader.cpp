@@ -37,20 +37,6 @@ constexpr size_t max_items = size_t(1) << 26;
 
 void print_line(const std::string& text) { message("%s\n", text.c_str()); }
 
-// A line that refuses the file: printed, and kept as the result's reason.
-void refuse(LoadResult& r, const std::string& line) {
-    print_line(line);
-    if (!r.reason.empty()) r.reason += '\n';
-    r.reason += line;
-}
-
-// A line about something left out or assumed: printed, and kept as a note.
-// An open line gets no line break: what follows continues it on the console.
-void note(LoadResult& r, const std::string& line, bool open = false) {
-    message(open ? "%s" : "%s\n", line.c_str());
-    r.notes.push_back(line);
-}
-
 // The file's bytes as UTF-8: a UTF-8 signature is dropped, UTF-16 with a
 // signature is converted (broken surrogates become U+FFFD).
 std::string decode_text(const std::string& bytes) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/messages.h"
+
 namespace plm {
 
 struct LoadResult {
@@ -23,5 +25,19 @@ struct LoadResult {
 
     explicit operator bool() const { return ok; }
 };
+
+// A line that refuses the load: printed, and added to the reason.
+inline void refuse(LoadResult& r, const std::string& line) {
+    message("%s\n", line.c_str());
+    if (!r.reason.empty()) r.reason += '\n';
+    r.reason += line;
+}
+
+// A line about something left out or assumed: printed, and kept as a note.
+// An open line gets no line break: what follows continues it on the console.
+inline void note(LoadResult& r, const std::string& line, bool open = false) {
+    message(open ? "%s" : "%s\n", line.c_str());
+    r.notes.push_back(line);
+}
 
 }  // namespace plm

@@ -181,7 +181,7 @@ bool SparseCholesky::analyse(std::size_t n, const std::vector<int64_t>& col_ptr,
                 ++adj_ptr[std::size_t(row_idx[p]) + 1];
             }
     for (std::size_t c = 0; c < n; ++c) adj_ptr[c + 1] += adj_ptr[c];
-    std::vector<int32_t> adj(std::size_t(adj_ptr[n]));
+    std::vector<int32_t> adj(static_cast<std::size_t>(adj_ptr[n]));
     {
         std::vector<int64_t> next(adj_ptr.begin(), adj_ptr.end() - 1);
         for (std::size_t c = 0; c < n; ++c)

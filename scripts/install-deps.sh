@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
   xvfb xauth locales-all
   clang libclang-rt-14-dev libomp-dev
+  python3 python3-ezdxf
 )
 
 missing=()

@@ -36,10 +36,12 @@ echo "== Sanitizer build (address, undefined)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-asan
 
-# ---- FOLD reader fuzzing --------------------------------------------------
-# A short libFuzzer run (clang, address and undefined sanitizers) seeded from
-# the shared fixtures; any crash, hang or bad read fails the script.
+# ---- reader fuzzing -------------------------------------------------------
+# Short libFuzzer runs (clang, address and undefined sanitizers) seeded from
+# real files; any crash, hang or bad read fails the script.
 echo "== FOLD reader fuzz (${PLM_FUZZ_SECONDS:-60} s)"
-./scripts/fuzz.sh "${PLM_FUZZ_SECONDS:-60}" build-fuzz
+./scripts/fuzz.sh "${PLM_FUZZ_SECONDS:-60}" build-fuzz fold
+echo "== DXF reader fuzz (${PLM_DXF_FUZZ_SECONDS:-20} s)"
+./scripts/fuzz.sh "${PLM_DXF_FUZZ_SECONDS:-20}" build-fuzz dxf
 
 summarise build build-asan

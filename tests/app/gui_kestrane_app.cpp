@@ -18,6 +18,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -114,6 +115,13 @@ TEST(KestraneAppGui, StartsWithTheCommandLineModelAndExitsCleanly) {
     ws.poly_current->vertlist.back().force = {0, 0, 0.01};
     ws.step();
     EXPECT_EQ(ws.polyhedra.size(), 1u);
+
+    // A drawing opens as the current model, after a snapshot of the previous one.
+    const fs::path drawing = fs::path(PLM_SOURCE_DIR) / "tests/files/dxf/waterbomb_lines_r12.dxf";
+    ASSERT_TRUE(app->frame->load_file(drawing.string()));
+    ASSERT_EQ(ws.polyhedra.size(), 3u);
+    EXPECT_TRUE(ws.poly_current == std::prev(ws.polyhedra.end()));
+    EXPECT_EQ(ws.poly_current->facelist.size(), 8u);
 
     // The real key state sees Tab and Ctrl.
     app->frame->Raise();

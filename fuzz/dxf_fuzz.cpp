@@ -1,0 +1,66 @@
+// libFuzzer target for the DXF reader: any bytes give segments with finite
+// coordinates, never a crash, a hang or a read out of bounds. The segments are
+// then split and arranged into a model, which is either refused with the
+// model left empty or built; a built model is written and the text read again.
+//
+// PLM_FUZZ_ASSERT_ABORT=1 turns every failed assertion into a crash, to hunt
+// for internal invariants that bad input can break.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/assert.h"
+#include "core/messages.h"
+#include "files/dxf_import.h"
+#include "files/dxf_reader.h"
+#include "files/dxf_writer.h"
+#include "model/consistency.h"
+#include "model/model.h"
+
+namespace {
+
+// Splitting n crossing lines makes up to n^2 / 2 crossings: keep each run short.
+constexpr size_t max_segments = 64;
+
+bool finite(const plm::DxfSegment& s) {
+    return std::isfinite(s.x0) && std::isfinite(s.y0) && std::isfinite(s.x1) && std::isfinite(s.y1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The console lines would drown libFuzzer's own.
+    plm::set_message_sink([](const std::string&) {});
+    const char* strict = std::getenv("PLM_FUZZ_ASSERT_ABORT");
+    if (strict && *strict == '1')
+        plm::set_assert_handler([](const plm::AssertFailure& f) {
+            std::fprintf(stderr, "assertion \"%s\" failed in %s:%d\n", f.expr.c_str(), f.source.c_str(), f.line);
+            std::abort();
+        });
+    else
+        plm::set_assert_handler([](const plm::AssertFailure&) {});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    plm::DxfReader reader;
+    reader.read_dxf_text(std::string_view(reinterpret_cast<const char*>(data), size));
+    for (const plm::DxfSegment& s : reader.segments)
+        if (!finite(s)) std::abort();
+    if (reader.segments.size() > max_segments) reader.segments.resize(max_segments);
+    reader.chop();
+
+    plm::Model m;
+    if (!plm::generate_manifold(m, reader)) {
+        if (!m.vertlist.empty() || !m.edgelist.empty() || !m.facelist.empty()) std::abort();
+        return 0;
+    }
+    plm::check_consistency(m);
+    for (bool write_tri : {true, false}) {
+        plm::DxfReader back;
+        back.read_dxf_text(plm::dxf_text(m, write_tri, true));
+    }
+    return 0;
+}

@@ -1,0 +1,97 @@
+#!/usr/bin/python3
+"""Writes the DXF drawings the reader tests load, with Debian's python3-ezdxf.
+
+    /usr/bin/python3 tests/files/dxf/make_fixtures.py [folder]
+
+The waterbomb base drawn three ways: a 200 x 200 square (border) with both
+diagonals (valley) and both middle lines (mountain), every crease drawn whole
+from side to side, so the reader must split them at the centre and where the
+middle lines end on the sides. Each form gives 9 corners, 16 edges and 8
+triangles of area 5000. And a drawing of the entity and colour cases around
+the box centre (10, 20).
+"""
+import os
+import sys
+
+import ezdxf
+
+OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+
+SQUARE = [(0, 0), (200, 0), (200, 200), (0, 200)]
+DIAGONALS = [((0, 0), (200, 200)), ((200, 0), (0, 200))]
+MIDDLES = [((100, 0), (100, 200)), ((0, 100), (200, 100))]
+
+
+def save(doc, name):
+    doc.saveas(os.path.join(OUT, name))
+
+
+def waterbomb_lines():
+    # R12, LINE entities with their colours given: 3 border, 5 valley, 1 mountain.
+    doc = ezdxf.new("R12")
+    msp = doc.modelspace()
+    for i in range(4):
+        msp.add_line(SQUARE[i], SQUARE[(i + 1) % 4], dxfattribs={"color": 3})
+    for a, b in DIAGONALS:
+        msp.add_line(a, b, dxfattribs={"color": 5})
+    for a, b in MIDDLES:
+        msp.add_line(a, b, dxfattribs={"color": 1})
+    save(doc, "waterbomb_lines_r12.dxf")
+
+
+def waterbomb_polylines():
+    # R12, POLYLINE entities: the border closed, colour 60 (border); the
+    # creases open, valley 137 and mountain 22.
+    doc = ezdxf.new("R12")
+    msp = doc.modelspace()
+    msp.add_polyline2d(SQUARE, close=True, dxfattribs={"color": 60})
+    for a, b in DIAGONALS:
+        msp.add_polyline2d([a, b], dxfattribs={"color": 137})
+    for a, b in MIDDLES:
+        msp.add_polyline2d([a, b], dxfattribs={"color": 22})
+    save(doc, "waterbomb_polylines_r12.dxf")
+
+
+def waterbomb_lwpolylines():
+    # R2000, LWPOLYLINE entities coloured by their layers.
+    doc = ezdxf.new("R2000")
+    doc.layers.new("CUT", dxfattribs={"color": 3})
+    doc.layers.new("VALLEY", dxfattribs={"color": 5})
+    doc.layers.new("MOUNTAIN", dxfattribs={"color": 1})
+    msp = doc.modelspace()
+    msp.add_lwpolyline(SQUARE, close=True, dxfattribs={"layer": "CUT"})
+    for a, b in DIAGONALS:
+        msp.add_lwpolyline([a, b], dxfattribs={"layer": "VALLEY"})
+    for a, b in MIDDLES:
+        msp.add_lwpolyline([a, b], dxfattribs={"layer": "MOUNTAIN"})
+    save(doc, "waterbomb_lwpolylines_r2000.dxf")
+
+
+def entity_cases():
+    # R2000, in this order:
+    #   LINE (0,10)-(20,30) on layer "MyM" (colour 1), no colour of its own: M
+    #   LINE (0,30)-(20,10), colour 256 on a layer missing from the table: C
+    #   ARC, CIRCLE, a TEXT saying "LINE", a CIRCLE on layer "LINE": nothing
+    #   closed POLYLINE of 4 corners, colour 5: 4 V segments
+    #   open POLYLINE of 4 corners, colour 3: 3 B segments
+    # The box is x 0..20, y 10..30: centre (10, 20), size 20.
+    doc = ezdxf.new("R2000")
+    doc.layers.new("MyM", dxfattribs={"color": 1})
+    doc.layers.new("LINE", dxfattribs={"color": 5})
+    msp = doc.modelspace()
+    msp.add_line((0, 10), (20, 30), dxfattribs={"layer": "MyM"})
+    msp.add_line((0, 30), (20, 10), dxfattribs={"layer": "Unlisted", "color": 256})
+    msp.add_arc((10, 20), 3, 0, 90, dxfattribs={"color": 1})
+    msp.add_circle((10, 20), 4, dxfattribs={"color": 1})
+    msp.add_text("LINE", dxfattribs={"color": 1, "insert": (10, 20)})
+    msp.add_circle((10, 20), 5, dxfattribs={"layer": "LINE"})
+    msp.add_polyline2d([(5, 15), (15, 15), (15, 25), (5, 25)], close=True, dxfattribs={"color": 5})
+    msp.add_polyline2d([(2, 12), (18, 12), (18, 28), (2, 28)], dxfattribs={"color": 3})
+    save(doc, "entity_cases_r2000.dxf")
+
+
+if __name__ == "__main__":
+    waterbomb_lines()
+    waterbomb_polylines()
+    waterbomb_lwpolylines()
+    entity_cases()

@@ -1,0 +1,271 @@
+// The planar arrangement of split segments: welding, repeats, loose ends,
+// regions and borders, and the crease types of the polygon sides.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <cmath>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/crossing_split.h"
+#include "files/planar_arrangement.h"
+#include "model/elements.h"
+#include "tests/support/message_capture.h"
+
+using namespace plm;
+
+namespace {
+
+using Segments = std::vector<DxfSegment>;
+
+PlanarArrangement arrange(Segments s, double size) {
+    test::MessageCapture quiet;
+    split_at_crossings(s, size);
+    return arrange_segments(s);
+}
+
+Segments square(double x0, double y0, double side, char letter, bool clockwise = false) {
+    Segments s{{x0, y0, x0 + side, y0, letter},
+               {x0 + side, y0, x0 + side, y0 + side, letter},
+               {x0 + side, y0 + side, x0, y0 + side, letter},
+               {x0, y0 + side, x0, y0, letter}};
+    if (clockwise)
+        for (DxfSegment& e : s) std::swap(e.x0, e.x1), std::swap(e.y0, e.y1);
+    return s;
+}
+
+Segments operator+(Segments a, const Segments& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+double area(const PlanarArrangement& a, size_t f) {
+    double sum = 0;
+    const auto& c = a.facets[f];
+    for (size_t k = 0; k < c.size(); ++k) {
+        const vector2dT &p = a.points[c[k]], &q = a.points[c[(k + 1) % c.size()]];
+        sum += 0.5 * p.cross(q);
+    }
+    return sum;
+}
+
+// Every side as (from, to) with its type; an edge between two polygons is
+// found once from each.
+std::vector<std::pair<std::pair<size_t, size_t>, int>> sides(const PlanarArrangement& a) {
+    std::vector<std::pair<std::pair<size_t, size_t>, int>> out;
+    for (size_t f = 0; f < a.facets.size(); ++f) {
+        const auto& c = a.facets[f];
+        EXPECT_EQ(a.side_types[f].size(), c.size());
+        for (size_t k = 0; k < c.size(); ++k) out.push_back({{c[k], c[(k + 1) % c.size()]}, a.side_types[f][k]});
+    }
+    return out;
+}
+
+size_t point_at(const PlanarArrangement& a, double x, double y) {
+    for (size_t i = 0; i < a.points.size(); ++i)
+        if (std::abs(a.points[i].x - x) < 1e-9 && std::abs(a.points[i].y - y) < 1e-9) return i;
+    ADD_FAILURE() << "no point at " << x << ", " << y;
+    return SIZE_MAX;
+}
+
+size_t edge_count(const PlanarArrangement& a) {
+    std::set<std::pair<size_t, size_t>> edges;
+    for (const auto& [s, type] : sides(a)) edges.insert({std::min(s.first, s.second), std::max(s.first, s.second)});
+    return edges.size();
+}
+
+TEST(PlanarArrangement, SquareWithCrossedDiagonals) {
+    const Segments diagonals{{-5, -5, 5, 5, 'M'}, {5, -5, -5, 5, 'M'}};
+    const Segments border = square(-5, -5, 10, 'B');
+    for (const auto& [name, drawing] : {std::pair{"diagonals first", diagonals + border},
+                                        std::pair{"diagonals last", border + diagonals}}) {
+        const PlanarArrangement a = arrange(drawing, 10);
+        ASSERT_EQ(a.points.size(), 5u) << name;
+        ASSERT_EQ(a.facets.size(), 4u) << name;
+        EXPECT_EQ(edge_count(a), 8u) << name;
+        for (size_t f = 0; f < 4; ++f) EXPECT_DOUBLE_EQ(area(a, f), 25) << name;
+        // Sides at the centre are the diagonals' halves: mountain; the rest border.
+        const size_t centre = point_at(a, 0, 0);
+        for (const auto& [s, type] : sides(a)) {
+            const bool diagonal = s.first == centre || s.second == centre;
+            EXPECT_EQ(type, diagonal ? edge_mountain : edge_unassigned) << name;
+        }
+        EXPECT_EQ(a.nested_parts, 0u);
+    }
+}
+
+TEST(PlanarArrangement, RepeatsAndLooseEnds) {
+    // The diagonal twice (mountain first), and a crease from a corner that
+    // ends inside the square.
+    const Segments drawing = square(0, 0, 10, 'B') +
+                             Segments{{0, 0, 10, 10, 'M'}, {10, 10, 0, 0, 'V'}, {10, 0, 7, 2, 'V'}};
+    const PlanarArrangement a = arrange(drawing, 10);
+    ASSERT_EQ(a.points.size(), 4u);
+    ASSERT_EQ(a.facets.size(), 2u);
+    EXPECT_EQ(edge_count(a), 5u);
+    for (const vector2dT& p : a.points) EXPECT_FALSE(p.x == 7 && p.y == 2) << "the loose end stayed";
+}
+
+TEST(PlanarArrangement, FirstSegmentBetweenTwoCornersKeepsItsLetter) {
+    const Segments drawing = square(0, 0, 10, 'B') + Segments{{0, 0, 10, 10, 'M'}, {10, 10, 0, 0, 'V'}};
+    const PlanarArrangement a = arrange(drawing, 10);
+    const size_t p = point_at(a, 0, 0), q = point_at(a, 10, 10);
+    int diagonal_sides = 0;
+    for (const auto& [s, type] : sides(a))
+        if ((s.first == p && s.second == q) || (s.first == q && s.second == p)) {
+            EXPECT_EQ(type, edge_mountain);
+            ++diagonal_sides;
+        }
+    EXPECT_EQ(diagonal_sides, 2);
+}
+
+// An end point joins a corner within the smaller of its own segment's and the
+// corner's tolerance, 1% of the segment lengths.
+TEST(PlanarArrangement, Welding) {
+    struct Case {
+        const char* name;
+        Segments drawing;
+        size_t points;
+    };
+    auto triangle = [](double w, double h, double close_x) {
+        return Segments{{0, 0, w, 0, 'B'}, {w, 0, w, h, 'B'}, {w, h, close_x, 0, 'B'}};
+    };
+    const Case cases[] = {
+        {"long sides, 0.9 from the corner", triangle(100, 100, 0.9), 3},
+        {"long sides, 1.5 from the corner", triangle(100, 100, 1.5), 0},
+        {"short first side, 0.5 from its corner", triangle(10, 100, 0.5), 0},
+        {"short first side, 0.09 from its corner", triangle(10, 100, 0.09), 3},
+    };
+    for (const Case& c : cases) {
+        const PlanarArrangement a = arrange_segments(c.drawing);
+        EXPECT_EQ(a.points.size(), c.points) << c.name;
+        EXPECT_EQ(a.facets.size(), c.points ? 1u : 0u) << c.name;
+    }
+}
+
+// Welding as first described: every end point against every corner so far.
+WeldedEnds literal_weld(const Segments& segments) {
+    WeldedEnds w;
+    auto weld = [&](const vector2dT& p, double r0) {
+        for (size_t v = 0; v < w.corners.size(); ++v) {
+            const double r = std::min(r0, w.weld_radius[v]);
+            if ((p - w.corners[v]).abs() <= r) {
+                w.weld_radius[v] = r;
+                return v;
+            }
+        }
+        w.corners.push_back(p);
+        w.weld_radius.push_back(r0);
+        return w.corners.size() - 1;
+    };
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const DxfSegment& s = segments[i];
+        const double r0 = 0.01 * (vector2dT{s.x1, s.y1} - vector2dT{s.x0, s.y0}).abs();
+        if (r0 == 0) continue;
+        w.segment.push_back(i);
+        w.start.push_back(weld({s.x0, s.y0}, r0));
+        w.end.push_back(weld({s.x1, s.y1}, r0));
+    }
+    return w;
+}
+
+// Lengths from 0.01 to 1000 (tolerances far from the bucket size either way),
+// ends near earlier corners, some on the limit of their tolerance.
+TEST(PlanarArrangement, WeldingFindsTheFirstCorner) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> u(0, 1);
+        Segments s;
+        std::vector<vector2dT> ends{{0, 0}};
+        for (int i = 0; i < 300; ++i) {
+            const vector2dT a = ends[std::uniform_int_distribution<size_t>(0, ends.size() - 1)(rng)];
+            const double length = std::pow(10.0, -2 + 5 * u(rng));
+            const double turn = 6.283185307179586 * u(rng);
+            const vector2dT b = a + vector2dT{std::cos(turn), std::sin(turn)} * length;
+            // Off the corner by up to twice the own tolerance.
+            const vector2dT near = a + vector2dT{u(rng) - 0.5, u(rng) - 0.5} * (0.04 * length * u(rng));
+            s.push_back({near.x, near.y, b.x, b.y, 'M'});
+            ends.push_back(b);
+            if (i % 7 == 0) s.push_back({b.x, b.y, b.x, b.y, 'C'});
+        }
+        const WeldedEnds fast = weld_segment_ends(s), plain = literal_weld(s);
+        ASSERT_EQ(fast.corners.size(), plain.corners.size()) << seed;
+        EXPECT_EQ(fast.segment, plain.segment) << seed;
+        EXPECT_EQ(fast.start, plain.start) << seed;
+        EXPECT_EQ(fast.end, plain.end) << seed;
+        EXPECT_EQ(fast.weld_radius, plain.weld_radius) << seed;
+        EXPECT_LT(fast.corners.size(), 2 * s.size()) << seed << ": nothing welded";
+    }
+}
+
+// Every closed region is a polygon, whatever the letters and the drawing
+// direction; a zero-length segment does not narrow the weld tolerance.
+TEST(PlanarArrangement, RegionsBecomePolygons) {
+    struct Case {
+        const char* name;
+        Segments drawing;
+        size_t facets;
+    };
+    const Case cases[] = {
+        {"border square", square(0, 0, 10, 'B'), 1},
+        {"mountain square, counter-clockwise", square(0, 0, 10, 'M'), 1},
+        {"mountain square, clockwise", square(0, 0, 10, 'M', true), 1},
+        {"border square, zero-length segment, diagonal from 1e-6",
+         square(0, 0, 10, 'B') + Segments{{0, 0, 0, 0, 'C'}, {1e-6, 0, 10, 10, 'V'}}, 2},
+        {"only open lines", Segments{{0, 0, 10, 0, 'M'}, {10, 0, 10, 10, 'V'}}, 0},
+        {"nothing", Segments{}, 0},
+    };
+    for (const Case& c : cases) {
+        const PlanarArrangement a = arrange(c.drawing, 10);
+        EXPECT_EQ(a.facets.size(), c.facets) << c.name;
+        for (size_t f = 0; f < a.facets.size(); ++f) EXPECT_GT(area(a, f), 0) << c.name;
+    }
+}
+
+TEST(PlanarArrangement, LetterToType) {
+    const std::pair<char, int> cases[] = {{'M', edge_mountain}, {'V', edge_valley}, {'T', edge_flat},
+                                          {'C', edge_unassigned}, {'B', edge_unassigned}};
+    for (const auto& [letter, type] : cases) EXPECT_EQ(edge_type_from_letter(letter), type) << letter;
+}
+
+// Side k runs from corner k to corner k + 1: the one valley side of a
+// triangle is found between the valley segment's ends.
+TEST(PlanarArrangement, SideTypesFollowTheCorners) {
+    const Segments drawing{{0, 0, 4, 0, 'B'}, {4, 0, 0, 3, 'V'}, {0, 3, 0, 0, 'T'}};
+    const PlanarArrangement a = arrange_segments(drawing);
+    ASSERT_EQ(a.facets.size(), 1u);
+    const size_t o = point_at(a, 0, 0), x = point_at(a, 4, 0), y = point_at(a, 0, 3);
+    for (const auto& [s, type] : sides(a)) {
+        const std::set<size_t> ends{s.first, s.second};
+        const int expected = ends == std::set<size_t>{x, y}   ? edge_valley
+                             : ends == std::set<size_t>{o, y} ? edge_flat
+                                                              : edge_unassigned;
+        EXPECT_EQ(type, expected);
+    }
+    EXPECT_DOUBLE_EQ(area(a, 0), 6);
+}
+
+TEST(PlanarArrangement, PartsInsideOthersAreReported) {
+    const PlanarArrangement island = arrange(square(0, 0, 10, 'B') + square(4, 4, 2, 'M'), 10);
+    EXPECT_EQ(island.facets.size(), 2u);
+    EXPECT_EQ(island.nested_parts, 1u);
+    const PlanarArrangement apart = arrange(square(0, 0, 10, 'B') + square(20, 0, 2, 'M'), 22);
+    EXPECT_EQ(apart.facets.size(), 2u);
+    EXPECT_EQ(apart.nested_parts, 0u);
+}
+
+// A chain between two triangles bounds no region: it goes, with its corners.
+TEST(PlanarArrangement, BridgesGo) {
+    const Segments drawing{{0, 0, 1, 0, 'B'}, {1, 0, 0, 1, 'B'}, {0, 1, 0, 0, 'B'},
+                           {1, 0, 3, 0, 'M'}, {3, 0, 5, 0, 'M'},
+                           {5, 0, 6, 0, 'B'}, {6, 0, 5, 1, 'B'}, {5, 1, 5, 0, 'B'}};
+    const PlanarArrangement a = arrange_segments(drawing);
+    EXPECT_EQ(a.facets.size(), 2u);
+    EXPECT_EQ(a.points.size(), 6u);
+    for (const vector2dT& p : a.points) EXPECT_NE(p.x, 3);
+}
+
+}  // namespace
