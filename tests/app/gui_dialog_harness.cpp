@@ -1,53 +1,16 @@
 #include "tests/app/gui_dialog_harness.h"
 
 #include <gtest/gtest.h>
-#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
-#include <wx/init.h>
 #include <wx/modalhook.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 
-#include <cstdlib>
-
-namespace {
-
-class TestApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
-}  // namespace
-
-wxIMPLEMENT_APP_NO_MAIN(TestApp);
-
-// The leak checker of the sanitizer build: the toolkit's own caches live
-// until the process ends.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libgobject-2.0.so\n"
-           "leak:libgio-2.0.so\n"
-           "leak:libdbus-1.so\n"
-           "leak:libgtk-3.so\n"
-           "leak:libgdk-3.so\n"
-           "leak:libpango-1.0.so\n"
-           "leak:libpangoft2-1.0.so\n"
-           "leak:libcairo.so\n"
-           "leak:libX11.so\n";
-}
-
 namespace plm::test {
 
 namespace {
-
-void fail_on_wx_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                       const wxString& msg) {
-    ADD_FAILURE() << "wx assertion " << cond.utf8_string() << " " << msg.utf8_string() << " at "
-                  << file.utf8_string() << ":" << line << " in " << func.utf8_string();
-}
 
 // Registered before any wxTEST_DIALOG, so it is asked last: whatever no
 // expectation answered is cancelled instead of waiting for a user.
@@ -60,30 +23,6 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
-class WxEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        setenv("GDK_BACKEND", "x11", 0);
-        static int argc = 1;
-        static char name[] = "app_dialog_test";
-        static char* argv[] = {name, nullptr};
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
-        wxSetAssertHandler(fail_on_wx_assert);
-        ASSERT_TRUE(wxTheApp->CallOnInit());
-        guard_.Register();
-    }
-    void TearDown() override {
-        guard_.Unregister();
-        wxTheApp->OnExit();
-        wxEntryCleanup();
-    }
-
-private:
-    NoRealDialogs guard_;
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
-
 // Children of a dialog of one class, in creation order.
 template <class T>
 std::vector<T*> children_of(wxWindow* dialog) {
@@ -94,6 +33,18 @@ std::vector<T*> children_of(wxWindow* dialog) {
 }
 
 }  // namespace
+
+void fail_on_wx_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                       const wxString& msg) {
+    ADD_FAILURE() << "wx assertion " << cond.utf8_string() << " " << msg.utf8_string() << " at "
+                  << file.utf8_string() << ":" << line << " in " << func.utf8_string();
+}
+
+void refuse_unanswered_dialogs() {
+    static NoRealDialogs guard;
+    static const bool registered = (guard.Register(), true);
+    (void)registered;
+}
 
 int AnswerSliders::OnInvoked(wxDialog* dialog) const {
     seen_->title = dialog->GetTitle().utf8_string();

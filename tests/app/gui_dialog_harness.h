@@ -1,7 +1,7 @@
-// The GUI library started once per test program, with every wx assertion a
-// test failure and no modal dialog ever shown for real: a dialog that no
-// wxTEST_DIALOG expectation answers fails the test and is cancelled, so a
-// wrong dialog cannot hang the run. Needs a display: run under xvfb-run.
+// Dialogs answered in tests. No modal dialog is ever shown for real: a
+// dialog that no wxTEST_DIALOG expectation answers fails the test and is
+// cancelled, so a wrong dialog cannot hang the run. Needs a display: run
+// under xvfb-run (tests/app/gui_dialog_app.cpp starts a bare application).
 //
 // Expectations for the dialogs of the commands: each answers one dialog and
 // records what it saw in a Seen record that outlives the wxTEST_DIALOG scope.
@@ -16,6 +16,14 @@
 #include <vector>
 
 namespace plm::test {
+
+// An assertion handler that fails the running test.
+void fail_on_wx_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                       const wxString& msg);
+
+// From now on a dialog that no expectation answers fails the test and is
+// cancelled. Call before any wxTEST_DIALOG; calling again does nothing.
+void refuse_unanswered_dialogs();
 
 // What an expectation found in its dialog.
 struct Seen {
