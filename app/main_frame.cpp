@@ -10,6 +10,7 @@
 #include "app/workspace.h"
 #include "files/dxf_import.h"
 #include "files/fold_reader.h"
+#include "files/obj_reader.h"
 #include "model/mesh_builder.h"
 
 namespace plm {
@@ -50,9 +51,11 @@ bool MainFrame::load_file(const std::string& path) {
     // The reader fills the new model in place; it stays at the end of the list.
     Model& loaded = ws.polyhedra.emplace_back();
     const auto added = std::prev(ws.polyhedra.end());
+    // The weld question for OBJ files comes with the file commands.
     LoadResult r;
     if (ext == "fold") r = load_fold(loaded, path);
     else if (ext == "dxf") r = load_dxf(loaded, path);
+    else if (ext == "obj") r = load_obj(loaded, path);
     const bool ok = r.ok;
     if (ok) {
         ws.push_snapshot();  // keeps the previous model in the history; nothing without one

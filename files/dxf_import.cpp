@@ -8,6 +8,7 @@
 
 #include "core/messages.h"
 #include "files/planar_arrangement.h"
+#include "model/consistency.h"
 #include "model/geometry.h"
 #include "model/mesh_builder.h"
 
@@ -49,14 +50,29 @@ LoadResult generate_manifold(Model& m, const DxfReader& reader) {
         MeshBuilder builder(*scratch);
         for (size_t i = 0; i < a.points.size(); ++i)
             builder.add_vertex({a.points[i].x, a.points[i].y, 0})->weld_radius = a.weld_radius[i];
-        for (size_t f = 0; f < a.facets.size(); ++f)
-            if (!builder.add_face(a.facets[f], a.side_types[f])) {
+        for (size_t f = 0; f < a.facets.size(); ++f) {
+            // A facet left out (no area) is no refusal: only an error is.
+            builder.add_face(a.facets[f], a.side_types[f]);
+            if (!builder.error().empty()) {
                 refuse(r, builder.error());
                 r.notes.clear();
                 return r;
             }
-        if (!builder.repair()) note(r, "The repaired mesh fails its consistency checks; it will not be solved.");
-        builder.reset();
+        }
+        // The builder printed these already.
+        r.notes.insert(r.notes.end(), builder.notes().begin(), builder.notes().end());
+        // Never hand over a mesh that fails its checks: the next edit or step
+        // on it could read what is not there.
+        bool sound = builder.repair();
+        if (sound) {
+            builder.reset();
+            sound = check_consistency(*scratch);
+        }
+        if (!sound) {
+            refuse(r, unsound_mesh);
+            r.notes.clear();
+            return r;
+        }
         move_built_model(m, *scratch);
         r.ok = true;
     } catch (const std::bad_alloc&) {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/messages.h"
+#include "files/file_bytes.h"
 #include "files/number_text.h"
 
 namespace plm {
@@ -188,15 +188,7 @@ std::string dxf_text(Model& m, bool write_tri, bool write_faces) {
 bool save_dxf(Model& m, const std::string& path, bool write_tri, bool write_faces) {
     // The whole text is made before the file is touched.
     const std::string text = dxf_text(m, write_tri, write_faces);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f != nullptr;
-    if (f) {
-        ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        ok = std::fflush(f) == 0 && ok;
-        ok = std::fclose(f) == 0 && ok;
-    }
-    if (!ok) message("could not write file %s\n", path.c_str());
-    return ok;
+    return write_file_bytes(path, text);
 }
 
 }  // namespace plm

@@ -21,6 +21,7 @@
 
 #include "core/constants.h"
 #include "core/messages.h"
+#include "model/consistency.h"
 #include "model/mesh_builder.h"
 #include "model/model.h"
 #include "model/numbering.h"
@@ -361,14 +362,22 @@ bool read_body(Model& m, const json& root, LoadResult& r) {
             }
             corners.push_back(static_cast<size_t>(k));
         }
-        if (!builder.add_face(corners)) {
+        builder.add_face(corners);
+        if (!builder.error().empty()) {
             refuse(r, builder.error());
             return false;
         }
     }
+    // The builder printed these already.
+    r.notes.insert(r.notes.end(), builder.notes().begin(), builder.notes().end());
     message("%zu faces loaded\n", m.facelist.size());
 
-    if (!builder.repair()) note(r, "The repaired mesh fails its consistency checks; it will not be solved.");
+    // Never hand over a mesh that fails its checks: the next edit or step on
+    // it could read what is not there.
+    if (!builder.repair()) {
+        refuse(r, unsound_mesh);
+        return false;
+    }
 
     message("model verified. assigning edge properties.\n");
     EdgeProgress progress;
@@ -385,6 +394,10 @@ bool read_body(Model& m, const json& root, LoadResult& r) {
     }
     if (part == EdgePart::refused) return false;
     builder.reset();
+    if (!check_consistency(m)) {
+        refuse(r, unsound_mesh);
+        return false;
+    }
     return true;
 }
 

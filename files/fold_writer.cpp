@@ -3,11 +3,9 @@
 #include "files/fold_writer.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <list>
 #include <optional>
-#include <queue>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -18,6 +16,8 @@
 
 #include "core/constants.h"
 #include "core/messages.h"
+#include "files/file_bytes.h"
+#include "files/flat_regions.h"
 #include "files/json_text.h"
 #include "model/model.h"
 
@@ -37,16 +37,6 @@ const char* assignment_of(const Edge& e) {
         case edge_flat: return "F";
         default: return "U";
     }
-}
-
-// The closed loop of e along next, or empty when it is broken.
-std::vector<const Edge*> closed_loop(const Edge* e, size_t limit) {
-    std::vector<const Edge*> loop;
-    for (const Edge* c = e; c != nullptr && loop.size() <= limit; c = c->next) {
-        loop.push_back(c);
-        if (c->next == e) return loop;
-    }
-    return {};
 }
 
 class FoldWriter {
@@ -111,91 +101,16 @@ private:
         return faces;
     }
 
-    static bool internal(const Edge* e) {
-        return e->type == edge_flat && e->face && e->pair && e->pair->face;
-    }
-
-    // Regions of facets joined across flat edges, each written once as its
-    // outline. A region with no outline or several (a hole), or whose outline
-    // passes a vertex twice, has no single polygon: its facets are written as
-    // they are, with the flat edges between them.
+    // Each region of facets joined across flat edges once, as its outline,
+    // or as its facets (with the flat edges between them) when it has none.
     ojson merged_facets() {
-        std::vector<std::vector<const Face*>> regions;
-        for (const Face& f : m_.facelist) {
-            if (region_of_.count(&f)) continue;
-            const size_t r = regions.size();
-            regions.emplace_back();
-            std::queue<const Face*> todo;
-            region_of_.emplace(&f, r);
-            todo.push(&f);
-            while (!todo.empty()) {
-                const Face* g = todo.front();
-                todo.pop();
-                regions[r].push_back(g);
-                for (const Edge* h : closed_loop(g->edge, limit_)) {
-                    if (internal(h) && region_of_.emplace(h->pair->face, r).second)
-                        todo.push(h->pair->face);
-                }
-            }
-        }
-
+        regions_.emplace(m_);
         ojson faces = ojson::array();
-        as_triangles_.assign(regions.size(), false);
-        for (size_t r = 0; r < regions.size(); ++r) {
-            const auto outlines = outline_loops(regions[r]);
-            if (outlines && outlines->size() == 1 && simple((*outlines)[0]) &&
-                append_loop(faces, (*outlines)[0]))
-                continue;
-            as_triangles_[r] = true;
-            for (const Face* g : regions[r]) append_loop(faces, closed_loop(g->edge, limit_));
-        }
+        for (const auto& loop : regions_->loops()) append_loop(faces, loop);
         return faces;
     }
 
-    std::optional<std::vector<std::vector<const Edge*>>> outline_loops(
-        const std::vector<const Face*>& region) const {
-        std::vector<std::vector<const Edge*>> loops;
-        std::unordered_set<const Edge*> seen;
-        for (const Face* g : region) {
-            const auto sides = closed_loop(g->edge, limit_);
-            if (sides.empty()) return std::nullopt;
-            for (const Edge* start : sides) {
-                if (internal(start) || seen.count(start)) continue;
-                std::vector<const Edge*> loop;
-                const Edge* c = start;
-                bool closed = false;
-                while (loop.size() <= limit_ && seen.insert(c).second) {
-                    loop.push_back(c);
-                    // Across flat edges to the next outline side.
-                    const Edge* n = c->next;
-                    for (size_t turns = 0; n && internal(n) && turns <= limit_; ++turns)
-                        n = n->pair->next;
-                    if (!n || internal(n)) break;
-                    if (n == start) {
-                        closed = true;
-                        break;
-                    }
-                    c = n;
-                }
-                if (!closed) return std::nullopt;
-                loops.push_back(std::move(loop));
-            }
-        }
-        return loops;
-    }
-
-    static bool simple(const std::vector<const Edge*>& loop) {
-        std::unordered_set<const Vert*> heads;
-        for (const Edge* e : loop)
-            if (!heads.insert(e->vert).second) return false;
-        return loop.size() >= 3;
-    }
-
-    bool in_triangle_region(const Face* f) const {
-        if (!f) return false;
-        const auto it = region_of_.find(f);
-        return it != region_of_.end() && as_triangles_[it->second];
-    }
+    bool in_triangle_region(const Face* f) const { return regions_ && regions_->written_as_facets(f); }
 
     // One half per edge: the one whose head comes first in the file, as the
     // numbering's primary half does when the ids are current.
@@ -298,8 +213,7 @@ private:
     const size_t limit_;
     std::unordered_map<const Vert*, uint64_t> vert_index_;
     std::unordered_map<const Edge*, uint64_t> edge_index_;
-    std::unordered_map<const Face*, size_t> region_of_;
-    std::vector<bool> as_triangles_;
+    std::optional<FlatRegions> regions_;
     size_t skipped_members_ = 0;
     size_t skipped_stitches_ = 0;
 };
@@ -319,15 +233,7 @@ bool save_fold(const Model& m, const std::string& path, bool write_tri) {
         message("could not write file %s: %s\n", path.c_str(), e.what());
         return false;
     }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f != nullptr;
-    if (f) {
-        ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        ok = std::fflush(f) == 0 && ok;
-        ok = std::fclose(f) == 0 && ok;
-    }
-    if (!ok) message("could not write file %s\n", path.c_str());
-    return ok;
+    return write_file_bytes(path, text);
 }
 
 }  // namespace plm

@@ -17,7 +17,7 @@ struct LoadResult {
     std::string reason;
     // Taken, but not all as written: the console lines about what was left
     // out or assumed (a missing unit, edge data that could not be applied, a
-    // mesh that fails its checks).
+    // facet left out or split).
     std::vector<std::string> notes;
     // The edge data keys that were not applied, in the order they are read;
     // the first carries " (partly)" when some of its entries were.
@@ -25,6 +25,10 @@ struct LoadResult {
 
     explicit operator bool() const { return ok; }
 };
+
+// Why a reader refuses a mesh that fails its checks after the repair: the
+// next edit or solver step on it could read what is not there.
+inline constexpr const char* unsound_mesh = "The repaired mesh fails its consistency checks.";
 
 // A line that refuses the load: printed, and added to the reason.
 inline void refuse(LoadResult& r, const std::string& line) {

@@ -93,9 +93,51 @@ double parse_leading_double(std::string_view text) {
     return negative ? -value : value;
 }
 
+std::optional<int64_t> parse_int_token(std::string_view token) {
+    std::string_view t = token;
+    // One sign: from_chars takes "-" but not "+".
+    if (!t.empty() && t[0] == '+') {
+        t.remove_prefix(1);
+        if (!t.empty() && t[0] == '-') return std::nullopt;
+    }
+    if (t.empty() || t[0] == '+') return std::nullopt;
+    int64_t value = 0;
+    const auto res = std::from_chars(t.data(), t.data() + t.size(), value, 10);
+    if (res.ec != std::errc() || res.ptr != t.data() + t.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<double> parse_number_token(std::string_view token) {
+    std::string_view t = token;
+    // One sign: from_chars takes "-" but not "+".
+    if (!t.empty() && t[0] == '+') {
+        t.remove_prefix(1);
+        if (!t.empty() && t[0] == '-') return std::nullopt;
+    }
+    if (t.empty() || t[0] == '+') return std::nullopt;
+    double value = 0;
+    const auto res = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::general);
+    if (res.ptr != t.data() + t.size()) return std::nullopt;
+    if (res.ec == std::errc::result_out_of_range) {
+        // Too small to tell from zero is zero, as strtod gives; too large is no number.
+        if (order_of_magnitude(t[0] == '-' ? t.substr(1) : t) > 0) return std::nullopt;
+        return t[0] == '-' ? -0.0 : 0.0;
+    }
+    if (res.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
 std::string format_double_g(double value, int digits) {
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
+    if (res.ec != std::errc()) return "0";
+    return std::string(buf, res.ptr);
+}
+
+std::string format_double_fixed(double value, int decimals) {
+    // 309 integer digits, the point, the sign and 100 decimals fit.
+    char buf[448];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
     if (res.ec != std::errc()) return "0";
     return std::string(buf, res.ptr);
 }

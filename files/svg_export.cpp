@@ -14,6 +14,7 @@
 #include "core/assert.h"
 #include "core/messages.h"
 #include "files/facet_depth_order.h"
+#include "files/file_bytes.h"
 #include "model/halfedge_walk.h"
 
 namespace plm {
@@ -277,16 +278,7 @@ std::string svg_document(const Model& model, const SvgCamera& camera, const SvgS
 
 bool write_svg(const Model& model, const std::string& path, const SvgCamera& camera,
                const SvgStyle& style) {
-    const std::string text = svg_document(model, camera, style);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f != nullptr;
-    if (f) {
-        ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        ok = std::fflush(f) == 0 && ok;
-        ok = std::fclose(f) == 0 && ok;
-    }
-    if (!ok) message("could not write file %s\n", path.c_str());
-    return ok;
+    return write_file_bytes(path, svg_document(model, camera, style));
 }
 
 }  // namespace plm

@@ -1,7 +1,8 @@
 // libFuzzer target for the DXF reader: any bytes give segments with finite
 // coordinates, never a crash, a hang or a read out of bounds. The segments are
 // then split and arranged into a model, which is either refused with the
-// model left empty or built; a built model is written and the text read again.
+// model left empty or built sound (consistent, every pointer its own); a built
+// model is written and the text read again.
 //
 // PLM_FUZZ_ASSERT_ABORT=1 turns every failed assertion into a crash, to hunt
 // for internal invariants that bad input can break.
@@ -16,7 +17,7 @@
 #include "files/dxf_import.h"
 #include "files/dxf_reader.h"
 #include "files/dxf_writer.h"
-#include "model/consistency.h"
+#include "fuzz/sound_model.h"
 #include "model/model.h"
 
 namespace {
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!m.vertlist.empty() || !m.edgelist.empty() || !m.facelist.empty()) std::abort();
         return 0;
     }
-    plm::check_consistency(m);
+    plm::fuzz::require_sound(m, "drawing");
     for (bool write_tri : {true, false}) {
         plm::DxfReader back;
         back.read_dxf_text(plm::dxf_text(m, write_tri, true));

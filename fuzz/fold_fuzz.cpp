@@ -1,7 +1,8 @@
 // libFuzzer target for the FOLD reader: any bytes give a result, never a
 // crash, a hang or a read out of bounds, and a refusal always says why. A
-// file that loads is also written in both modes and read back, which must
-// succeed whenever it has facets.
+// file that loads must give a sound model (consistent, every pointer its
+// own), as the tests demand of every edit; it is also written in both modes
+// and read back, which must succeed, soundly, whenever it has facets.
 //
 // PLM_FUZZ_ASSERT_ABORT=1 turns every failed assertion into a crash, to hunt
 // for internal invariants that bad input can break.
@@ -13,10 +14,11 @@
 #include "core/assert.h"
 #include "files/fold_reader.h"
 #include "files/fold_writer.h"
-#include "model/consistency.h"
+#include "fuzz/sound_model.h"
 #include "model/model.h"
 
 using namespace plm;
+using plm::fuzz::require_sound;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The reader's console lines would drown libFuzzer's own (on stderr).
@@ -41,11 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!m.vertlist.empty() || !m.edgelist.empty() || !m.facelist.empty()) std::abort();
         return 0;
     }
-    check_consistency(m);
+    require_sound(m, "input");
     for (bool write_tri : {true, false}) {
         const std::string text = fold_text(m, write_tri);
         plm::Model back;
-        if (!load_fold_text(back, text).ok && !m.facelist.empty()) std::abort();
+        if (load_fold_text(back, text).ok)
+            require_sound(back, "written and read back");
+        else if (!m.facelist.empty())
+            std::abort();
     }
     return 0;
 }

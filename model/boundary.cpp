@@ -39,4 +39,39 @@ void mark_boundary(Model& m) {
     }
 }
 
+Edge* boundary_successor(Edge* b, size_t& budget) {
+    if (b == nullptr || b->face != nullptr) return nullptr;
+    Edge* o = b->pair;
+    while (o != nullptr && o->face != nullptr) {
+        if (budget == 0 || o->prev == nullptr) return nullptr;
+        --budget;
+        o = o->prev->pair;
+    }
+    return o;
+}
+
+void link_boundary_fans(Model& m, Vert* v) {
+    if (v == nullptr) return;
+    size_t budget = m.edgelist.size();
+    for (Edge* o : v->edge) {
+        Edge* b = o ? o->pair : nullptr;
+        if (b == nullptr || b->face != nullptr) continue;
+        Edge* n = boundary_successor(b, budget);
+        if (n == nullptr) continue;
+        b->next = n;
+        n->prev = b;
+    }
+}
+
+bool boundary_fans_linked(Model& m, Vert* v) {
+    if (v == nullptr) return false;
+    size_t budget = m.edgelist.size();
+    for (Edge* o : v->edge) {
+        Edge* b = o ? o->pair : nullptr;
+        if (b == nullptr) return false;
+        if (b->face == nullptr && boundary_successor(b, budget) != b->next) return false;
+    }
+    return true;
+}
+
 }  // namespace plm

@@ -1,5 +1,7 @@
-// Boundary marks and the perimeter loops of a model.
+// Boundary marks, perimeter loops and the links of the boundary loops.
 #pragma once
+
+#include <cstddef>
 
 #include "model/model.h"
 
@@ -7,5 +9,20 @@ namespace plm {
 
 void build_perimeter_loops(Model& m);
 void mark_boundary(Model& m);
+
+// The facet-less half-edge that must follow b (facet-less, ending at v) in
+// its boundary loop: turning around v from b's pair across the facets of one
+// fan, the first facet-less half that leaves v. At a pinched vertex (several
+// fans meeting at one point) this keeps every loop on its own fan. Each step
+// uses one unit of `budget`; null when a link is missing or the budget runs
+// out (a broken mesh).
+Edge* boundary_successor(Edge* b, size_t& budget);
+
+// Links next/prev of every facet-less half-edge ending at v to its
+// boundary_successor. Edits that open, close or merge fans at v call it.
+void link_boundary_fans(Model& m, Vert* v);
+// Whether every facet-less half-edge ending at v is followed by its
+// boundary_successor.
+bool boundary_fans_linked(Model& m, Vert* v);
 
 }  // namespace plm

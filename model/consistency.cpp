@@ -5,6 +5,7 @@
 // next fan walk over it could crash or spin.
 #include "model/consistency.h"
 
+#include <cstddef>
 #include <iterator>
 
 #include "core/assert.h"
@@ -46,37 +47,101 @@ bool check_edges(Model& m) {
             !PLM_ASSERT_MSG(edge->type == edge->pair->type, "edge->type == edge->pair->type"))
             ok = false;
     }
+    // The walks below follow the links just checked.
+    if (!ok) return false;
+    for (const Edge& e : m.edgelist) {
+        const Edge* edge = &e;
+        if (!PLM_ASSERT_MSG(edge->vert != edge->pair->vert, "edge->vert != edge->pair->vert")) ok = false;
+        if (!PLM_ASSERT_MSG(edge->face != nullptr || edge->pair->face != nullptr,
+                            "edge->face != nullptr || edge->pair->face != nullptr"))
+            ok = false;
+    }
+    // Each walk stays inside one fan sector of a vertex, and each sector is
+    // walked once: the whole pass is linear in the number of half-edges.
+    size_t budget = m.edgelist.size();
+    for (Edge& e : m.edgelist) {
+        if (e.face) continue;
+        if (!PLM_ASSERT_MSG(boundary_successor(&e, budget) == e.next, "edge->next follows the fan of edge->vert"))
+            ok = false;
+    }
     return ok;
 }
 
 bool check_verts(Model& m) {
     bool ok = true;
+    // Every half-edge is marked, and each outgoing entry takes its mark away:
+    // an entry found unmarked is listed twice, a mark left over is a
+    // half-edge that its tail does not list.
+    for (Edge& e : m.edgelist) e.flag = true;
     for (const Vert& v : m.vertlist) {
         const Vert* vert = &v;
         if (!PLM_ASSERT_MSG(vert->edge.size() > 0, "vert->edge.size() > 0")) ok = false;
-        for (const Edge* edge : vert->edge) {
+        for (Edge* edge : vert->edge) {
             if (!PLM_ASSERT_MSG(edge != nullptr, "edge != nullptr")) {
                 ok = false;
-            } else if (!PLM_ASSERT_MSG(edge->pair != nullptr, "edge->pair != nullptr")) {
+                continue;
+            }
+            if (!PLM_ASSERT_MSG(edge->flag, "each half-edge listed once by its tail")) ok = false;
+            edge->flag = false;
+            if (!PLM_ASSERT_MSG(edge->pair != nullptr, "edge->pair != nullptr")) {
                 ok = false;
             } else if (!PLM_ASSERT_MSG(vert == edge->pair->vert, "vert == edge->pair->vert")) {
                 ok = false;
             }
         }
     }
+    for (Edge& e : m.edgelist) {
+        if (!PLM_ASSERT_MSG(!e.flag, "each half-edge listed by its tail")) ok = false;
+        e.flag = false;
+    }
+    // Reference vertices are no mesh corners.
+    for (const Vert& v : m.refvertlist)
+        if (!PLM_ASSERT_MSG(v.edge.empty(), "refvert->edge.empty()")) ok = false;
     return ok;
 }
 
 bool check_faces(Model& m) {
     bool ok = true;
+    // Loops of distinct facets are disjoint, so when their sides add up to
+    // the half-edges that name a facet, every such half-edge is on its own
+    // facet's loop. The budget ends a walk that does not close.
+    size_t budget = m.edgelist.size();
+    size_t sides = 0;
     for (const Face& f : m.facelist) {
         const Face* face = &f;
         if (!PLM_ASSERT_MSG(face->edge != nullptr, "face->edge != nullptr")) {
             ok = false;
-        } else if (!PLM_ASSERT_MSG(face->edge->face == face, "face->edge->face == face")) {
+            continue;
+        }
+        if (!PLM_ASSERT_MSG(face->edge->face == face, "face->edge->face == face")) {
+            ok = false;
+            continue;
+        }
+        size_t n = 0;
+        bool closed = false;
+        const Edge* h = face->edge;
+        while (h != nullptr && h->face == face && budget > 0) {
+            --budget;
+            ++n;
+            h = h->next;
+            if (h == face->edge) {
+                closed = true;
+                break;
+            }
+        }
+        if (!PLM_ASSERT_MSG(closed, "face loop closes through sides naming the face")) {
+            ok = false;
+            // A walk that used up the budget leaves none for the others.
+            if (budget == 0) return false;
+        } else if (!PLM_ASSERT_MSG(n >= 3, "face loop has three sides or more")) {
             ok = false;
         }
+        sides += n;
     }
+    size_t faced = 0;
+    for (const Edge& e : m.edgelist)
+        if (e.face) ++faced;
+    if (ok && !PLM_ASSERT_MSG(faced == sides, "each facet half-edge on its facet's loop")) ok = false;
     return ok;
 }
 

@@ -8,6 +8,8 @@ namespace plm {
 
 bool check_consistency(Model& m);
 bool check_faces(Model& m);
+// Marks half-edges with their `flag` and clears every flag when done: no
+// caller may hold flags across it.
 bool check_verts(Model& m);
 bool check_edges(Model& m);
 

@@ -115,18 +115,6 @@ void drop_spikes(std::list<Edge*>& path) {
     }
 }
 
-// The facet-less half-edge that follows x (facet-less, arriving at its head)
-// in its boundary loop: turn from x.pair back across faced edges.
-Edge* boundary_successor(Edge* x, std::size_t bound) {
-    Edge* o = x->pair;
-    for (std::size_t i = 0; i < bound && o != nullptr && o->prev != nullptr && o->prev->pair != nullptr;
-         ++i) {
-        if (o->prev->pair->face == nullptr) return o->prev->pair;
-        o = o->prev->pair;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 void mark_cutpath(Model& m) {
@@ -525,16 +513,7 @@ void cut_along_path(Model& m) {
     }
 
     // Close the boundary loops through the new facet-less halves.
-    for (Vert* v : relink) {
-        for (Edge* o : v->edge) {
-            Edge* x = o->pair;
-            if (x == nullptr || x->face != nullptr) continue;
-            Edge* y = boundary_successor(x, bound);
-            if (!PLM_ASSERT(y != nullptr)) continue;
-            x->next = y;
-            y->prev = x;
-        }
-    }
+    for (Vert* v : relink) link_boundary_fans(m, v);
 
     Model::Removal bare;
     for (Vert& v : m.vertlist) {

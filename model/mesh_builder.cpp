@@ -22,6 +22,7 @@
 #include "core/messages.h"
 #include "model/boundary.h"
 #include "model/consistency.h"
+#include "model/corner_loops.h"
 #include "model/geometry.h"
 #include "model/model.h"
 #include "model/numbering.h"
@@ -410,7 +411,30 @@ Face* MeshBuilder::add_face(const std::vector<size_t>& corners, const std::vecto
         }
     }
     error_.clear();
+    const size_t index = facets_given_++;
 
+    const CornerLoops loops = corner_loops(corners);
+    zero_sides_ += loops.zero_sides;
+    if (loops.loops.empty()) {
+        note("Face " + std::to_string(index) + " encloses no area: left out.");
+        return nullptr;
+    }
+    if (loops.split) {
+        const size_t k = loops.loops.size();
+        note("Face " + std::to_string(index) + " passes a corner twice: taken as " + std::to_string(k) +
+             (k == 1 ? " face." : " faces."));
+    }
+    Face* first = nullptr;
+    for (const CornerLoop& loop : loops.loops) {
+        Face* f = link_facet(loop.corners, loop.sides, side_types);
+        if (!first) first = f;
+    }
+    return first;
+}
+
+Face* MeshBuilder::link_facet(const std::vector<size_t>& corners, const std::vector<size_t>& sides,
+                              const std::vector<int>& side_types) {
+    const size_t n = corners.size();
     Face& face = m_.facelist.emplace_back();
     std::vector<Edge*> loop(n);
     for (size_t k = 0; k < n; ++k) loop[k] = &m_.edgelist.emplace_back();
@@ -421,15 +445,21 @@ Face* MeshBuilder::add_face(const std::vector<size_t>& corners, const std::vecto
         h->vert = verts_[corners[(k + 1) % n]];
         h->next = after;
         after->prev = h;
-        if (!side_types.empty()) h->type = side_types[k];
+        if (!side_types.empty()) h->type = side_types[sides[k]];
         verts_[corners[k]]->edge.push_back(h);
     }
     face.edge = loop.front();
     return &face;
 }
 
+void MeshBuilder::note(const std::string& line) {
+    message("%s\n", line.c_str());
+    notes_.push_back(line);
+}
+
 bool MeshBuilder::repair() {
-    const uint64_t deleted = delete_degenerate_edges(m_);
+    const uint64_t deleted = zero_sides_ + delete_degenerate_edges(m_);
+    zero_sides_ = 0;
     if (deleted) message("deleted %zu degenerate edges\n", static_cast<size_t>(deleted));
     const uint64_t connected = connect_pairs(m_);
     if (connected) message("connected %zu edges\n", static_cast<size_t>(connected));
@@ -474,7 +504,8 @@ bool build_polygon_mesh(Model& m, const PolygonMesh& mesh, std::string* reason) 
     static const std::vector<int> no_types;
     for (size_t i = 0; i < mesh.faces.size(); ++i) {
         const auto& types = i < mesh.side_types.size() ? mesh.side_types[i] : no_types;
-        if (!b.add_face(mesh.faces[i], types)) {
+        b.add_face(mesh.faces[i], types);
+        if (!b.error().empty()) {
             if (reason) *reason = "facet " + std::to_string(i) + ": " + b.error();
             return false;
         }

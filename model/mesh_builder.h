@@ -4,8 +4,10 @@
 //     auto scratch = make_scratch_model(target);    // readers build apart
 //     MeshBuilder b(*scratch);
 //     for (const auto& p : points) b.add_vertex(p); // vertex i: the i-th call
-//     for (const auto& f : facets)
-//         if (!b.add_face(f.corners, f.types)) return refuse(b.error());
+//     for (const auto& f : facets) {
+//         b.add_face(f.corners, f.types);
+//         if (!b.error().empty()) return refuse(b.error());
+//     }
 //     b.repair();                                   // twins, border, checks
 //     ... edge data, found through b.vertex(i) ...
 //     b.reset();                                    // triangles, numbering, rest state
@@ -13,10 +15,12 @@
 //
 // Generators with plain polygons call build_polygon_mesh, which does it all.
 //
-// add_face only links the facet's own loop; repair() turns the loose loops
-// into a valid mesh, whatever the polygons were:
-//  - a side from a vertex to itself is dropped (a facet of one vertex goes);
-//    a facet of two vertices stays, in no vertex's outgoing list;
+// add_face links the facet's own loop, first made into loops a mesh can hold
+// (model/corner_loops.h): a side from a vertex to itself is dropped, a corner
+// list that passes a corner twice is split there, and what encloses no area
+// (a facet of fewer than three corners, a slit) is left out. A facet split or
+// left out is named on the console and in notes(). repair() turns the loose
+// loops into a valid mesh:
 //  - sides running opposite ways between two vertices become twins (the first
 //    free one; a third facet on an edge stays unpaired); both take the side
 //    type the earlier facet gave (or the later one's when the earlier gave
@@ -33,9 +37,12 @@
 // flat-foldability targets, rest lengths and corner cotangents, bounding
 // boxes, perimeter loops, UV defaults and the crease-pattern layout.
 //
-// Console: repair() prints "deleted %zu degenerate edges", "connected %zu
-// edges" and "deleted %zu independent vert " when their counts are not zero,
-// then "closed the boundary".
+// Console: add_face prints "Face %zu encloses no area: left out." and "Face
+// %zu passes a corner twice: taken as %zu faces." (facets counted from 0 in
+// the order given); repair() prints "deleted %zu degenerate edges" (the sides
+// of no length add_face dropped), "connected %zu edges" and "deleted %zu
+// independent vert " when their counts are not zero, then "closed the
+// boundary".
 #pragma once
 
 #include <cstdint>
@@ -66,10 +73,14 @@ public:
     // facet's edge is side 0. `side_types` is empty or holds one crease type
     // (EdgeType) per side. Refused, with nothing added and error() saying
     // why, for fewer than two corners, a corner that names no vertex, or side
-    // types that do not fit.
+    // types that do not fit. A list that is no simple loop is split or left
+    // out (see above): the result is the first facet made, null when none
+    // was, with error() empty.
     Face* add_face(const std::vector<size_t>& corners, const std::vector<int>& side_types = {});
-    // Why the last add_face refused its facet.
+    // Why the last add_face refused its facet; empty when it took it.
     const std::string& error() const { return error_; }
+    // The console lines about facets split or left out, in order.
+    const std::vector<std::string>& notes() const { return notes_; }
 
     // The loose facets into a valid mesh (see above). False when a
     // consistency check failed; the mesh is kept either way.
@@ -78,9 +89,17 @@ public:
     void reset();
 
 private:
+    // One facet over a simple loop of corners; sides[k] picks the type of side k.
+    Face* link_facet(const std::vector<size_t>& corners, const std::vector<size_t>& sides,
+                     const std::vector<int>& side_types);
+    void note(const std::string& line);
+
     Model& m_;
     std::vector<Vert*> verts_;
     std::string error_;
+    std::vector<std::string> notes_;
+    size_t facets_given_ = 0;  // add_face calls that were not refused
+    size_t zero_sides_ = 0;    // sides of no length left out by add_face
 };
 
 // A model to build into apart from `target`, with its switches and edge
@@ -101,6 +120,7 @@ struct PolygonMesh {
 
 // Builds `mesh` into m (empty). False, with error text in *reason when given,
 // when a facet is refused (m then holds a partial mesh) or a check fails.
+// Facets split or left out (see add_face) are no failure.
 bool build_polygon_mesh(Model& m, const PolygonMesh& mesh, std::string* reason = nullptr);
 
 // ---- the stages of repair() and reset(), in their order ----

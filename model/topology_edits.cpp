@@ -120,6 +120,11 @@ bool cut_edge(Model& m, Edge* e) {
     Edge* e2 = e->pair;
     // A boundary edge is already open; re-pairing it would tear the loops.
     if (!e->face || !e2->face) return false;
+    // The slit is spliced into the loops at its ends by turning through the
+    // fans; loops that jump between fans there would be torn.
+    if (!PLM_ASSERT_MSG(boundary_fans_linked(m, e->vert) && boundary_fans_linked(m, e2->vert),
+                        "boundary loops follow the fans at the cut's ends"))
+        return false;
     check_consistency(m);
 
     Vert* head = e->vert;
@@ -173,6 +178,8 @@ void delete_face(Model& m, Face* f) {
     Model::Removal gone;
     gone.faces.push_back(f);
     std::unordered_set<Vert*> gone_verts;
+    std::vector<Vert*> corners;
+    for (Edge* h : loop) corners.push_back(h->vert);
     for (Edge* d : dangling) {
         Edge* p = d->pair;
         if (!PLM_ASSERT_MSG(d->face == nullptr && p->face == nullptr,
@@ -201,6 +208,12 @@ void delete_face(Model& m, Face* f) {
         gone.edges.push_back(p);
         message("dangling edges removed\n");
     }
+    // The opened sides join the boundary loops. At a corner where the hole
+    // meets another stretch of boundary (a pinched vertex) the loops must be
+    // relinked so that each keeps to one fan, as cut_edge and the fan walks
+    // expect.
+    for (Vert* v : corners)
+        if (!gone_verts.count(v)) link_boundary_fans(m, v);
     m.remove_elements(gone);
 
     if (m.vertlist.empty()) {
@@ -251,7 +264,11 @@ Face* add_face(Model& m, const std::vector<Vert*>& verts, const std::vector<int>
 
 // ---------------------------------------------------------------------------
 
-bool flip_edge(Model& m, Edge* e) {
+namespace {
+
+// flip_edge without the conditions: the reset after a load flips while other
+// facets are still polygons, over which no condition row may be built.
+bool flip_diagonal(Model& m, Edge* e) {
     if (e == nullptr || e->pair == nullptr) return false;
     if (roots_incomplete(m.roots)) count_parts(m);
     Edge* a = e->pair;
@@ -310,6 +327,13 @@ bool flip_edge(Model& m, Edge* e) {
     topology_changed(m);
     e->rest_length = e->length;
     a->rest_length = a->length;
+    return true;
+}
+
+}  // namespace
+
+bool flip_edge(Model& m, Edge* e) {
+    if (!flip_diagonal(m, e)) return false;
     set_constraints(m);
     return true;
 }
@@ -491,6 +515,9 @@ bool collapse_edge(Model& m, Edge* e) {
         o->prev->vert = K;
         o->pair->vert = K;
     }
+    // Merging two boundary vertices makes one pinched vertex: its boundary
+    // loops now turn through the merged fans.
+    link_boundary_fans(m, K);
     print_counts();
 
     Model::Removal gone;
@@ -607,7 +634,7 @@ bool flip_folded_diagonals(Model& m, Edge* start, std::unordered_set<const Face*
             const bool untried = !tried.count(o) && !(o->pair && tried.count(o->pair));
             if (std::fabs(o->fold_angle) > pi / 2 && untried) {
                 tried.insert(o);
-                if (flip_edge(m, o)) {
+                if (flip_diagonal(m, o)) {
                     flipped = true;
                     message("flip:e%d\t", o->id);
                 }

@@ -36,7 +36,10 @@ bool collapse_edge(Model& m, Edge* e);
 Edge* split_face(Model& m, Edge* e0, Edge* e1);
 
 // Flips flat diagonals folded beyond a right angle, spreading from start
-// across flat edges; each edge is flipped at most once per call.
+// across flat edges; each edge is flipped at most once per call. Unlike
+// flip_edge it leaves the conditions alone: it runs while a loaded model is
+// being triangulated, and the caller rebuilds them once it is done (the
+// solver does so by itself when the topology revision moved).
 void flip_folded_diagonals(Model& m, Edge* start);
 // The same spread; `reached`, when given, receives every facet it entered.
 // Returns whether a diagonal was flipped.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds Release and runs the linear-algebra, solver, facet depth order and DXF import benchmarks.
+# Builds Release and runs the linear-algebra, solver, facet depth order, DXF import and OBJ benchmarks.
 #   scripts/bench.sh [build folder] [Google Benchmark options...]
 # PLM_BENCH_THREADS=1,2,4,8 chooses the thread counts (default: 1 and all).
 set -euo pipefail
@@ -8,7 +8,7 @@ dir="${1:-build-bench}"
 [ $# -gt 0 ] && shift
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DPLM_BUILD_GUI=OFF -DPLM_BUILD_TESTS=OFF \
   -DPLM_BUILD_BENCH=ON >/dev/null
-cmake --build "$dir" --target bench_linalg bench_solver bench_depth_order bench_dxf -j "$(nproc)"
+cmake --build "$dir" --target bench_linalg bench_solver bench_depth_order bench_dxf bench_obj -j "$(nproc)"
 # Threads that sleep at once when idle: spinning OpenMP threads make every run
 # on a busy machine many times slower. Set OMP_WAIT_POLICY to override.
 export OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-passive}"
@@ -24,3 +24,5 @@ export OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-passive}"
 "$dir/bench/bench_depth_order" --benchmark_repetitions=2 --benchmark_report_aggregates_only=true
 # Splitting and arranging grids of k x k crossing lines, up to k = 100.
 "$dir/bench/bench_dxf" --benchmark_repetitions=2 --benchmark_report_aggregates_only=true
+# OBJ writing and reading of Miura-ori sheets up to 100k vertices.
+"$dir/bench/bench_obj" --benchmark_repetitions=2 --benchmark_report_aggregates_only=true

@@ -2,11 +2,12 @@
 # Builds a reader fuzz target with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) and runs it for a chosen time. The FOLD reader
 # is seeded from the shared FOLD fixtures, the DXF reader from the drawings in
-# tests/files/dxf. Findings are written to <folder>/fuzz-artifacts/.
-#   scripts/fuzz.sh <seconds> [build folder] [fold|dxf]
+# tests/files/dxf, the OBJ reader from the shared OBJ fixtures; the point-list
+# reader starts from nothing. Findings are written to <folder>/fuzz-artifacts/.
+#   scripts/fuzz.sh <seconds> [build folder] [fold|dxf|obj|points]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:?usage: scripts/fuzz.sh <seconds> [build folder] [fold|dxf]}"
+seconds="${1:?usage: scripts/fuzz.sh <seconds> [build folder] [fold|dxf|obj|points]}"
 dir="${2:-build-fuzz}"
 reader="${3:-fold}"
 
@@ -23,12 +24,21 @@ case "$reader" in
     # Drawing headers alone take a few kilobytes; the target caps the segments.
     max_len="${PLM_FUZZ_MAX_LEN:-8192}"
     ;;
+  obj)
+    seeds="$(cd .. && pwd)/shared/fixtures/obj"
+    # As for FOLD: one face of very many corners is slow to triangulate.
+    max_len="${PLM_FUZZ_MAX_LEN:-4096}"
+    ;;
+  points)
+    seeds=""
+    max_len="${PLM_FUZZ_MAX_LEN:-4096}"
+    ;;
   *)
-    echo "fuzz.sh: unknown reader '$reader' (fold or dxf)" >&2
+    echo "fuzz.sh: unknown reader '$reader' (fold, dxf, obj or points)" >&2
     exit 2
     ;;
 esac
-[ -d "$seeds" ] || seeds=""
+[ -n "$seeds" ] && [ -d "$seeds" ] || seeds=""
 
 # clang, its sanitizer runtime and libomp come with the project's package list.
 ./scripts/install-deps.sh >/dev/null

@@ -43,5 +43,9 @@ echo "== FOLD reader fuzz (${PLM_FUZZ_SECONDS:-60} s)"
 ./scripts/fuzz.sh "${PLM_FUZZ_SECONDS:-60}" build-fuzz fold
 echo "== DXF reader fuzz (${PLM_DXF_FUZZ_SECONDS:-20} s)"
 ./scripts/fuzz.sh "${PLM_DXF_FUZZ_SECONDS:-20}" build-fuzz dxf
+echo "== OBJ reader fuzz (${PLM_OBJ_FUZZ_SECONDS:-20} s)"
+./scripts/fuzz.sh "${PLM_OBJ_FUZZ_SECONDS:-20}" build-fuzz obj
+echo "== Point-list reader fuzz (${PLM_POINTS_FUZZ_SECONDS:-20} s)"
+./scripts/fuzz.sh "${PLM_POINTS_FUZZ_SECONDS:-20}" build-fuzz points
 
 summarise build build-asan

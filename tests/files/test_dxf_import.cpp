@@ -17,6 +17,7 @@
 #include "model/consistency.h"
 #include "model/model.h"
 #include "tests/support/message_capture.h"
+#include "tests/support/model_checks.h"
 #include "tests/support/model_fixtures.h"
 
 using namespace plm;
@@ -137,6 +138,23 @@ TEST(DxfImport, NestedPartsAreNoted) {
     ASSERT_EQ(r.notes.size(), 1u);
     EXPECT_NE(r.notes[0].find("inside a region of another part"), std::string::npos);
     EXPECT_NE(console.text().find(r.notes[0]), std::string::npos);
+}
+
+// A region whose outline touches itself at a corner (here around a triangle
+// that meets the square's side) is no simple loop: the builder splits it, says
+// so, and what loads is sound.
+TEST(DxfImport, RegionTouchingItselfAtACornerIsSplit) {
+    const TempDrawing d(line(0, 0, 2, 0, 3) + line(2, 0, 4, 0, 3) + line(4, 0, 4, 4, 3) + line(4, 4, 0, 4, 3) +
+                        line(0, 4, 0, 0, 3) + line(2, 0, 3, 1, 1) + line(3, 1, 1, 1, 1) + line(1, 1, 2, 0, 1) +
+                        "  0\nEOF\n");
+    Model m;
+    test::MessageCapture console;
+    const LoadResult r = load_dxf(m, d.path());
+    ASSERT_TRUE(r.ok) << r.reason;
+    ASSERT_EQ(r.notes.size(), 1u);
+    EXPECT_NE(r.notes[0].find("passes a corner twice"), std::string::npos) << r.notes[0];
+    EXPECT_NE(console.text().find(r.notes[0]), std::string::npos);
+    test::expect_sound(m);
 }
 
 TEST(DxfImport, EntityCasesLoad) {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/fold_reader.h"
+#include "files/fold_writer.h"
 #include "model/consistency.h"
 #include "model/model.h"
 #include "tests/support/assert_recorder.h"
@@ -156,6 +157,34 @@ TEST_P(FoldFixture, LoadsOrIsRefusedWithAReason) {
     // only flat edges.
     EXPECT_EQ(count_type(m, plm::edge_mountain), count_assignment(j, "M"));
     EXPECT_EQ(count_type(m, plm::edge_valley), count_assignment(j, "V"));
+}
+
+// A file is read into a model with the target's condition switches, and a
+// polygon whose new diagonal lies folded past a right angle is flipped on the
+// way. No internal check may fail meanwhile: other facets are still polygons
+// then, and no condition row may be built over them. A folded model written
+// as polygons and read back is where such flips happen.
+TEST_P(FoldFixture, ReadBackAsPolygonsWithConditionSwitchesOnWithoutFailedChecks) {
+    PLM_REQUIRE_FIXTURES();
+    const Fixture& f = GetParam();
+    if (f.outcome == Outcome::refused) return;
+    Model first;
+    testing::internal::CaptureStdout();
+    const bool loaded = load_fold(first, fold_dir() + "/" + f.file).ok;
+    const std::string polygons = fold_text(first, false);
+    Model m;
+    for (int k : {ConstraintOptions::bending, ConstraintOptions::gravity, ConstraintOptions::second_order})
+        m.option[k] = true;
+    const plm::LoadResult r = load_fold_text(m, polygons);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(loaded);
+    if (first.facelist.empty()) return;
+    ASSERT_TRUE(r.ok) << out;
+    EXPECT_TRUE(check_consistency(m));
+    for (const plm::Face& face : m.facelist) {
+        EXPECT_EQ(face.edge->next->next->next, face.edge) << "not a triangle";
+        EXPECT_TRUE(finite(face.normal));
+    }
 }
 
 std::string fixture_name(const testing::TestParamInfo<Fixture>& info) {

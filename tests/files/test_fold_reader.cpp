@@ -14,6 +14,7 @@
 #include "core/constants.h"
 #include "files/fold_reader.h"
 #include "model/consistency.h"
+#include "model/constraints/constraint_set.h"
 #include "model/model.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/fold_files.h"
@@ -491,19 +492,31 @@ TEST(FoldReader, UnreadablePath) {
     EXPECT_TRUE(m.vertlist.empty());
 }
 
-TEST(FoldReader, FacetsOfOneOrTwoVerticesDoNotBreakTheLoad) {
+// Facets that are no simple loop: a side of no length goes, a list that
+// passes a corner twice is split there, what encloses no area is left out
+// and named. The load goes on, and what it hands over is sound.
+TEST(FoldReader, FacetsThatAreNoSimpleLoopAreSplitOrLeftOut) {
     struct Case {
         const char* name;
         const char* faces;
-        size_t facets;
+        size_t facets;  // triangles after the load
         size_t refs;
+        std::vector<std::string> notes;
     };
     const Case cases[] = {
-        {"repeated corner", "[[0,1,1,2],[0,2,3]]", 2, 0},
-        {"face of one repeated vertex", "[[0,1,2],[3,3,3]]", 1, 1},
-        {"two-edge face", "[[0,1,2],[0,2],[0,2,3]]", 3, 0},
-        {"no faces", "[]", 0, 4},
-        {"only degenerate faces", "[[1,1],[2,2,2]]", 0, 4},
+        {"repeated corner", "[[0,1,1,2],[0,2,3]]", 2, 0, {}},
+        {"face of one repeated vertex", "[[0,1,2],[3,3,3]]", 1, 1, {"Face 1 encloses no area: left out."}},
+        {"two-edge face", "[[0,1,2],[0,2],[0,2,3]]", 2, 0, {"Face 1 encloses no area: left out."}},
+        {"no faces", "[]", 0, 4, {}},
+        {"only degenerate faces", "[[1,1],[2,2,2]]", 0, 4,
+         {"Face 0 encloses no area: left out.", "Face 1 encloses no area: left out."}},
+        {"two corners left of three", "[[0,0,1]]", 0, 4, {"Face 0 encloses no area: left out."}},
+        {"around the square twice", "[[0,1,2,3,0,1,2,3]]", 4, 0,
+         {"Face 0 passes a corner twice: taken as 2 faces."}},
+        {"two-corner faces both ways beside a triangle", "[[0,1],[1,0],[0,1,2]]", 1, 1,
+         {"Face 0 encloses no area: left out.", "Face 1 encloses no area: left out."}},
+        {"out along two slits and back", "[[0,1,0,2]]", 0, 4, {"Face 0 encloses no area: left out."}},
+        {"triangle with a slit", "[[0,1,2,3,2]]", 1, 1, {"Face 0 passes a corner twice: taken as 1 face."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -515,9 +528,32 @@ TEST(FoldReader, FacetsOfOneOrTwoVerticesDoNotBreakTheLoad) {
         ASSERT_TRUE(r.result.ok) << r.console;
         EXPECT_EQ(m.facelist.size(), c.facets);
         EXPECT_EQ(m.refvertlist.size(), c.refs);
-        EXPECT_TRUE(check_consistency(m));
+        plm::test::expect_sound(m);
         for (const plm::Face& f : m.facelist) EXPECT_TRUE(std::isfinite(f.normal.abs()));
+        std::vector<std::string> facet_notes;
+        for (const std::string& n : r.result.notes)
+            if (n.rfind("Face ", 0) == 0) facet_notes.push_back(n);
+        EXPECT_EQ(facet_notes, c.notes);
+        for (const std::string& line : c.notes) EXPECT_NE(r.console.find(line + "\n"), std::string::npos);
     }
+}
+
+// A model with a facet that passes a corner twice, put into a loaded model as
+// Insert Model does, and its conditions built.
+TEST(FoldReader, SplitFacetInsertedIntoALoadedModel) {
+    Model m;
+    ASSERT_TRUE(load_fold_captured(m, square_text).result.ok);
+    json j = square();
+    j["faces_vertices"] = json::parse("[[0,0,1],[0,1,2,3,0,1,2,3]]");
+    j.erase("edges_vertices");
+    const LoadedFold r = load_fold_captured(m, j.dump());
+    ASSERT_TRUE(r.result.ok) << r.console;
+    testing::internal::CaptureStdout();
+    const bool conditions = set_constraints(m);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(conditions);
+    EXPECT_EQ(m.facelist.size(), 6u);
+    plm::test::expect_sound(m);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST(CheckConsistency, BrokenMeshTable) {
         {"nulled next",
          [](Model& m) { half_edge(m, 0, 1)->next = nullptr; },
          {},
-         {"edge->next != nullptr", "edge->prev->next == edge"}},
+         {"edge->next != nullptr", "edge->prev->next == edge", "face loop closes through sides naming the face"}},
         {"nulled prev",
          [](Model& m) { half_edge(m, 0, 1)->prev = nullptr; },
          {},
@@ -91,7 +91,19 @@ TEST(CheckConsistency, BrokenMeshTable) {
         {"outgoing half-edge with another tail",
          [](Model& m) { vert_at(m, 0)->edge.push_back(half_edge(m, 1, 2)); },
          {},
-         {"vert == edge->pair->vert"}},
+         {"vert == edge->pair->vert", "each half-edge listed once by its tail"}},
+        {"half-edge missing from its tail's outgoing list",
+         [](Model& m) { std::erase(vert_at(m, 0)->edge, half_edge(m, 0, 1)); },
+         {},
+         {"each half-edge listed by its tail"}},
+        {"half-edge listed twice by its tail",
+         [](Model& m) { vert_at(m, 0)->edge.push_back(half_edge(m, 0, 1)); },
+         {},
+         {"each half-edge listed once by its tail"}},
+        {"reference vertex listing a half-edge",
+         [](Model& m) { m.refvertlist.emplace_back(Vec3(5, 5, 0), Vec3(5, 5, 0)).edge.push_back(half_edge(m, 0, 1)); },
+         {},
+         {"refvert->edge.empty()"}},
         {"null outgoing entry",
          [](Model& m) { vert_at(m, 0)->edge.push_back(nullptr); },
          {},
@@ -100,6 +112,69 @@ TEST(CheckConsistency, BrokenMeshTable) {
          [facet](Model& m) { facet(m, 0)->edge = half_edge(m, 0, 2); },
          {},
          {"face->edge->face == face"}},
+        {"side of a facet loop naming the other facet",
+         [facet](Model& m) { half_edge(m, 1, 2)->face = facet(m, 1); },
+         {},
+         {"face loop closes through sides naming the face"}},
+        {"two-sided facet on the rim",
+         [](Model& m) {
+             // d0 (1 -> 0) pairs the facet side 0 -> 1, d1 (0 -> 1) the rim half.
+             Edge* side = half_edge(m, 0, 1);
+             Edge* rim = side->pair;
+             Face* two = &m.facelist.emplace_back();
+             Edge* d0 = &m.edgelist.emplace_back();
+             Edge* d1 = &m.edgelist.emplace_back();
+             d0->vert = vert_at(m, 0);
+             d1->vert = vert_at(m, 1);
+             d0->next = d0->prev = d1;
+             d1->next = d1->prev = d0;
+             d0->face = d1->face = two;
+             two->edge = d0;
+             d0->pair = side;
+             side->pair = d0;
+             d1->pair = rim;
+             rim->pair = d1;
+             vert_at(m, 1)->edge.push_back(d0);
+             vert_at(m, 0)->edge.push_back(d1);
+         },
+         {},
+         {"face loop has three sides or more"}},
+        {"edge of zero length",
+         [](Model& m) {
+             // Vertex 1 merged into vertex 0: the side 0-1 starts and ends at 0.
+             Vert* v0 = vert_at(m, 0);
+             Vert* v1 = vert_at(m, 1);
+             for (Edge& e : m.edgelist)
+                 if (e.vert == v1) e.vert = v0;
+             v0->edge.insert(v0->edge.end(), v1->edge.begin(), v1->edge.end());
+             m.vertlist.erase(std::next(m.vertlist.begin()));
+         },
+         {},
+         {"edge->vert != edge->pair->vert"}},
+        {"edge with no facet on either side",
+         [](Model& m) {
+             // A wire from vertex 1 to a new vertex, spliced into the rim loop.
+             Vert* v1 = vert_at(m, 1);
+             Vert* tip = &m.vertlist.emplace_back(Vec3(2, 0, 0), Vec3(2, 0, 0));
+             Edge* out = &m.edgelist.emplace_back();
+             Edge* back = &m.edgelist.emplace_back();
+             out->vert = tip;
+             back->vert = v1;
+             out->pair = back;
+             back->pair = out;
+             Edge* in = half_edge(m, 2, 1);
+             Edge* on = in->next;
+             in->next = out;
+             out->prev = in;
+             out->next = back;
+             back->prev = out;
+             back->next = on;
+             on->prev = back;
+             v1->edge.push_back(out);
+             tip->edge.push_back(back);
+         },
+         {},
+         {"edge->face != nullptr || edge->pair->face != nullptr", "edge->next follows the fan of edge->vert"}},
         {"facet without edge",
          [facet](Model& m) { facet(m, 0)->edge = nullptr; },
          {},
@@ -146,6 +221,39 @@ TEST(CheckConsistency, BrokenMeshTable) {
             EXPECT_EQ(out, "");
         }
     }
+}
+
+// Two fans meet at a pinched vertex: each boundary loop through it must keep
+// to its own fan, even though loops that jump across still close.
+TEST(CheckConsistency, BoundaryLoopsJumpingBetweenFansAtAPinchedVertex) {
+    auto m = plm::test::build_model(plm::test::pinched_squares_sheet());
+    EXPECT_TRUE(check_consistency(*m));
+    EXPECT_EQ(m->perimloops.size(), 2u);
+    ASSERT_TRUE(plm::test::tangle_boundary_loops(*vert_at(*m, 2)));
+    plm::test::ExpectAssert expect("edge->next follows the fan of edge->vert");
+    EXPECT_FALSE(check_edges(*m));
+    EXPECT_EQ(expect.hits(), 2);
+    // The next/prev links themselves are intact.
+    for (const Edge& e : m->edgelist) EXPECT_EQ(e.next->prev, &e);
+}
+
+// The checks are linear in the mesh: a walk that does not close is ended by
+// the number of half-edges, not followed around forever.
+TEST(CheckConsistency, LoopsThatDoNotCloseEnd) {
+    auto m = plm::test::flat_square_with_diagonal();
+    // The facet side 1 -> 2 turns back to itself: facet A's loop never
+    // returns to its first side.
+    Edge* side = half_edge(*m, 1, 2);
+    Edge* after = side->next;
+    side->next = side;
+    {
+        ExpectAsserts expect({"edge->next->prev == edge", "edge->prev->next == edge",
+                              "face loop closes through sides naming the face"});
+        EXPECT_FALSE(check_faces(*m));
+        EXPECT_FALSE(check_edges(*m));
+    }
+    side->next = after;
+    EXPECT_TRUE(check_consistency(*m));
 }
 
 TEST(CheckConsistency, SingleChecksReportTheirOwnFaults) {

@@ -15,6 +15,7 @@
 #include "model/geometry.h"
 #include "model/mesh_builder.h"
 #include "model/numbering.h"
+#include "model/topology_edits.h"
 #include "model/model.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_checks.h"
@@ -44,7 +45,25 @@ struct Loose {
 Loose build_loose(const std::vector<Vec3>& pos, const std::vector<std::vector<int>>& faces) {
     Loose l;
     for (const Vec3& p : pos) l.verts.push_back(l.builder.add_vertex(p));
-    for (const auto& f : faces) EXPECT_NE(l.builder.add_face(std::vector<size_t>(f.begin(), f.end())), nullptr);
+    for (const auto& f : faces) {
+        l.builder.add_face(std::vector<size_t>(f.begin(), f.end()));
+        EXPECT_EQ(l.builder.error(), "");
+    }
+    return l;
+}
+
+// Facet loops exactly as listed, repeated corners and all, made by the
+// model's add_face rather than the builder's (which splits or leaves out what
+// is no simple loop): what the stages must cope with in loops made some
+// other way.
+Loose raw_loops(const std::vector<Vec3>& pos, const std::vector<std::vector<int>>& faces) {
+    Loose l;
+    for (const Vec3& p : pos) l.verts.push_back(l.builder.add_vertex(p));
+    for (const auto& f : faces) {
+        std::vector<Vert*> corners;
+        for (int i : f) corners.push_back(l.verts[static_cast<size_t>(i)]);
+        EXPECT_NE(plm::add_face(*l.model, corners, {}), nullptr);
+    }
     return l;
 }
 
@@ -123,7 +142,7 @@ TEST(MeshBuilderRepair, PairsOnlyOppositeRuns) {
 }
 
 TEST(MeshBuilderRepair, RepeatedCornerIsDropped) {
-    Loose l = build_loose(grid(3), {{0, 0, 1, 2}});
+    Loose l = raw_loops(grid(3), {{0, 0, 1, 2}});
     Model& m = *l.model;
     EXPECT_EQ(delete_degenerate_edges(m), 1u);
     ASSERT_EQ(m.facelist.size(), 1u);
@@ -136,7 +155,7 @@ TEST(MeshBuilderRepair, RepeatedCornerIsDropped) {
 TEST(MeshBuilderRepair, FaceOfOneVertexVanishesAndItsVertexMovesToReferences) {
     // A loop [v, v, v] once read removed half-edges; run under the sanitizer.
     for (const auto& one : std::vector<std::vector<int>>{{3, 3}, {3, 3, 3}, {3, 3, 3, 3}}) {
-        Loose l = build_loose(grid(6), {{0, 1, 2}, one});
+        Loose l = raw_loops(grid(6), {{0, 1, 2}, one});
         Model& m = *l.model;
         EXPECT_EQ(delete_degenerate_edges(m), one.size());
         EXPECT_EQ(m.facelist.size(), 1u);
@@ -153,7 +172,7 @@ TEST(MeshBuilderRepair, FaceOfOneVertexVanishesAndItsVertexMovesToReferences) {
 TEST(MeshBuilderRepair, TwoEdgeFaceLeavesTheVertexListsAndPairsByFileOrder) {
     // First in the file: its halves become the twins of the neighbours'.
     {
-        Loose l = build_loose(grid(4), {{0, 2}, {0, 1, 2}, {0, 2, 3}});
+        Loose l = raw_loops(grid(4), {{0, 2}, {0, 1, 2}, {0, 2, 3}});
         Model& m = *l.model;
         EXPECT_EQ(delete_degenerate_edges(m), 0u);
         Edge* h = m.facelist.front().edge;
@@ -173,7 +192,7 @@ TEST(MeshBuilderRepair, TwoEdgeFaceLeavesTheVertexListsAndPairsByFileOrder) {
     // Last in the file: the neighbours pair with each other and the two-edge
     // face gets border twins, a part of its own.
     {
-        Loose l = build_loose(grid(4), {{0, 1, 2}, {0, 2, 3}, {0, 2}});
+        Loose l = raw_loops(grid(4), {{0, 1, 2}, {0, 2, 3}, {0, 2}});
         Model& m = *l.model;
         delete_degenerate_edges(m);
         EXPECT_EQ(connect_pairs(m), 1u);
@@ -377,6 +396,47 @@ TEST(MeshBuilder, FacetSidesFollowTheCornerLoop) {
     EXPECT_EQ(h, f->edge);
     EXPECT_EQ(b.vertex(4), nullptr);
     EXPECT_EQ(b.vertex(0)->target_pos, Vec3(0, 0, 0));
+}
+
+// A corner list that passes a corner twice becomes one facet per loop, each
+// side with the type the list gave it; one that encloses nothing is left out,
+// and neither is a refusal.
+TEST(MeshBuilder, ListsThatAreNoSimpleLoopAreSplitOrLeftOut) {
+    Model m;
+    MeshBuilder b(m);
+    for (const Vec3& p : grid(5)) b.add_vertex(p);
+    testing::internal::CaptureStdout();
+    // A bow tie touching itself at vertex 0; side k has type k % 5.
+    Face* first = b.add_face({0, 1, 2, 0, 3, 4}, {0, 1, 2, 3, 4, 0});
+    Face* none = b.add_face({1, 2, 1});
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(b.error(), "");
+    EXPECT_EQ(b.notes(), (std::vector<std::string>{"Face 0 passes a corner twice: taken as 2 faces.",
+                                                   "Face 1 encloses no area: left out."}));
+    EXPECT_NE(out.find("Face 1 encloses no area: left out.\n"), std::string::npos) << out;
+    ASSERT_EQ(m.facelist.size(), 2u);
+    // Sides in the order of the list: 0->1, 1->2, 2->0 | 0->3, 3->4, 4->0.
+    const size_t heads[2][3] = {{1, 2, 0}, {3, 4, 0}};
+    const int types[2][3] = {{0, 1, 2}, {3, 4, 0}};
+    int f = 0;
+    for (const Face& face : m.facelist) {
+        const Edge* h = face.edge;
+        for (int k = 0; k < 3; ++k, h = h->next) {
+            EXPECT_EQ(h->vert, b.vertex(heads[f][k]));
+            EXPECT_EQ(h->type, types[f][k]);
+        }
+        EXPECT_EQ(h, face.edge);
+        ++f;
+    }
+    EXPECT_EQ(first, &m.facelist.front());
+    testing::internal::CaptureStdout();
+    const bool repaired = b.repair();
+    b.reset();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(repaired);
+    plm::test::expect_sound(m);
 }
 
 TEST(MeshBuilder, AnEdgeTakesItsEarlierFacetsSideType) {

@@ -357,8 +357,9 @@ TEST(Unfold, CopyOfALaidOutModelOwnsItsPointers) {
     expect_sound(*m);
 }
 
-// A two-sided facet (kept by the import repair) has no third corner: it takes
-// the corners of its side from the neighbour and keeps them.
+// A two-sided facet has no third corner: it takes the corners of its side
+// from the neighbour and keeps them. No reader builds one; the checks report
+// it, and the layout must still not fail on it.
 TEST(Unfold, TwoSidedFacetTakesItsCornersFromTheTriangle) {
     auto m = plm::test::build_model({{0, 0, 0}, {3, 0, 0}, {0, 4, 0}}, {{0, 1, 2}});
     Edge* t0 = half_edge(*m, 0, 1);
@@ -384,7 +385,10 @@ TEST(Unfold, TwoSidedFacetTakesItsCornersFromTheTriangle) {
     mark_boundary(*m);
     build_perimeter_loops(*m);
     update_all(*m);
-    ASSERT_TRUE(check_consistency(*m));
+    {
+        plm::test::ExpectAssert expect("face loop has three sides or more");
+        EXPECT_FALSE(check_consistency(*m));
+    }
     m->roots = {half_edge(*m, 1, 2)};
     for (Edge& e : m->edgelist) e.p2d = e.p2d_flat = {0, 0};
 

@@ -576,6 +576,108 @@ TEST(CutEdge, BoundaryEdgeIsRefusedWithoutChange) {
 }
 
 // ---------------------------------------------------------------------------
+// Pinched vertices: fans that meet at one point. Each boundary loop must keep
+// to one fan there, or a later cut splices the slit into the wrong loop.
+
+namespace {
+
+std::vector<size_t> loop_sizes(const Model& m) {
+    std::vector<size_t> sizes;
+    for (const auto& loop : m.perimloops) sizes.push_back(loop.size());
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
+}
+
+Edge* edge_between(Vert* tail, Vert* head) {
+    for (Edge* o : tail->edge)
+        if (o->vert == head) return o;
+    return nullptr;
+}
+
+}  // namespace
+
+// 3 by 3 vertices, vertex (i, j) = 3 j + i, every cell split from (i, j) to
+// (i + 1, j + 1). Without the cells (1, 0) and (0, 1) the centre is pinched
+// between cells (0, 0) and (1, 1); cutting the diagonal from the centre to
+// (0, 0) then splits cell (0, 0) into two loose triangles.
+TEST(PinchedVertex, DeletingToAPinchThenCuttingThroughIt) {
+    plm::test::Sheet grid;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) grid.pos.emplace_back(i, j, 0);
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) {
+            const int a = 3 * j + i;
+            grid.faces.push_back({a, a + 1, a + 4});
+            grid.faces.push_back({a, a + 4, a + 3});
+        }
+    // Facets 2, 3 are cell (1, 0), facets 4, 5 cell (0, 1); every order.
+    std::vector<int> order = {2, 3, 4, 5};
+    do {
+        SCOPED_TRACE(testing::PrintToString(order));
+        auto m = plm::test::build_model(grid);
+        Vert* centre = vert_at(*m, 4);
+        Vert* corner = vert_at(*m, 0);
+        std::vector<Face*> doomed;
+        for (int k : order) doomed.push_back(plm::test::face_at(*m, k));
+        testing::internal::CaptureStdout();
+        for (Face* f : doomed) delete_face(*m, f);
+        const bool after_delete = check_consistency(*m);
+        const std::vector<size_t> loops_after_delete = loop_sizes(*m);
+        const bool cut = cut_edge(*m, edge_between(centre, corner));
+        testing::internal::GetCapturedStdout();
+
+        EXPECT_TRUE(after_delete);
+        EXPECT_EQ(loops_after_delete, (std::vector<size_t>{4, 4}));
+        EXPECT_TRUE(cut);
+        expect_sound(*m);
+        // Two triangles and the square of cell (1, 1), apart but for the
+        // pinch: the centre and (0, 0) each became two vertices.
+        EXPECT_EQ(loop_sizes(*m), (std::vector<size_t>{3, 3, 4}));
+        EXPECT_EQ(m->roots.size(), 3u);
+        EXPECT_EQ(m->vertlist.size(), 9u);
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// Collapsing the middle rung of a two-cell strip merges its two rim vertices
+// into one pinched vertex between the two triangles that are left.
+TEST(PinchedVertex, CollapseJoiningTwoRimVertices) {
+    // 0 1 2 along the bottom, 3 4 5 along the top.
+    auto m = plm::test::build_model({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}},
+                                   {{0, 1, 4}, {0, 4, 3}, {1, 2, 5}, {1, 5, 4}});
+    Vert* kept = vert_at(*m, 4);
+    testing::internal::CaptureStdout();
+    const bool collapsed = collapse_edge(*m, half_edge(*m, 1, 4));
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(collapsed);
+    expect_sound(*m);
+    EXPECT_EQ(m->facelist.size(), 2u);
+    EXPECT_EQ(m->vertlist.size(), 5u);
+    EXPECT_EQ(loop_sizes(*m), (std::vector<size_t>{3, 3}));
+    EXPECT_EQ(kept->edge.size(), 4u);
+
+    // Each triangle comes away whole.
+    testing::internal::CaptureStdout();
+    delete_face(*m, &m->facelist.front());
+    testing::internal::GetCapturedStdout();
+    expect_sound(*m);
+    EXPECT_EQ(loop_sizes(*m), (std::vector<size_t>{3}));
+}
+
+// Boundary loops that jump between the fans of a pinched vertex cannot take a
+// slit there: the cut refuses, with no change, rather than tear next/prev.
+TEST(PinchedVertex, CutRefusesLoopsThatJumpBetweenFans) {
+    // Two squares meeting at vertex 2; the cut runs along a diagonal to it.
+    auto m = plm::test::build_model(plm::test::pinched_squares_sheet());
+    ASSERT_TRUE(plm::test::tangle_boundary_loops(*vert_at(*m, 2)));
+    const auto before = snapshot(*m);
+    {
+        plm::test::ExpectAssert expect("boundary loops follow the fans at the cut's ends");
+        EXPECT_FALSE(cut_edge(*m, half_edge(*m, 0, 2)));
+    }
+    EXPECT_EQ(snapshot(*m), before);
+}
+
+// ---------------------------------------------------------------------------
 // collapse_edge
 
 TEST(CollapseEdge, InteriorEdgeMergesAtTheMidpoint) {

@@ -5,18 +5,15 @@
 #include <cmath>
 #include <iterator>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
-#include <typeindex>
-#include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "model/boundary.h"
 #include "model/geometry.h"
 #include "model/mesh_builder.h"
 #include "model/numbering.h"
+#include "model/ownership.h"
 #include "pattern/miura_ori.h"
 
 using namespace plm;
@@ -142,6 +139,27 @@ Sheet tetrahedron_sheet() {
 
 std::unique_ptr<Model> tetrahedron() { return build_model(tetrahedron_sheet()); }
 
+Sheet pinched_squares_sheet() {
+    Sheet s;
+    s.pos = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}};
+    s.faces = {{0, 1, 2}, {0, 2, 3}, {2, 4, 5}, {2, 5, 6}};
+    return s;
+}
+
+bool tangle_boundary_loops(Vert& v) {
+    std::vector<Edge*> in;
+    for (Edge* o : v.edge)
+        if (o->pair->face == nullptr) in.push_back(o->pair);
+    if (in.size() < 2) return false;
+    Edge* n0 = in[0]->next;
+    Edge* n1 = in[1]->next;
+    in[0]->next = n1;
+    n1->prev = in[0];
+    in[1]->next = n0;
+    n0->prev = in[1];
+    return true;
+}
+
 std::unique_ptr<Model> polygon_model(const std::vector<Vec3>& pts, bool fresh) {
     // The builder's facet loop and its border twins, without the rest of the
     // repair, so that the polygon stays whole (and, fresh, has no geometry).
@@ -153,7 +171,9 @@ std::unique_ptr<Model> polygon_model(const std::vector<Vec3>& pts, bool fresh) {
         b.add_vertex(pts[i]);
         corners.push_back((i + n - 1) % n);  // the facet's edge ends at the first corner
     }
-    if (!b.add_face(corners)) throw std::invalid_argument(b.error());
+    b.add_face(corners);
+    if (!b.error().empty()) throw std::invalid_argument(b.error());
+    if (m->facelist.size() != 1) throw std::invalid_argument("the corners make no simple polygon");
     close_boundary(*m);
     build_perimeter_loops(*m);
     if (!fresh) update_all(*m);
@@ -180,100 +200,10 @@ Edge* half_edge(Model& model, int tail, int head) {
     return nullptr;
 }
 
-// ---- ownership checker ----
-
-namespace {
-
-class OwnershipAudit {
-public:
-    explicit OwnershipAudit(const Model& m) : m_(m) {
-        Model::for_each_element_list([&](const auto& list) { collect(list); }, m);
-        scalars_.insert(&m.support_load);
-    }
-
-    ::testing::AssertionResult run() {
-        Model::for_each_reference(m_, [&](Model::Ref kind, const auto& slot) { check(kind, slot); });
-        for (const auto& [key, path] : m_.motion_paths) need(key, "motion_paths key", false);
-        if (m_.uv.model != &m_) bad("uv.model");
-        if (m_.solver.model != &m_) bad("solver.model");
-        if (count_ == 0) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << count_ << " pointer(s) not owned by the model:\n" << out_.str();
-    }
-
-private:
-    using Set = std::unordered_set<const void*>;
-
-    template <class List>
-    void collect(const List& list) {
-        using E = typename List::value_type;
-        for (const E& x : list) {
-            set_of<E>().insert(&x);
-            any_.insert(static_cast<const plm::Component*>(&x));
-            // A load is also a vector unknown.
-            if constexpr (std::is_same_v<E, plm::Load>)
-                set_of<plm::Variable<Vec3>>().insert(static_cast<const plm::Variable<Vec3>*>(&x));
-        }
-    }
-
-    template <class T>
-    Set& set_of() {
-        if constexpr (std::is_same_v<T, plm::Component>) return any_;
-        else if constexpr (std::is_same_v<T, plm::Variable<double>>) return scalars_;
-        else return typed_[std::type_index(typeid(T))];
-    }
-
-    static const char* name(Model::Ref kind) {
-        switch (kind) {
-            case Model::Ref::head: return "head";
-            case Model::Ref::link: return "link";
-            case Model::Ref::outgoing: return "outgoing";
-            case Model::Ref::path: return "path";
-            case Model::Ref::rep: return "rep";
-            case Model::Ref::record: return "record";
-            case Model::Ref::member: return "member";
-            case Model::Ref::loop: return "loop";
-            case Model::Ref::term: return "term";
-        }
-        return "?";
-    }
-
-    void bad(const std::string& where) {
-        if (count_ < 20) out_ << "  " << where << "\n";
-        ++count_;
-    }
-
-    // Addresses only: a dangling entry must be reported, not dereferenced.
-    template <class T>
-    void need(const T* p, const std::string& where, bool null_ok) {
-        if (p == nullptr) {
-            if (!null_ok) bad(where + " is null");
-            return;
-        }
-        if (!set_of<T>().count(static_cast<const void*>(p))) bad(where + " points outside");
-    }
-
-    template <class Slot>
-    void check(Model::Ref kind, const Slot& slot) {
-        const std::string where = std::string(name(kind)) + " #" + std::to_string(seen_++);
-        if constexpr (std::is_pointer_v<Slot>) {
-            const bool null_ok = kind == Model::Ref::link || kind == Model::Ref::path;
-            need(slot, where, null_ok);
-        } else {
-            int k = 0;
-            for (const auto* p : slot) need(p, where + "[" + std::to_string(k++) + "]", false);
-        }
-    }
-
-    const Model& m_;
-    std::unordered_map<std::type_index, Set> typed_;
-    Set scalars_, any_;
-    std::ostringstream out_;
-    int count_ = 0;
-    long seen_ = 0;
-};
-
-}  // namespace
-
-::testing::AssertionResult all_pointers_owned(const Model& model) { return OwnershipAudit(model).run(); }
+::testing::AssertionResult all_pointers_owned(const Model& model) {
+    const std::string unowned = plm::unowned_pointers(model);
+    if (unowned.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << unowned;
+}
 
 }  // namespace plm::test

@@ -82,6 +82,16 @@ std::unique_ptr<plm::Model> degree4_vertex(double fold = 0);
 Sheet tetrahedron_sheet();
 std::unique_ptr<plm::Model> tetrahedron();
 
+// Two unit squares touching at one corner (vertex 2 at (1, 1)), each split
+// along its diagonal through that corner: vertex 2 is pinched, with two fans
+// and two boundary loops through it.
+Sheet pinched_squares_sheet();
+
+// Swaps the boundary successors of the first two facet-less half-edges that
+// end at v. next and prev stay mutual, but at a pinched v each loop then
+// jumps to the other fan. False when v has fewer than two such halves.
+bool tangle_boundary_loops(plm::Vert& v);
+
 // One polygon facet over the corners in the order given, its edge ending at
 // the first corner, with facet-less twins linked into the boundary loop: the
 // mesh builder's facet and its close_boundary stage, not triangulated; then

@@ -196,6 +196,7 @@ TEST(Diagrams, AHalfEdgePairWithoutFacetsIsLeftOutOfTheForceDiagram) {
     // The diagram runs the consistency check, which reports the loose pair.
     plm::test::ExpectAssert no_next("edge->next != nullptr");
     plm::test::ExpectAssert no_prev("edge->prev != nullptr");
+    plm::test::ExpectAssert not_listed("each half-edge listed by its tail");
     draw_and_pick_all(canvas, m);
 }
 

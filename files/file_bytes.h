@@ -1,0 +1,17 @@
+// Whole files in and out as bytes: the writers make their whole text first,
+// so a file is only touched once there is something complete to put in it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace plm {
+
+// The whole file at path. False when it cannot be opened or read.
+bool read_file_bytes(const std::string& path, std::string& bytes);
+
+// Creates or replaces the file at path with `bytes`. False, with the console
+// line "could not write file <path>", when it cannot be created or written.
+bool write_file_bytes(const std::string& path, std::string_view bytes);
+
+}  // namespace plm

@@ -1,0 +1,106 @@
+#include "files/flat_regions.h"
+
+#include <queue>
+#include <unordered_set>
+
+namespace plm {
+
+namespace {
+
+bool simple(const std::vector<const Edge*>& loop) {
+    std::unordered_set<const Vert*> heads;
+    for (const Edge* e : loop)
+        if (!heads.insert(e->vert).second) return false;
+    return loop.size() >= 3;
+}
+
+}  // namespace
+
+std::vector<const Edge*> closed_loop(const Edge* e, size_t limit) {
+    std::vector<const Edge*> loop;
+    for (const Edge* c = e; c != nullptr && loop.size() <= limit; c = c->next) {
+        loop.push_back(c);
+        if (c->next == e) return loop;
+    }
+    return {};
+}
+
+FlatRegions::FlatRegions(const Model& m) : limit_(m.edgelist.size()) {
+    gather(m);
+    for (FlatRegion& r : regions_) {
+        auto outlines = outline_loops(r);
+        if (outlines.size() == 1 && simple(outlines[0])) r.outline = std::move(outlines[0]);
+    }
+}
+
+void FlatRegions::gather(const Model& m) {
+    for (const Face& f : m.facelist) {
+        if (region_of_.count(&f)) continue;
+        const size_t r = regions_.size();
+        FlatRegion& region = regions_.emplace_back();
+        std::queue<const Face*> todo;
+        region_of_.emplace(&f, r);
+        todo.push(&f);
+        while (!todo.empty()) {
+            const Face* g = todo.front();
+            todo.pop();
+            region.faces.push_back(g);
+            for (const Edge* h : closed_loop(g->edge, limit_))
+                if (inside_flat_region(h) && region_of_.emplace(h->pair->face, r).second)
+                    todo.push(h->pair->face);
+        }
+    }
+}
+
+// Every outline of the region, each started at a side that is not inside it;
+// none at all when one of them does not close.
+std::vector<std::vector<const Edge*>> FlatRegions::outline_loops(const FlatRegion& region) const {
+    std::vector<std::vector<const Edge*>> loops;
+    std::unordered_set<const Edge*> seen;
+    for (const Face* g : region.faces) {
+        const auto sides = closed_loop(g->edge, limit_);
+        if (sides.empty()) return {};
+        for (const Edge* start : sides) {
+            if (inside_flat_region(start) || seen.count(start)) continue;
+            std::vector<const Edge*> loop;
+            const Edge* c = start;
+            bool closed = false;
+            while (loop.size() <= limit_ && seen.insert(c).second) {
+                loop.push_back(c);
+                // Across flat edges, turning around the head, to the next outline side.
+                const Edge* n = c->next;
+                for (size_t turns = 0; n && inside_flat_region(n) && turns <= limit_; ++turns)
+                    n = n->pair->next;
+                if (!n || inside_flat_region(n)) break;
+                if (n == start) {
+                    closed = true;
+                    break;
+                }
+                c = n;
+            }
+            if (!closed) return {};
+            loops.push_back(std::move(loop));
+        }
+    }
+    return loops;
+}
+
+bool FlatRegions::written_as_facets(const Face* f) const {
+    if (!f) return false;
+    const auto it = region_of_.find(f);
+    return it != region_of_.end() && regions_[it->second].outline.empty();
+}
+
+std::vector<std::vector<const Edge*>> FlatRegions::loops() const {
+    std::vector<std::vector<const Edge*>> out;
+    for (const FlatRegion& r : regions_) {
+        if (!r.outline.empty()) {
+            out.push_back(r.outline);
+            continue;
+        }
+        for (const Face* g : r.faces) out.push_back(closed_loop(g->edge, limit_));
+    }
+    return out;
+}
+
+}  // namespace plm
