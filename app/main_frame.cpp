@@ -11,7 +11,6 @@
 #include "files/dxf_import.h"
 #include "files/fold_reader.h"
 #include "files/obj_reader.h"
-#include "model/mesh_builder.h"
 
 namespace plm {
 
@@ -58,6 +57,8 @@ bool MainFrame::load_file(const std::string& path) {
     else if (ext == "obj") r = load_obj(loaded, path);
     const bool ok = r.ok;
     if (ok) {
+        // The reader has reset the model; a second reset would take the rest
+        // lengths the file keeps from the current lengths again.
         ws.push_snapshot();  // keeps the previous model in the history; nothing without one
         ws.poly_current = added;
     } else {

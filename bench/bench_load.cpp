@@ -1,10 +1,19 @@
-// Load time of FOLD files: the largest shared fixture and generated sheets of
-// growing size, to show that reading and repair scale near-linearly.
+// Load time and memory of FOLD files: the largest shared fixture and
+// generated sheets of growing size, to show that reading and repair scale
+// near-linearly. Besides the time, each row shows the heap the loaded model
+// holds ("bytes_per_vertex") and the most heap the load had in use at once,
+// file text included ("peak_bytes_per_vertex"), both per vertex of the model.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 
 #include <unistd.h>
@@ -30,9 +39,28 @@ private:
     MessageSink previous_;
 };
 
+// Heap bytes in use and the most in use at once since the last reset,
+// counted by this program's operator new and delete below.
+std::atomic<int64_t> heap_in_use{0};
+std::atomic<int64_t> heap_peak{0};
+
+void count_allocation(void* p) {
+    if (!p) return;
+    const int64_t now = heap_in_use += static_cast<int64_t>(malloc_usable_size(p));
+    int64_t peak = heap_peak.load(std::memory_order_relaxed);
+    while (now > peak && !heap_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {}
+}
+
+void count_release(void* p) {
+    if (p) heap_in_use -= static_cast<int64_t>(malloc_usable_size(p));
+}
+
 void load_file(benchmark::State& state, const std::string& path) {
     size_t vertices = 0;
+    double held = 0, peak = 0;
     for (auto _ : state) {
+        const int64_t before = heap_in_use.load();
+        heap_peak = before;
         plm::Model m;
         LoadResult loaded;
         {
@@ -44,9 +72,15 @@ void load_file(benchmark::State& state, const std::string& path) {
             return;
         }
         vertices = m.vertlist.size();
+        held = static_cast<double>(heap_in_use.load() - before);
+        peak = static_cast<double>(heap_peak.load() - before);
         benchmark::DoNotOptimize(m.facelist.size());
     }
     state.counters["vertices"] = static_cast<double>(vertices);
+    if (vertices > 0) {
+        state.counters["bytes_per_vertex"] = held / static_cast<double>(vertices);
+        state.counters["peak_bytes_per_vertex"] = peak / static_cast<double>(vertices);
+    }
     state.SetComplexityN(static_cast<int64_t>(vertices));
 }
 
@@ -104,3 +138,37 @@ BENCHMARK(BM_LoadSheet)->Arg(50)->Arg(100)->Arg(200)->Arg(317)->Unit(benchmark::
 }  // namespace
 
 BENCHMARK_MAIN();
+
+// Every allocation of the program goes through these, so that the load's
+// memory can be told apart from the rest.
+void* operator new(size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    count_allocation(p);
+    return p;
+}
+void* operator new[](size_t n) { return operator new(n); }
+void* operator new(size_t n, std::align_val_t a) {
+    void* p = std::aligned_alloc(static_cast<size_t>(a), (n + static_cast<size_t>(a) - 1) / static_cast<size_t>(a) *
+                                                               static_cast<size_t>(a));
+    if (!p) throw std::bad_alloc();
+    count_allocation(p);
+    return p;
+}
+void* operator new[](size_t n, std::align_val_t a) { return operator new(n, a); }
+// The compiler sees free() under operator delete and takes it for a
+// mismatch; here it is the pair of the malloc() above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept {
+    count_release(p);
+    std::free(p);
+}
+#pragma GCC diagnostic pop
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, size_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::align_val_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { operator delete(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { operator delete(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { operator delete(p); }

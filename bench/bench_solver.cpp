@@ -4,7 +4,9 @@
 // step is split into assembly, least squares, line search and the rest; after
 // the runs a summary table is printed with a checksum of the final positions,
 // which must not change when the step is made faster. With repetitions the
-// table shows the fastest one.
+// table shows the fastest one. The summary also gives the first step apart
+// (it builds the rows and the factorisation's analysis) with the rate of the
+// later ones, and a scaling line of time per step against vertices.
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -33,7 +35,8 @@ struct Row {
     int64_t vertices = 0;
     int steps = 0;
     double assemble = 0, least_squares = 0, line_search = 0, total = 0;
-    double iterations = 0, probes = 0;
+    double first = 0;  // the first step, which also builds the rows and the analysis
+    double iterations = 0, factorisations = 0, probes = 0;
     uint64_t checksum = 0;
 };
 std::map<int64_t, Row> g_rows;
@@ -71,8 +74,10 @@ void BM_SolverStep(benchmark::State& state) {
         row.assemble += t.assemble;
         row.least_squares += t.least_squares;
         row.line_search += t.line_search;
+        if (row.steps == 0) row.first = dt;
         row.total += dt;
         row.iterations += double(t.iterations);
+        row.factorisations += t.factorisations;
         row.probes += t.probes;
         ++row.steps;
     }
@@ -84,6 +89,7 @@ void BM_SolverStep(benchmark::State& state) {
     state.counters["search_ms"] = 1e3 * row.line_search * k;
     state.counters["rest_ms"] = 1e3 * (row.total - row.assemble - row.least_squares - row.line_search) * k;
     state.counters["cgls_iter"] = row.iterations * k;
+    state.counters["factorisations"] = row.factorisations * k;
     state.counters["steps_per_s"] = benchmark::Counter(double(row.steps), benchmark::Counter::kIsRate);
     // With repetitions the table keeps the fastest run: the machine is shared.
     auto it = g_rows.find(row.vertices);
@@ -99,17 +105,36 @@ BENCHMARK(BM_SolverStep)->Arg(315)->Iterations(3)->UseManualTime()->Unit(benchma
 void print_summary() {
     std::printf("\nSolver::step on Miura-ori sheets, simulation mode, fold actuation (ms per step, %d threads)\n",
                 omp_get_max_threads());
-    std::printf("%9s %6s %9s %9s %9s %9s %9s %9s %7s %7s  %s\n", "vertices", "steps", "assembly", "lsq",
-                "search", "rest", "total", "steps/s", "iters", "probes", "checksum");
+    std::printf("%9s %6s %9s %9s %9s %9s %9s %9s %9s %9s %7s %7s %7s  %s\n", "vertices", "steps", "assembly", "lsq",
+                "search", "rest", "total", "steps/s", "first", "later/s", "iters", "facts", "probes", "checksum");
     for (const auto& [v, r] : g_rows) {
         const double k = r.steps ? 1e3 / r.steps : 0;
         const double rest = r.total - r.assemble - r.least_squares - r.line_search;
-        std::printf("%9lld %6d %9.2f %9.2f %9.2f %9.2f %9.2f %9.1f %7.1f %7.1f  %016llx\n",
+        const double per_step = 1.0 / std::max(r.steps, 1);
+        // The steps after the first are those of a live fold: rows and
+        // analysis kept from the step before.
+        const double later = r.steps > 1 && r.total > r.first ? (r.steps - 1) / (r.total - r.first) : 0.0;
+        std::printf("%9lld %6d %9.2f %9.2f %9.2f %9.2f %9.2f %9.1f %9.2f %9.1f %7.1f %7.2f %7.1f  %016llx\n",
                     static_cast<long long>(v), r.steps, r.assemble * k, r.least_squares * k,
                     r.line_search * k, rest * k, r.total * k, r.total > 0 ? r.steps / r.total : 0.0,
-                    r.iterations / std::max(r.steps, 1), r.probes / std::max(r.steps, 1),
+                    1e3 * r.first, later,
+                    r.iterations * per_step, r.factorisations * per_step, r.probes * per_step,
                     static_cast<unsigned long long>(r.checksum));
     }
+    // Scaling: time per step against vertices, as ms per 1k vertices and as
+    // the exponent between neighbouring sizes (1 is linear).
+    std::printf("scaling (ms per step per 1k vertices; exponent to the next size):");
+    const Row* previous = nullptr;
+    for (const auto& [v, r] : g_rows) {
+        const double ms = r.steps ? 1e3 * r.total / r.steps : 0;
+        if (previous && previous->total > 0 && r.total > 0 && previous->vertices > 0) {
+            const double before = 1e3 * previous->total / std::max(previous->steps, 1);
+            std::printf("  -> x^%.2f ->", std::log(ms / before) / std::log(double(v) / double(previous->vertices)));
+        }
+        std::printf("  %lldk: %.2f", static_cast<long long>(v / 1000), v > 0 ? ms * 1e3 / double(v) : 0.0);
+        previous = &r;
+    }
+    std::printf("\n");
 }
 
 }  // namespace

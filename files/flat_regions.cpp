@@ -1,5 +1,6 @@
 #include "files/flat_regions.h"
 
+#include <algorithm>
 #include <queue>
 #include <unordered_set>
 
@@ -25,12 +26,24 @@ std::vector<const Edge*> closed_loop(const Edge* e, size_t limit) {
     return {};
 }
 
-FlatRegions::FlatRegions(const Model& m) : limit_(m.edgelist.size()) {
+FlatRegions::FlatRegions(const Model& m, InnerVertices inner) : limit_(m.edgelist.size()) {
+    if (inner == InnerVertices::kept) {
+        for (const Vert& v : m.vertlist) {
+            const bool all_inside = !v.edge.empty() && std::all_of(v.edge.begin(), v.edge.end(), [](const Edge* o) {
+                return o && inside_flat_region(o);
+            });
+            if (all_inside) kept_.insert(&v);
+        }
+    }
     gather(m);
     for (FlatRegion& r : regions_) {
         auto outlines = outline_loops(r);
         if (outlines.size() == 1 && simple(outlines[0])) r.outline = std::move(outlines[0]);
     }
+}
+
+bool FlatRegions::joins(const Edge* e) const {
+    return inside_flat_region(e) && (kept_.empty() || (!kept_.count(e->vert) && !kept_.count(e->pair->vert)));
 }
 
 void FlatRegions::gather(const Model& m) {
@@ -46,7 +59,7 @@ void FlatRegions::gather(const Model& m) {
             todo.pop();
             region.faces.push_back(g);
             for (const Edge* h : closed_loop(g->edge, limit_))
-                if (inside_flat_region(h) && region_of_.emplace(h->pair->face, r).second)
+                if (joins(h) && region_of_.emplace(h->pair->face, r).second)
                     todo.push(h->pair->face);
         }
     }
@@ -61,7 +74,7 @@ std::vector<std::vector<const Edge*>> FlatRegions::outline_loops(const FlatRegio
         const auto sides = closed_loop(g->edge, limit_);
         if (sides.empty()) return {};
         for (const Edge* start : sides) {
-            if (inside_flat_region(start) || seen.count(start)) continue;
+            if (joins(start) || seen.count(start)) continue;
             std::vector<const Edge*> loop;
             const Edge* c = start;
             bool closed = false;
@@ -69,9 +82,9 @@ std::vector<std::vector<const Edge*>> FlatRegions::outline_loops(const FlatRegio
                 loop.push_back(c);
                 // Across flat edges, turning around the head, to the next outline side.
                 const Edge* n = c->next;
-                for (size_t turns = 0; n && inside_flat_region(n) && turns <= limit_; ++turns)
+                for (size_t turns = 0; n && joins(n) && turns <= limit_; ++turns)
                     n = n->pair->next;
-                if (!n || inside_flat_region(n)) break;
+                if (!n || joins(n)) break;
                 if (n == start) {
                     closed = true;
                     break;

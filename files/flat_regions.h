@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/model.h"
@@ -31,9 +32,19 @@ struct FlatRegion {
     std::vector<const Edge*> outline;
 };
 
+// A vertex all of whose edges lie inside flat regions is on no outline.
+// Merged over, it is written in no face (and read back as a loose point);
+// kept, its flat edges stay sides, so that it is a corner of the polygons
+// around it.
+enum class InnerVertices { merged, kept };
+
 class FlatRegions {
 public:
-    explicit FlatRegions(const Model& m);
+    explicit FlatRegions(const Model& m, InnerVertices inner = InnerVertices::merged);
+
+    // Whether e lies inside its region: a flat edge with a facet on both
+    // sides, not ending at a kept inner vertex.
+    bool joins(const Edge* e) const;
 
     // Every facet in exactly one region; regions in the order of their first facet.
     const std::vector<FlatRegion>& regions() const { return regions_; }
@@ -50,6 +61,7 @@ private:
     std::vector<std::vector<const Edge*>> outline_loops(const FlatRegion& region) const;
 
     size_t limit_;
+    std::unordered_set<const Vert*> kept_;  // inner vertices that stay corners
     std::vector<FlatRegion> regions_;
     std::unordered_map<const Face*, size_t> region_of_;
 };

@@ -1,11 +1,13 @@
 // FOLD files: the JSON model format with the program's own "kst:" keys for
-// supplementary creases, edge forces, edge groups and stitches.
+// supplementary creases, edge forces, custom targets and rest lengths, rigid
+// edges, grounded vertices, edge groups and stitches.
 //
 // The mesh goes through the mesh builder into a scratch model, which is moved
 // into the target only when the whole load succeeded.
 #include "files/fold_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -21,10 +23,12 @@
 
 #include "core/constants.h"
 #include "core/messages.h"
+#include "model/boundary.h"
 #include "model/consistency.h"
 #include "model/mesh_builder.h"
 #include "model/model.h"
 #include "model/numbering.h"
+#include "model/topology_edits.h"
 
 namespace plm {
 
@@ -36,11 +40,21 @@ using json = nlohmann::json;
 // memory than the machine has.
 constexpr size_t max_items = size_t(1) << 26;
 
-void print_line(const std::string& text) { message("%s\n", text.c_str()); }
+
+// The JSON library's message without its "[json.exception.kind.N] " code,
+// which says nothing to a user.
+std::string plain_words(const json::exception& e) {
+    std::string text = e.what();
+    if (text.rfind("[json.exception.", 0) == 0) {
+        const size_t end = text.find("] ");
+        if (end != std::string::npos) text.erase(0, end + 2);
+    }
+    return text;
+}
 
 // The file's bytes as UTF-8: a UTF-8 signature is dropped, UTF-16 with a
 // signature is converted (broken surrogates become U+FFFD).
-std::string decode_text(const std::string& bytes) {
+std::string decode_text(std::string bytes) {
     auto starts = [&](std::initializer_list<unsigned char> sig) {
         if (bytes.size() < sig.size()) return false;
         size_t k = 0;
@@ -48,7 +62,7 @@ std::string decode_text(const std::string& bytes) {
             if (static_cast<unsigned char>(bytes[k++]) != c) return false;
         return true;
     };
-    if (starts({0xEF, 0xBB, 0xBF})) return bytes.substr(3);
+    if (starts({0xEF, 0xBB, 0xBF})) return bytes.erase(0, 3);
     const bool le = starts({0xFF, 0xFE});
     const bool be = starts({0xFE, 0xFF});
     if (!le && !be) return bytes;
@@ -134,13 +148,16 @@ const char* const edge_keys[] = {
     "edges_assignment",
     "edges_foldAngle",
     "edges_kst:force",
+    "edges_kst:targetFoldAngle",
+    "edges_kst:restLength",
+    "edges_kst:rigid",
     "kst:constraints_equalTension",
     "kst:constraints_equalLength",
     "kst:constraints_equalFoldAngle",
     "kst:constraints_stitch",
 };
-constexpr int stage_groups = 4;
-constexpr int stage_stitches = 7;
+constexpr int stage_groups = 7;
+constexpr int stage_stitches = 10;
 
 struct EdgeProgress {
     int stage = 0;             // index into edge_keys
@@ -168,7 +185,9 @@ void report_dropped(const json& root, EdgeProgress& progress, LoadResult& r) {
 
 void set_assignment(Edge* e, const std::string& value) {
     int type = edge_unassigned;
-    if (value == "M") {
+    if (e->boundary) {
+        // An edge on the border is a border edge, whatever the file calls it.
+    } else if (value == "M") {
         type = edge_mountain;
     } else if (value == "V") {
         type = edge_valley;
@@ -188,11 +207,24 @@ void set_assignment(Edge* e, const std::string& value) {
 
 enum class EdgePart { done, stopped, refused };
 
+// What the edge part leaves for after the reset: rest lengths (the reset
+// takes every edge's rest length from its length) and the edges the file
+// calls border but that have a facet on both sides (slits, opened by a cut).
+struct AfterReset {
+    struct Rest {
+        Edge* edge;
+        const Vert* head;  // a flipped diagonal joins other vertices: its value is dropped
+        double length;
+    };
+    std::vector<Rest> rest;
+    std::vector<Edge*> slits;
+};
+
 // Crease data, groups and stitches on the repaired mesh; the builder names
 // the vertices by file index. Library and range errors propagate to the
 // caller, which keeps the mesh.
 EdgePart apply_edge_data(Model& m, const json& root, const MeshBuilder& verts, EdgeProgress& progress,
-                         LoadResult& r) {
+                         AfterReset& after, LoadResult& r) {
     progress = EdgeProgress{};
     const json& pairs = root.at("edges_vertices");
     if (!pairs.is_array()) throw_type_error(type_must_be("array", pairs));
@@ -221,9 +253,12 @@ EdgePart apply_edge_data(Model& m, const json& root, const MeshBuilder& verts, E
             throw std::out_of_range("vertex index " + std::to_string(std::max(a, b)) + " >= " +
                                     std::to_string(vert_count));
         }
+        // The last one counts; where several facets meet on one edge, the
+        // last one between two facets, so that a crease is not lost to the
+        // border twin of a third facet.
         Edge* found = nullptr;
         for (Edge* o : verts.vertex(a)->edge)
-            if (o && o->vert == verts.vertex(b)) found = o;  // the last one counts
+            if (o && o->vert == verts.vertex(b) && (!found || found->boundary || !o->boundary)) found = o;
         if (!found) {
             note(r, "could not find the edge with given vertex indices");
             note(r, "edge" + std::to_string(static_cast<ptrdiff_t>(i)) + " between " +
@@ -246,8 +281,11 @@ EdgePart apply_edge_data(Model& m, const json& root, const MeshBuilder& verts, E
         const size_t n = std::min(edges.size(), it->size());
         for (size_t k = 0; k < n; ++k) apply(edges[k], (*it)[k]);
     };
-    per_edge(1, [](Edge* e, const json& x) {
-        if (x.is_string()) set_assignment(e, x.get_ref<const std::string&>());
+    per_edge(1, [&](Edge* e, const json& x) {
+        if (!x.is_string()) return;
+        const std::string& value = x.get_ref<const std::string&>();
+        set_assignment(e, value);
+        if (value == "B" && e->face && e->pair && e->pair->face) after.slits.push_back(e);
     });
     per_edge(2, [](Edge* e, const json& x) {
         if (!x.is_number_float()) return;  // integers are skipped
@@ -258,6 +296,19 @@ EdgePart apply_edge_data(Model& m, const json& root, const MeshBuilder& verts, E
         if (!x.is_number_float() || e->length == 0) return;
         e->force_density = x.get<double>() / e->length;
         if (e->pair) e->pair->force_density = e->force_density;
+    });
+    // The program's own values; a value of the wrong type is skipped.
+    per_edge(4, [](Edge* e, const json& x) {
+        if (x.is_number() && std::isfinite(x.get<double>())) e->set_target_angle(x.get<double>() * pi / 180);
+    });
+    per_edge(5, [&](Edge* e, const json& x) {
+        if (x.is_number() && std::isfinite(x.get<double>()) && x.get<double>() >= 0)
+            after.rest.push_back({e, e->vert, x.get<double>()});
+    });
+    per_edge(6, [](Edge* e, const json& x) {
+        if (!x.is_boolean()) return;
+        e->rigid = x.get<bool>();
+        if (e->pair) e->pair->rigid = e->rigid;
     });
 
     std::list<Model::Edgegroup>* const group_lists[] = {
@@ -298,8 +349,42 @@ EdgePart apply_edge_data(Model& m, const json& root, const MeshBuilder& verts, E
     return EdgePart::done;
 }
 
-bool read_body(Model& m, const json& root, LoadResult& r) {
-    // Missing keys and a root that is no object raise the library's errors.
+// Grounded flags by file index; anything but true or false is skipped.
+void apply_grounded(const json& root, const MeshBuilder& verts) {
+    const auto it = root.find("vertices_kst:grounded");
+    if (it == root.end() || !it->is_array()) return;
+    const size_t n = std::min(verts.vertex_count(), it->size());
+    for (size_t i = 0; i < n; ++i)
+        if ((*it)[i].is_boolean()) verts.vertex(i)->grounded = (*it)[i].get<bool>();
+}
+
+// Why a document cannot give a model, in the user's words; empty when it can.
+std::string missing_mesh(const json& root) {
+    if (!root.is_object()) return std::string("The file holds a JSON ") + root.type_name() + ", not a FOLD object.";
+    const bool edges = root.contains("edges_vertices");
+    if (!root.contains("vertices_coords")) {
+        if (root.contains("file_frames"))
+            return "The file has no vertices (\"vertices_coords\") of its own; its frames (\"file_frames\") "
+                   "are not read.";
+        return "The file has no vertices (\"vertices_coords\").";
+    }
+    if (!root.contains("faces_vertices")) {
+        if (edges)
+            return "The file has no faces (\"faces_vertices\"): it holds only a line drawing of edges, "
+                   "and a model is made of faces.";
+        return "The file has no faces (\"faces_vertices\").";
+    }
+    return {};
+}
+
+// `spent`, when given, is the document itself, given up part by part as it
+// is read (coordinates and faces once the mesh is built, the rest after the
+// edge data): a large model need not share the memory with it.
+bool read_body(Model& m, const json& root, LoadResult& r, json* spent) {
+    if (const std::string why = missing_mesh(root); !why.empty()) {
+        refuse(r, why);
+        return false;
+    }
     const json& coords = root.at("vertices_coords");
     const json& faces = root.at("faces_vertices");
     if (!coords.is_array()) {
@@ -371,6 +456,11 @@ bool read_body(Model& m, const json& root, LoadResult& r) {
     // The builder printed these already.
     r.notes.insert(r.notes.end(), builder.notes().begin(), builder.notes().end());
     message("%zu faces loaded\n", m.facelist.size());
+    if (spent) {
+        // The mesh is built: its part of the document is not read again.
+        spent->erase("vertices_coords");
+        spent->erase("faces_vertices");
+    }
 
     // Never hand over a mesh that fails its checks: the next edit or step on
     // it could read what is not there.
@@ -378,14 +468,16 @@ bool read_body(Model& m, const json& root, LoadResult& r) {
         refuse(r, unsound_mesh);
         return false;
     }
+    apply_grounded(root, builder);
 
     message("model verified. assigning edge properties.\n");
     EdgeProgress progress;
     EdgePart part = EdgePart::done;
+    AfterReset after;
     try {
-        part = apply_edge_data(m, root, builder, progress, r);
+        part = apply_edge_data(m, root, builder, progress, after, r);
     } catch (const json::exception& e) {
-        note(r, e.what());
+        note(r, "Edge data: " + plain_words(e));
         report_dropped(root, progress, r);
     } catch (const std::out_of_range& e) {
         note(r, std::string("Out of Range error: ") + e.what());
@@ -393,10 +485,25 @@ bool read_body(Model& m, const json& root, LoadResult& r) {
         report_dropped(root, progress, r);
     }
     if (part == EdgePart::refused) return false;
+    if (spent) *spent = json();  // root is not read after this
+    // A border between two facets is a slit: open it as the cut that made it,
+    // all of them before the one refresh of the reset.
+    bool cut = false;
+    for (Edge* e : after.slits)
+        if (e->face && e->pair && e->pair->face) cut = cut_edge_links(m, e) || cut;
+    if (cut) {
+        mark_boundary(m);
+        m.roots.clear();  // a chord splits a part; the reset counts them again
+    }
     builder.reset();
     if (!check_consistency(m)) {
         refuse(r, unsound_mesh);
         return false;
+    }
+    for (const AfterReset::Rest& x : after.rest) {
+        if (x.edge->vert != x.head) continue;
+        x.edge->rest_length = x.length;
+        if (x.edge->pair) x.edge->pair->rest_length = x.length;
     }
     return true;
 }
@@ -404,14 +511,15 @@ bool read_body(Model& m, const json& root, LoadResult& r) {
 // Builds the model from the document apart, with m's switches and edge
 // parameters so that the derived data match, and moves it into m only when
 // everything succeeded.
-LoadResult read_into(Model& m, const json& root, const std::string& unit, LoadResult r = {}) {
+LoadResult read_into(Model& m, const json& root, const std::string& unit, LoadResult r = {},
+                     json* spent = nullptr) {
     auto scratch = make_scratch_model(m);
     scratch->unit = unit;
     bool ok = false;
     try {
-        ok = read_body(*scratch, root, r);
+        ok = read_body(*scratch, root, r, spent);
     } catch (const json::exception& e) {
-        refuse(r, e.what());
+        refuse(r, "The file could not be read: " + plain_words(e));
     } catch (const std::out_of_range& e) {
         refuse(r, std::string("Out of Range error: ") + e.what());
     } catch (const std::bad_alloc&) {
@@ -430,36 +538,33 @@ LoadResult read_into(Model& m, const json& root, const std::string& unit, LoadRe
     return r;
 }
 
-}  // namespace
-
-LoadResult read_fold_unit(Model& m, const nlohmann::json& root) {
+// The unit, then the body; `spent` as for read_body.
+LoadResult read_unit_and_body(Model& m, const json& root, json* spent) {
     LoadResult r;
-    std::string unit = "mm";
-    try {
-        unit = root.at("frame_unit").get<std::string>();
-    } catch (const json::out_of_range& e) {
-        print_line(e.what());
-        note(r, "Unit not specified. Assuming it is mm.");
-    } catch (const json::exception& e) {
-        print_line(e.what());
-        note(r, "Unit not specified correctly. Assume it is mm.");
+    // No unit is FOLD's own default; the model keeps none and writes none.
+    std::string unit;
+    if (root.is_object()) {
+        const auto it = root.find("frame_unit");
+        if (it != root.end() && it->is_string()) {
+            unit = it->get<std::string>();
+        } else if (it != root.end()) {
+            note(r, std::string("The unit (\"frame_unit\") is ") + it->type_name() + ", not a text; it is left out.");
+        }
     }
-    return read_into(m, root, unit, std::move(r));
+    return read_into(m, root, unit, std::move(r), spent);
 }
 
-LoadResult read_fold_body(Model& m, const nlohmann::json& root) {
-    return read_into(m, root, m.unit);
-}
-
-LoadResult load_fold_text(Model& m, const std::string& bytes) {
+// The text is given up once parsed, and the document once its edge data are
+// read, so that a large file's text, document and model are not all held at once.
+LoadResult load_text(Model& m, std::string bytes) {
     message("processing strings\n");
     LoadResult r;
     json root;
     try {
-        root = json::parse(decode_text(bytes));
+        root = json::parse(decode_text(std::move(bytes)));
     } catch (const json::exception& e) {
         // Numbers beyond a double raise out_of_range, not parse_error.
-        refuse(r, e.what());
+        refuse(r, "The file is not valid JSON: " + plain_words(e));
         refuse(r, "parse failed");
         return r;
     } catch (const std::exception& e) {
@@ -470,8 +575,18 @@ LoadResult load_fold_text(Model& m, const std::string& bytes) {
         refuse(r, "The file holds no FOLD data.");
         return r;
     }
-    return read_fold_unit(m, root);
+    return read_unit_and_body(m, root, &root);
 }
+
+}  // namespace
+
+LoadResult read_fold_unit(Model& m, const nlohmann::json& root) { return read_unit_and_body(m, root, nullptr); }
+
+LoadResult read_fold_body(Model& m, const nlohmann::json& root) {
+    return read_into(m, root, m.unit);
+}
+
+LoadResult load_fold_text(Model& m, const std::string& bytes) { return load_text(m, bytes); }
 
 LoadResult load_fold(Model& m, const std::string& path) {
     LoadResult r;
@@ -487,7 +602,7 @@ LoadResult load_fold(Model& m, const std::string& path) {
         refuse(r, "could not read file");
         return r;
     }
-    return load_fold_text(m, bytes);
+    return load_text(m, std::move(bytes));
 }
 
 }  // namespace plm

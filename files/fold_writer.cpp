@@ -1,7 +1,10 @@
 // FOLD files: the JSON model format with the program's own "kst:" keys for
-// supplementary creases, edge forces, edge groups and stitches.
+// supplementary creases, edge forces, custom targets and rest lengths, rigid
+// edges, grounded vertices, edge groups and stitches.
 #include "files/fold_writer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <list>
@@ -20,6 +23,7 @@
 #include "files/flat_regions.h"
 #include "files/json_text.h"
 #include "model/model.h"
+#include "model/numbering.h"
 
 namespace plm {
 
@@ -50,16 +54,21 @@ public:
         doc["file_creator"] = "kestrane";
         doc["file_classes"] = ojson::array({"singleModel"});
         doc["frame_classes"] = ojson::array({"foldedForm"});
-        doc["frame_unit"] = m_.unit;
+        // A file without a unit is written back without one.
+        if (!m_.unit.empty()) doc["frame_unit"] = m_.unit;
 
-        ojson coords = ojson::array();
+        ojson coords = ojson::array(), grounded = ojson::array();
+        bool any_grounded = false;
         for (const auto* list : {&m_.vertlist, &m_.refvertlist}) {
             for (const Vert& v : *list) {
                 vert_index_.emplace(&v, vert_index_.size());
                 coords.push_back(ojson::array({v.pos.x, v.pos.y, v.pos.z}));
+                grounded.push_back(v.grounded);
+                any_grounded = any_grounded || v.grounded;
             }
         }
         if (!coords.empty()) doc["vertices_coords"] = std::move(coords);
+        if (any_grounded) doc["vertices_kst:grounded"] = std::move(grounded);
 
         ojson faces = write_tri_ ? all_facets() : merged_facets();
         if (!faces.empty()) doc["faces_vertices"] = std::move(faces);
@@ -104,7 +113,7 @@ private:
     // Each region of facets joined across flat edges once, as its outline,
     // or as its facets (with the flat edges between them) when it has none.
     ojson merged_facets() {
-        regions_.emplace(m_);
+        regions_.emplace(m_, InnerVertices::kept);
         ojson faces = ojson::array();
         for (const auto& loop : regions_->loops()) append_loop(faces, loop);
         return faces;
@@ -142,33 +151,67 @@ private:
         return order;
     }
 
+    // What one written edge says; an edge that is a crease wins over a border
+    // or unassigned one on the same vertex pair (several facets on one edge).
+    struct EdgeEntry {
+        const Edge* half;
+        uint64_t tail, head;
+        const char* assignment;
+    };
+
+    static bool is_crease(const char* assignment) { return assignment[0] != 'B' && assignment[0] != 'U'; }
+
     void write_edges(ojson& doc) {
-        ojson ends = ojson::array(), assignment = ojson::array(), angle = ojson::array(),
-              force = ojson::array();
+        std::vector<EdgeEntry> entries;
+        std::unordered_map<uint64_t, uint64_t> by_ends;  // {smaller, larger} file index -> edge index
+        const uint64_t n_verts = vert_index_.size();
         for (const Edge* e : edge_order()) {
             if (!written_half(e)) continue;
-            const bool flat = e->type == edge_flat;
-            if (flat && !write_tri_ && !in_triangle_region(e->face) &&
-                !(e->pair && in_triangle_region(e->pair->face)))
-                continue;
+            if (!write_tri_ && regions_ && regions_->joins(e) && !in_triangle_region(e->face)) continue;
             const Vert* tail = e->pair ? e->pair->vert : (e->prev ? e->prev->vert : nullptr);
             const auto t = index_of(tail), h = index_of(e->vert);
             if (!t || !h) continue;
-            const uint64_t k = ends.size();
-            edge_index_[e] = k;
-            if (e->pair) edge_index_[e->pair] = k;
-            ends.push_back(ojson::array({*t, *h}));
+            // One edge per vertex pair, however many facets meet there.
+            const uint64_t key = std::min(*t, *h) * n_verts + std::max(*t, *h);
             const char* a = assignment_of(*e);
-            assignment.push_back(a);
-            const bool boundary = a[0] == 'B';
-            angle.push_back(boundary || flat ? 0.0 : e->fold_angle / pi * 180);
-            force.push_back(e->force_density * e->length);
+            const auto [it, fresh] = by_ends.emplace(key, entries.size());
+            if (fresh) {
+                entries.push_back({e, *t, *h, a});
+            } else if (!is_crease(entries[it->second].assignment) && is_crease(a)) {
+                entries[it->second] = {e, *t, *h, a};
+            }
+            edge_index_[e] = it->second;
+            if (e->pair) edge_index_[e->pair] = it->second;
         }
-        if (ends.empty()) return;
+        if (entries.empty()) return;
+
+        ojson ends = ojson::array(), assignment = ojson::array(), angle = ojson::array(),
+              force = ojson::array(), target = ojson::array(), rest = ojson::array(), rigid = ojson::array();
+        bool any_target = false, any_rest = false, any_rigid = false;
+        for (const EdgeEntry& x : entries) {
+            const Edge& e = *x.half;
+            ends.push_back(ojson::array({x.tail, x.head}));
+            assignment.push_back(x.assignment);
+            const bool plain = x.assignment[0] == 'B' || e.type == edge_flat;
+            // The angle the geometry has, valley positive, within a half turn
+            // either way (the model keeps it unwrapped around the target).
+            angle.push_back(plain ? 0.0 : std::remainder(e.fold_angle, two_pi) / pi * 180);
+            force.push_back(e.force_density * e.length);
+            target.push_back(e.target_fold_angle / pi * 180);
+            any_target = any_target || e.target_fold_angle != target_fold_angle_of(e.type);
+            rest.push_back(e.rest_length);
+            any_rest = any_rest || std::fabs(e.rest_length - e.length) > 1e-12 * std::max(1.0, e.length);
+            rigid.push_back(e.rigid);
+            any_rigid = any_rigid || e.rigid;
+        }
         doc["edges_vertices"] = std::move(ends);
         doc["edges_assignment"] = std::move(assignment);
         doc["edges_foldAngle"] = std::move(angle);
         doc["edges_kst:force"] = std::move(force);
+        // The program's own edge values, only when some edge has its own.
+        if (any_target) doc["edges_kst:targetFoldAngle"] = std::move(target);
+        if (any_rest) doc["edges_kst:restLength"] = std::move(rest);
+        if (any_rigid) doc["edges_kst:rigid"] = std::move(rigid);
     }
 
     void write_groups(ojson& doc) {

@@ -68,6 +68,7 @@ SparseMatrix& SparseMatrix::operator=(SparseMatrix&& o) noexcept {
     rows_form = std::move(o.rows_form);
     cols_form = std::move(o.cols_form);
     packed = std::exchange(o.packed, false);
+    map_behind = std::exchange(o.map_behind, false);
     o.rows_form.reset(0, 0);
     o.cols_form.reset(0, 0);
     return *this;
@@ -94,6 +95,7 @@ void SparseMatrix::reset(uint64_t rows, uint64_t cols) {
 void SparseMatrix::clear() {
     map.clear();
     pending.clear();
+    map_behind = false;
     rows_form.reset(0, 0);
     cols_form.reset(0, 0);
     packed = false;
@@ -134,6 +136,13 @@ const KeyMap& SparseMatrix::entries() const {
 }
 
 void SparseMatrix::merge_pending() const {
+    if (map_behind) {
+        // Assigned rows are packed already: their entries are the map's.
+        for (std::size_t r = 0; r < rows_form.rows; ++r)
+            for (int64_t p = rows_form.row_ptr[r]; p < rows_form.row_ptr[r + 1]; ++p)
+                map[key(int64_t(r), rows_form.col_idx[p])] = rows_form.val[p];
+        map_behind = false;
+    }
     for (const Addition& a : pending) map[key(a.i, a.j)] += a.value;
     pending.clear();
 }
@@ -141,7 +150,7 @@ void SparseMatrix::merge_pending() const {
 void SparseMatrix::pack() {
     if (packed) return;
     // A matrix written only through add() never needs the map.
-    if (map.empty()) {
+    if (map.empty() && !map_behind) {
         pack_rows_from_pending();
     } else {
         merge_pending();
@@ -189,6 +198,12 @@ void SparseMatrix::pack_rows_from_pending() {
     m.row_ptr[row] = w;
     m.col_idx.resize(static_cast<std::size_t>(w));
     m.val.resize(static_cast<std::size_t>(w));
+}
+
+void SparseMatrix::finish_assigned_rows() {
+    csr_transpose(rows_form, cols_form);
+    packed = true;
+    map_behind = rows_form.nnz() > 0;
 }
 
 void SparseMatrix::pack_rows_from_map() {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "linalg/csr_matrix.h"
+#include "linalg/csr_rows.h"
 #include "linalg/dense.h"
 #include "linalg/key_map.h"
 
@@ -67,6 +68,18 @@ public:
     void unpack();
     bool is_packed() const { return packed; }
 
+    // The matrix := rows by cols, row r being what write(r, entries) appends
+    // to an emptied vector: packed at once on the OpenMP team, with the same
+    // entries as add() of every row's entries in order and a pack (see
+    // linalg/csr_rows.h). The map form is made only if an access asks for it.
+    template <class Write>
+    void assign_rows(uint64_t rows, uint64_t cols, Write&& write) {
+        set_shape(rows, cols);
+        clear();
+        plm::pack_rows(rows_form, row, col, write);
+        finish_assigned_rows();
+    }
+
     // Adds every stored entry of M at offset (i, j).
     void add_block(const SparseMatrix& M, int64_t i, int64_t j);
     // this := alpha*transpose(A)*B + beta*this.
@@ -92,12 +105,15 @@ private:
     void merge_pending() const;
     void pack_rows_from_pending();
     void pack_rows_from_map();
+    void finish_assigned_rows();
 
     uint64_t row = 0, col = 0;
     int64_t stride = 1;
     int shift = 0;  // log2(stride)
     mutable KeyMap map;
     mutable std::vector<Addition> pending;
+    // Assigned rows not yet copied into the map (see assign_rows).
+    mutable bool map_behind = false;
     CsrMatrix rows_form;
     CsrMatrix cols_form;
     bool packed = false;

@@ -24,4 +24,9 @@ void positions_changed(Model& m) {
     update_geometry(m);
 }
 
+void positions_changed(Model& m, const ElementArrays& a) {
+    ++m.revision.geometry;
+    update_geometry(m, a);
+}
+
 }  // namespace plm

@@ -7,6 +7,7 @@
 // these calls instead of their own list of recompute steps.
 #pragma once
 
+#include "model/geometry_arrays.h"
 #include "model/model.h"
 
 namespace plm {
@@ -19,6 +20,9 @@ bool topology_changed(Model& m);
 // angles): the geometry of every element. Numbering, loops and the check are
 // left alone; they cannot change.
 void positions_changed(Model& m);
+// The same over element arrays taken from m, for callers that move the
+// positions many times over one topology (the solver's probes).
+void positions_changed(Model& m, const ElementArrays& a);
 
 // Something the condition rows read changed without a rebuild of the rows
 // (targets, rest lengths, crease types, flags, groups, stitches, switches):

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 #include <numbers>
 
@@ -52,58 +51,68 @@ void parallel_each(const std::vector<T*>& items, F f) {
 
 // The corners of the half-edges without facet, loop by loop: each loop's
 // vector area once, then every corner from its neighbours alone.
-void update_boundary_corners(Model& m) {
-    std::unordered_set<const Edge*> done;
-    std::vector<Edge*> loop;
-    for (Edge& e : m.edgelist) {
-        if (e.face || done.count(&e)) continue;
-        loop.clear();
-        Edge* h = &e;
-        do {
-            loop.push_back(h);
-            done.insert(h);
-            h = h->next;
-        } while (h && h != &e && !h->face && !done.count(h) && loop.size() <= m.edgelist.size());
+void update_boundary_corners(const ElementArrays& a) {
+    for (std::size_t k = 0; k < a.loop_count(); ++k) {
+        const auto first = a.boundary.begin() + std::ptrdiff_t(a.loop_begin[k]);
+        const std::size_t n = a.loop_begin[k + 1] - a.loop_begin[k];
         // Vector area about the first corner, which keeps the sums small.
         vector3dT<double> area{0, 0, 0};
         double extent2 = 0;
-        const vector3dT<double> o = loop.front()->vert ? loop.front()->vert->pos : vector3dT<double>{};
-        for (size_t i = 0; i < loop.size(); ++i) {
-            const Vert* a = loop[i]->vert;
-            const Vert* b = loop[(i + 1) % loop.size()]->vert;
-            if (!a || !b) continue;
-            area += (a->pos - o).cross(b->pos - o);
-            extent2 = std::max(extent2, (a->pos - o).abs2());
+        const vector3dT<double> o = first[0]->vert ? first[0]->vert->pos : vector3dT<double>{};
+        for (size_t i = 0; i < n; ++i) {
+            const Vert* p = first[std::ptrdiff_t(i)]->vert;
+            const Vert* q = first[std::ptrdiff_t((i + 1) % n)]->vert;
+            if (!p || !q) continue;
+            area += (p->pos - o).cross(q->pos - o);
+            extent2 = std::max(extent2, (p->pos - o).abs2());
         }
         vector3dT<double> normal{0, 0, 0};
         const double a2 = area.abs2();
         if (a2 > 1e-24 * extent2 * extent2 && std::isfinite(a2)) normal = area / std::sqrt(a2);
-        for (Edge* x : loop) x->update_boundary_corner(normal);
+        for (std::size_t i = 0; i < n; ++i) first[std::ptrdiff_t(i)]->update_boundary_corner(normal);
     }
 }
+
+template <class Edges>
+double harmonic_mean_of(const Edges& edges, std::size_t count) {
+    // 0 means "no scale": no half-edges, or a zero-length one.
+    if (count == 0) return 0;
+    double inv_sum = 0;
+    for (const Edge& e : edges) {
+        if (e.length == 0) return 0;
+        inv_sum += 1 / e.length;
+    }
+    return static_cast<double>(count) / inv_sum;
+}
+
+// The pointers of an array walked as the elements they point at.
+struct Pointees {
+    const std::vector<Edge*>& items;
+    struct It {
+        std::vector<Edge*>::const_iterator p;
+        const Edge& operator*() const { return **p; }
+        It& operator++() { ++p; return *this; }
+        bool operator!=(const It& o) const { return p != o.p; }
+    };
+    It begin() const { return {items.begin()}; }
+    It end() const { return {items.end()}; }
+};
 
 }  // namespace
 
 void update_geometry(Model& m) {
-    // The elements as arrays, so the passes that read positions only and
-    // write their own element run on the OpenMP team. A half-edge of a
-    // triangle needs only its hinge (its facet's update gives the rest); the
-    // others (without facet, or of a polygon not yet split) read their
-    // neighbours' lengths and stay in list order on this thread.
-    thread_local std::vector<Edge*> hinges, others;
-    thread_local std::vector<Face*> faces;
-    thread_local std::vector<Vert*> verts;
-    hinges.clear();
-    others.clear();
-    faces.clear();
-    verts.clear();
-    for (Edge& e : m.edgelist) {
-        const bool triangle = e.face && e.next && e.next->next && e.next->next->next == &e;
-        (triangle ? hinges : others).push_back(&e);
-    }
-    for (Face& f : m.facelist) faces.push_back(&f);
-    for (Vert& v : m.vertlist) verts.push_back(&v);
+    thread_local ElementArrays a;
+    collect_elements(m, a);
+    update_geometry(m, a);
+}
 
+void update_geometry(Model& m, const ElementArrays& a) {
+    PLM_ASSERT(a.current_for(m));
+    // The passes that read positions only and write their own element run on
+    // the OpenMP team. A half-edge of a triangle needs only its hinge (its
+    // facet's update gives the rest); the others (without facet, or of a
+    // polygon not yet split) read their neighbours' lengths and stay in list
+    // order on this thread.
     // The model's edge parameters go into every half-edge with its update.
     const auto with_parameters = [&m](Edge* e) {
         e->force_density_ratio = m.force_density_ratio;
@@ -112,32 +121,48 @@ void update_geometry(Model& m) {
         e->mountain_limit = m.mountain_limit;
         e->thin_limit = m.thin_limit;
     };
-    parallel_each(hinges, [&](Edge* e) {
+    parallel_each(a.hinges, [&](Edge* e) {
         with_parameters(e);
         e->update_hinge();
     });
-    for (Edge* e : others) {
+    for (Edge* e : a.others) {
         with_parameters(e);
         e->update();
     }
-    update_boundary_corners(m);
-    parallel_each(faces, [](Face* f) { f->update(); });
+    update_boundary_corners(a);
+    parallel_each(a.faces, [](Face* f) { f->update(); });
     const vector3dT<double> support_load(0, 0, -m.support_load.value);
-    parallel_each(verts, [&](Vert* v) {
+    parallel_each(a.verts, [&](Vert* v) {
         v->update();
         v->load = v->support ? support_load : vector3dT<double>{};
     });
     if (m.option[ConstraintOptions::bending]) {
-        const double hm = get_harmonic_mean_length(m);
-        for (Edge& e : m.edgelist) bending_load(e, hm);
+        const double hm = get_harmonic_mean_length(a);
+        for (Edge* e : a.edges) bending_load(*e, hm);
     }
     if (m.option[ConstraintOptions::area_minimize]) {
         // A unit in-plane push from each corner toward the opposite side.
-        for (Edge& e : m.edgelist) {
-            if (!e.face || !e.next || !e.next->vert) continue;
-            e.next->vert->load -= e.face->normal.cross(e.dir);
+        for (Edge* e : a.edges) {
+            if (!e->face || !e->next || !e->next->vert) continue;
+            e->next->vert->load -= e->face->normal.cross(e->dir);
         }
     }
+}
+
+void update_hinges(Model& m) {
+    thread_local std::vector<Edge*> edges;
+    thread_local std::vector<Face*> faces;
+    edges.clear();
+    faces.clear();
+    for (Edge& e : m.edgelist)
+        if (e.prev && e.prev->prev && e.next && e.vert) edges.push_back(&e);
+    for (Face& f : m.facelist) faces.push_back(&f);
+    parallel_each(edges, [](Edge* e) {
+        e->update_hinge();
+        // A border half-edge mirrors its facet's side: it reads flat.
+        if (!e->face) e->fold_angle = 0;
+    });
+    parallel_each(faces, [](Face* f) { f->update(); });
 }
 
 void update_all(Model& m) {
@@ -166,14 +191,11 @@ void update_bounding_boxes(Model& m) {
 }
 
 double get_harmonic_mean_length(const Model& m) {
-    // 0 means "no scale": no half-edges, or a zero-length one.
-    if (m.edgelist.empty()) return 0;
-    double inv_sum = 0;
-    for (const Edge& e : m.edgelist) {
-        if (e.length == 0) return 0;
-        inv_sum += 1 / e.length;
-    }
-    return static_cast<double>(m.edgelist.size()) / inv_sum;
+    return harmonic_mean_of(m.edgelist, m.edgelist.size());
+}
+
+double get_harmonic_mean_length(const ElementArrays& a) {
+    return harmonic_mean_of(Pointees{a.edges}, a.edges.size());
 }
 
 }  // namespace plm

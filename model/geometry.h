@@ -2,6 +2,7 @@
 // weights from the positions, the bounding boxes and the length scale.
 #pragma once
 
+#include "model/geometry_arrays.h"
 #include "model/model.h"
 
 namespace plm {
@@ -11,8 +12,17 @@ namespace plm {
 void update_all(Model& m);
 // The same without the numbering, for when only positions moved.
 void update_geometry(Model& m);
+// The same over arrays taken from m (current_for(m) must hold).
+void update_geometry(Model& m, const ElementArrays& a);
+// Lengths, directions and fold angles of every half-edge and the facets'
+// normals and areas, without corner angles or vertex sums: what a mesh whose
+// facets are still to be split needs. A corner of a polygon walks the whole
+// polygon, so the corners of one facet of n sides cost n squared.
+void update_hinges(Model& m);
 void add_bending_load(Model& m, Edge* edge);
 void update_bounding_boxes(Model& m);
 double get_harmonic_mean_length(const Model& m);
+// The same value from arrays taken from the model.
+double get_harmonic_mean_length(const ElementArrays& a);
 
 }  // namespace plm

@@ -105,23 +105,6 @@ void relink_loop(Edge* d, size_t limit) {
 // What the diagonal flip acts on: a flat edge folded past a quarter turn.
 bool folded_flat(const Edge* e) { return e->type == edge_flat && std::fabs(e->fold_angle) > pi / 2; }
 
-std::vector<Edge*> loop_edges(Edge* e, size_t limit) {
-    std::vector<Edge*> loop;
-    for (Edge* c = e; c != nullptr && loop.size() <= limit; c = c->next) {
-        loop.push_back(c);
-        if (c->next == e) break;
-    }
-    return loop;
-}
-
-struct VertPairHash {
-    size_t operator()(const std::pair<const Vert*, const Vert*>& k) const {
-        const size_t a = std::hash<const void*>()(k.first);
-        const size_t b = std::hash<const void*>()(k.second);
-        return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
-    }
-};
-
 }  // namespace
 
 uint64_t delete_degenerate_edges(Model& m) {
@@ -185,37 +168,50 @@ uint64_t delete_degenerate_edges(Model& m) {
 }
 
 uint64_t connect_pairs(Model& m) {
-    // Candidates by (tail, head), each list in outgoing-list order. A cursor
-    // skips candidates that got paired; they stay paired, so it only moves on.
+    // The twin of e is the first free half-edge in the outgoing list of e's
+    // head that runs back to e's tail. A short list is scanned; a long one
+    // (a vertex of many facets, as a hostile file may have) is sorted into
+    // buckets by head once, each with a cursor past the candidates already
+    // paired (they stay paired, so it only moves on).
+    constexpr size_t scan_limit = 64;
     struct Bucket {
         std::vector<Edge*> edges;
         size_t cursor = 0;
     };
-    std::unordered_map<std::pair<const Vert*, const Vert*>, Bucket, VertPairHash> buckets;
-    buckets.reserve(m.edgelist.size());
-    auto add_fan = [&](Vert& v) {
-        for (Edge* c : v.edge)
-            if (c && c->vert) buckets[{&v, c->vert}].edges.push_back(c);
+    std::unordered_map<const Vert*, std::unordered_map<const Vert*, Bucket>> fans;
+    auto bucket = [&](Vert* v, const Vert* head) -> Bucket* {
+        auto [fan, fresh] = fans.try_emplace(v);
+        if (fresh)
+            for (Edge* c : v->edge)
+                if (c && c->vert) fan->second[c->vert].edges.push_back(c);
+        const auto it = fan->second.find(head);
+        return it == fan->second.end() ? nullptr : &it->second;
     };
-    for (Vert& v : m.vertlist) add_fan(v);
-    for (Vert& v : m.refvertlist) add_fan(v);
 
     uint64_t count = 0;
     for (Edge& e : m.edgelist) {
         if (e.pair || !e.vert || !e.prev || !e.prev->vert) continue;
-        auto it = buckets.find({e.vert, e.prev->vert});
-        if (it == buckets.end()) continue;
-        Bucket& b = it->second;
-        while (b.cursor < b.edges.size() && b.edges[b.cursor]->pair) ++b.cursor;
+        Vert* head = e.vert;
+        const Vert* tail = e.prev->vert;
+        Edge* twin = nullptr;
+        if (head->edge.size() <= scan_limit) {
+            for (Edge* c : head->edge) {
+                if (c && c->vert == tail && !c->pair && c != &e) {
+                    twin = c;
+                    break;
+                }
+            }
+        } else if (Bucket* b = bucket(head, tail)) {
+            while (b->cursor < b->edges.size() && b->edges[b->cursor]->pair) ++b->cursor;
+            for (size_t k = b->cursor; k < b->edges.size() && !twin; ++k)
+                if (!b->edges[k]->pair && b->edges[k] != &e) twin = b->edges[k];
+        }
         // The first free candidate only: a third facet on an edge stays
         // unpaired and gets a border twin, so every pair link is mutual.
-        for (size_t k = b.cursor; k < b.edges.size(); ++k) {
-            Edge* c = b.edges[k];
-            if (c->pair || c == &e) continue;
-            e.pair = c;
-            c->pair = &e;
+        if (twin) {
+            e.pair = twin;
+            twin->pair = &e;
             ++count;
-            break;
         }
     }
     return count;
@@ -299,54 +295,25 @@ int close_boundary(Model& m) {
 }
 
 void reset_after_load(Model& m) {
-    // flip_folded_diagonals walks the whole flat region of a face and flips
-    // only flat edges folded past a quarter turn. Called for every face of a
-    // large flat region it costs the region's size each time, so it is called
-    // only while such an edge exists; otherwise the call would change nothing.
-    std::unordered_set<Edge*> folded;
-    auto note_if_folded = [&](Edge* h) {
-        for (Edge* x : {h, h ? h->pair : nullptr})
-            if (x && folded_flat(x)) folded.insert(x);
-    };
-    auto rescan_all = [&] {
-        folded.clear();
-        for (Edge& e : m.edgelist)
-            if (folded_flat(&e)) folded.insert(&e);
-    };
-    rescan_all();
-
-    // Triangles appended by the triangulation are visited too (no-ops).
-    for (auto it = m.facelist.begin(); it != m.facelist.end(); ++it) {
-        if (!it->edge) continue;
-        const auto last_face = std::prev(m.facelist.end());
-        triangulate_face(m, it->edge);
-        // The split recomputes the angles of the polygon's sides and adds
-        // diagonals: look at this face and the faces it gave.
-        auto note_face = [&](const Face& f) {
-            for (Edge* h : loop_edges(f.edge, m.edgelist.size())) note_if_folded(h);
-        };
-        note_face(*it);
-        for (auto f = std::next(last_face); f != m.facelist.end(); ++f) note_face(*f);
-        std::erase_if(folded, [](const Edge* x) { return !folded_flat(x); });
-        if (folded.empty() || !it->edge) continue;
-
-        struct Seen {
-            Edge* edge;
-            Vert* head;
-            double fold;
-        };
-        std::vector<Seen> before;
-        for (Edge* x : folded) before.push_back({x, x->vert, x->fold_angle});
-        flip_folded_diagonals(m, it->edge);
-        // Only those edges can flip, and a flip recomputes every angle.
-        const bool flipped = std::any_of(before.begin(), before.end(), [](const Seen& b) {
-            return b.edge->vert != b.head || b.edge->fold_angle != b.fold;
-        });
-        if (flipped) rescan_all();
+    // Every facet split into triangles first (the triangles appended meanwhile
+    // are reached too and stay as they are), then the flat edges folded beyond
+    // a right angle flipped, each at most once and each flip refreshing only
+    // its two triangles. Spreading the flips from every facet in turn would
+    // cost the size of a large flat region for each of its facets.
+    for (auto it = m.facelist.begin(); it != m.facelist.end(); ++it)
+        if (it->edge) triangulate_face(m, it->edge);
+    std::vector<Edge*> folded;
+    for (Edge& e : m.edgelist)
+        if (folded_flat(&e)) folded.push_back(&e);
+    if (!folded.empty()) {
+        assign_ids(m);  // the console names each flipped edge
+        flip_folded_edges(m, folded);
     }
-    assign_layer_parity(m);
+
+    // The one refresh: parities, numbering, geometry, then what reads them.
+    assign_layer_parity(m, Geometry::current);
     assign_ids(m);
-    update_all(m);
+    update_geometry(m);
     set_flat_foldability_targets(m);
     set_developability_targets(m);
     for (Edge& e : m.edgelist) e.rest_length = e.length;
@@ -354,7 +321,9 @@ void reset_after_load(Model& m) {
     update_bounding_boxes(m);
     build_perimeter_loops(m);
     m.uv.reset_defaults();
-    update_2d(m);
+    update_2d(m, Geometry::current);
+    // Room was kept for more half-edges per vertex while the mesh was built.
+    for (Vert& v : m.vertlist) v.edge.shrink_to_fit();
 }
 
 namespace {
@@ -382,7 +351,9 @@ MeshBuilder::MeshBuilder(Model& m) : m_(m) {}
 
 Vert* MeshBuilder::add_vertex(const vector3dT<double>& pos) {
     Vert& v = m_.vertlist.emplace_back(pos, vector3dT<double>{0, 0, 0});
-    v.edge.reserve(32);
+    // Room for the six or so half-edges of a vertex inside a triangle mesh;
+    // more would stand empty in every vertex of a large file while it loads.
+    v.edge.reserve(8);
     verts_.push_back(&v);
     return &v;
 }
@@ -472,7 +443,9 @@ bool MeshBuilder::repair() {
     const bool verts_ok = check_verts(m_);
     const bool edges_ok = check_edges(m_);
     const bool faces_ok = check_faces(m_);
-    update_all(m_);
+    // Lengths and fold angles for what the caller reads before reset(); the
+    // corners and the numbering wait for it, after the triangulation.
+    update_hinges(m_);
     return verts_ok && edges_ok && faces_ok;
 }
 

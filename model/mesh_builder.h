@@ -124,8 +124,7 @@ struct PolygonMesh {
 bool build_polygon_mesh(Model& m, const PolygonMesh& mesh, std::string* reason = nullptr);
 
 // ---- the stages of repair() and reset(), in their order ----
-// The builder runs them; they are public for the tests of each stage and for
-// the file commands' second reset.
+// The builder runs them; they are public for the tests of each stage.
 
 // Removes half-edges whose tail is their head and detaches two-edge facets
 // from the outgoing lists; returns the number of half-edges removed.
@@ -138,8 +137,9 @@ uint64_t detach_isolated_verts(Model& m);
 // Gives every half-edge without twin a faceless border twin and links the
 // border loops. Always 0.
 int close_boundary(Model& m);
-// What reset() does, on any repaired model (the file commands run it again
-// on a model they loaded).
+// What reset() does, on any repaired model. It takes every rest length from
+// the current length: a loaded model is not reset again, or the rest lengths
+// its file kept would be lost.
 void reset_after_load(Model& m);
 
 }  // namespace plm

@@ -114,6 +114,7 @@ struct LayoutItem {
     double key;
     uint64_t order;
     Edge* edge;
+    int depth;  // steps from the root; each facet's half-edge is queued once
     bool operator>(const LayoutItem& o) const { return std::tie(key, order) > std::tie(o.key, o.order); }
 };
 
@@ -137,13 +138,13 @@ void layout_part(Model& m, Edge* g, const std::unordered_set<Edge*>& on_cut) {
     g->face->dual_point = {0, 0, 0};
 
     const std::size_t bound = m.edgelist.size() + 1;
-    std::unordered_map<Edge*, int> depth{{g, 1}};
     std::priority_queue<LayoutItem, std::vector<LayoutItem>, std::greater<LayoutItem>> queue;
     uint64_t order = 0;
-    queue.push({g->face->area, order++, g});
+    queue.push({g->face->area, order++, g, 1});
 
     while (!queue.empty()) {
         Edge* d = queue.top().edge;
+        const int depth = queue.top().depth;
         queue.pop();
         Face* f = d->face;
         Edge* dp = d->pair;
@@ -175,15 +176,14 @@ void layout_part(Model& m, Edge* g, const std::unordered_set<Edge*>& on_cut) {
                 third_corner(d, d->prev->p2d_flat, d->p2d_flat, mirror_sign(f->parity_mv));
         }
 
-        const int next_depth = (depth.count(d) ? depth[d] : 1) + 1;
+        const int next_depth = depth + 1;
         for_each_in_loop(d, bound, [&](Edge* q) {
             Edge* qp = q->pair;
             if (qp == nullptr) return;
             if (qp->face == nullptr) {  // boundary halves receive their corners last
-                queue.push({std::numeric_limits<double>::max(), order++, qp});
+                queue.push({std::numeric_limits<double>::max(), order++, qp, 1});
             } else if (!on_cut.count(q) && !on_cut.count(qp)) {
-                depth[qp] = next_depth;
-                queue.push({std::pow(0.5, next_depth) * qp->face->area, order++, qp});
+                queue.push({std::pow(0.5, next_depth) * qp->face->area, order++, qp, next_depth});
             }
         });
     }
@@ -227,7 +227,7 @@ void count_parts(Model& m) {
     message("\n%zd parts\t", static_cast<std::size_t>(m.roots.size()));
 }
 
-void assign_layer_parity(Model& m) {
+void assign_layer_parity(Model& m, Geometry after) {
     for (Face& f : m.facelist) f.parity_mv = 0;
     if (!roots_match_parts(m)) count_parts(m);
 
@@ -274,10 +274,10 @@ void assign_layer_parity(Model& m) {
         v.parity_supp = combine_parity(supp_plus, supp_minus);
     }
     m.clear_face_flags();
-    update_all(m);
+    if (after == Geometry::refresh) update_all(m);
 }
 
-void update_2d(Model& m) {
+void update_2d(Model& m, Geometry before) {
     if (m.option[ConstraintOptions::develop_robust]) {
         for (Edge& e : m.edgelist) {
             if (e.vert != nullptr) e.p2d = {e.vert->xy.x, e.vert->xy.y};
@@ -288,7 +288,7 @@ void update_2d(Model& m) {
                         m.option[ConstraintOptions::flat] || m.option[ConstraintOptions::tensegrity] ||
                         m.option[ConstraintOptions::gravity] || m.option[ConstraintOptions::shaky];
     if (!layout) return;
-    unfold_parts(m);
+    unfold_parts(m, before);
     for (Vert& v : m.vertlist) {
         if (!PLM_ASSERT_MSG(v.edge.size() != 0, "vert->edge.size() != 0")) continue;
         vector2dT sum{0, 0};
@@ -304,8 +304,8 @@ void update_2d(Model& m) {
     }
 }
 
-void unfold_parts(Model& m) {
-    update_all(m);
+void unfold_parts(Model& m, Geometry before) {
+    if (before == Geometry::refresh) update_all(m);
     m.clear_edge_flags();
     if (!roots_match_parts(m)) count_parts(m);
     m.clear_face_flags();

@@ -11,17 +11,22 @@ namespace plm {
 // part with an earlier root are dropped.
 void count_parts(Model& m);
 
+// Whether a step brings the geometry up to date first (or after), or the
+// caller already has (or will).
+enum class Geometry { refresh, current };
+
 // Facet parities flooded from each root (parity_mv flips across mountain
 // and valley creases, parity_supp across supplementary ones), then vertex
-// parities (0 when mixed), then update_all.
-void assign_layer_parity(Model& m);
+// parities (0 when mixed), then update_all (the vertices' angle sums read
+// the parities) unless the caller updates next.
+void assign_layer_parity(Model& m, Geometry after = Geometry::refresh);
 
 // 2D layouts as the switches ask: copies of `xy` with develop_robust, else
 // an unfolding followed by `xy` := mean of each vertex's corners.
-void update_2d(Model& m);
+void update_2d(Model& m, Geometry before = Geometry::refresh);
 
 // Crease-pattern (p2d) and flat-folded (p2d_flat) layouts and the force
 // diagram (dual_point) of every part, never crossing the cut path.
-void unfold_parts(Model& m);
+void unfold_parts(Model& m, Geometry before = Geometry::refresh);
 
 }  // namespace plm

@@ -115,18 +115,22 @@ void open_slit_end(Model& m, Vert* v, Edge* slit_in, Edge* slit_out, Edge* far,
 
 // ---------------------------------------------------------------------------
 
-bool cut_edge(Model& m, Edge* e) {
+namespace {
+
+// Whether e can be cut; a refusal changes nothing.
+bool cuttable(Model& m, Edge* e) {
     if (!PLM_ASSERT(e != nullptr && e->pair != nullptr)) return false;
-    Edge* e2 = e->pair;
     // A boundary edge is already open; re-pairing it would tear the loops.
-    if (!e->face || !e2->face) return false;
+    if (!e->face || !e->pair->face) return false;
     // The slit is spliced into the loops at its ends by turning through the
     // fans; loops that jump between fans there would be torn.
-    if (!PLM_ASSERT_MSG(boundary_fans_linked(m, e->vert) && boundary_fans_linked(m, e2->vert),
-                        "boundary loops follow the fans at the cut's ends"))
-        return false;
-    check_consistency(m);
+    return PLM_ASSERT_MSG(boundary_fans_linked(m, e->vert) && boundary_fans_linked(m, e->pair->vert),
+                          "boundary loops follow the fans at the cut's ends");
+}
 
+// The relinking of a cut e, once cuttable.
+void relink_cut(Model& m, Edge* e) {
+    Edge* e2 = e->pair;
     Vert* head = e->vert;
     Vert* tail = e2->vert;
 
@@ -151,11 +155,24 @@ bool cut_edge(Model& m, Edge* e) {
     // x runs tail -> head beside e2, y head -> tail beside e.
     open_slit_end(m, head, x, y, e2, ".", "-");
     open_slit_end(m, tail, y, x, e, "+", "*");
+}
 
+}  // namespace
+
+bool cut_edge(Model& m, Edge* e) {
+    if (!cuttable(m, e)) return false;
+    check_consistency(m);
+    relink_cut(m, e);
     topology_changed(m);
     // A chord between two boundary vertices splits a part in two.
     m.roots.clear();
     count_parts(m);
+    return true;
+}
+
+bool cut_edge_links(Model& m, Edge* e) {
+    if (!cuttable(m, e)) return false;
+    relink_cut(m, e);
     return true;
 }
 
@@ -266,9 +283,9 @@ Face* add_face(Model& m, const std::vector<Vert*>& verts, const std::vector<int>
 
 namespace {
 
-// flip_edge without the conditions: the reset after a load flips while other
-// facets are still polygons, over which no condition row may be built.
-bool flip_diagonal(Model& m, Edge* e) {
+// The relinking of a flip and its refusals; the new diagonal starts unfolded.
+// Derived data are left to the caller.
+bool relink_flip(Model& m, Edge* e) {
     if (e == nullptr || e->pair == nullptr) return false;
     if (roots_incomplete(m.roots)) count_parts(m);
     Edge* a = e->pair;
@@ -324,9 +341,34 @@ bool flip_diagonal(Model& m, Edge* e) {
     // Only the new diagonal starts unfolded; the outer creases keep theirs.
     e->target_fold_angle = 0;
     a->target_fold_angle = 0;
+    return true;
+}
+
+// The geometry a flip of e changed: its two triangles, their sides and the
+// fold angles across those sides (which read both facets' normals).
+void refresh_flipped(Edge* e) {
+    const auto refresh = [](Edge* h) {
+        if (!h || !h->face) return;
+        if (is_triangle(h)) {
+            h->update_hinge();
+        } else {
+            h->update();
+        }
+    };
+    for (Face* f : {e->face, e->pair->face}) f->update();
+    for (Edge* side : {e, e->next, e->prev, e->pair, e->pair->next, e->pair->prev}) {
+        refresh(side);
+        refresh(side->pair);
+    }
+}
+
+// flip_edge without the conditions: the reset after a load flips while other
+// facets are still polygons, over which no condition row may be built.
+bool flip_diagonal(Model& m, Edge* e) {
+    if (!relink_flip(m, e)) return false;
     topology_changed(m);
     e->rest_length = e->length;
-    a->rest_length = a->length;
+    e->pair->rest_length = e->pair->length;
     return true;
 }
 
@@ -563,6 +605,21 @@ bool collapse_edge(Model& m, Edge* e) {
 // ---------------------------------------------------------------------------
 
 Edge* split_face(Model& m, Edge* e0, Edge* e1) {
+    Edge* q = split_face_links(m, e0, e1);
+    if (q == nullptr) return nullptr;
+    Edge* b = q->pair;
+    b->face->update();
+    q->face->update();
+    e0->update();
+    b->update();
+    e1->update();
+    q->update();
+    e0->vert->update();
+    e1->vert->update();
+    return q;
+}
+
+Edge* split_face_links(Model& m, Edge* e0, Edge* e1) {
     if (!PLM_ASSERT_MSG(e0 != nullptr && e1 != nullptr, "e0 != nullptr && e1 != nullptr")) return nullptr;
     bool ok = PLM_ASSERT_MSG(e0->face == e1->face, "e0->face == e1->face");
     ok = PLM_ASSERT_MSG(e0->face != nullptr, "e0->face != nullptr") && ok;
@@ -599,14 +656,6 @@ Edge* split_face(Model& m, Edge* e0, Edge* e1) {
     F->edge = e0;
     b->face = F;
 
-    F->update();
-    G->update();
-    e0->update();
-    b->update();
-    e1->update();
-    q->update();
-    e0->vert->update();
-    e1->vert->update();
     for (Edge* h : {b, q}) {
         h->target_fold_angle = 0;
         h->type = edge_flat;
@@ -651,6 +700,31 @@ bool flip_folded_diagonals(Model& m, Edge* start, std::unordered_set<const Face*
         }
     }
     return flipped;
+}
+
+size_t flip_folded_edges(Model& m, const std::vector<Edge*>& seeds) {
+    // Tried edges are not tried again: a strongly folded quad may have both
+    // diagonals beyond a right angle, and flipping back and forth would never
+    // end. A flip can fold only the four sides of its two triangles, so
+    // those are all that is looked at again.
+    std::unordered_set<const Edge*> tried;
+    std::deque<Edge*> work(seeds.begin(), seeds.end());
+    size_t flips = 0;
+    while (!work.empty()) {
+        Edge* o = work.front();
+        work.pop_front();
+        if (!o || o->type != edge_flat || !(std::fabs(o->fold_angle) > pi / 2)) continue;
+        if (tried.count(o) || (o->pair && tried.count(o->pair))) continue;
+        tried.insert(o);
+        if (!relink_flip(m, o)) continue;
+        ++flips;
+        message("flip:e%d\t", o->id);
+        refresh_flipped(o);
+        o->rest_length = o->length;
+        o->pair->rest_length = o->pair->length;
+        for (Edge* side : {o->next, o->prev, o->pair->next, o->pair->prev}) work.push_back(side);
+    }
+    return flips;
 }
 
 void flip_folded_diagonals(Model& m, Edge* start) { flip_folded_diagonals(m, start, nullptr); }

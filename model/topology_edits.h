@@ -12,6 +12,10 @@ namespace plm {
 // Unwelds the edge of e into two boundary edges; a boundary end vertex
 // splits in two. False, with no change, unless both halves have a facet.
 bool cut_edge(Model& m, Edge* e);
+// The relinking of cut_edge alone, for many cuts in a row: the caller owes
+// the model the boundary marks, the parts and the derived data after the
+// last (a whole refresh per cut would cost the model's size each time).
+bool cut_edge_links(Model& m, Edge* e);
 
 // Removes f and whatever it leaves dangling (edges, vertices, stitches,
 // groups below two members).
@@ -34,6 +38,10 @@ bool collapse_edge(Model& m, Edge* e);
 // New flat edge from the head of e0 to the head of e1 (same facet); returns
 // its half in the new facet.
 Edge* split_face(Model& m, Edge* e0, Edge* e1);
+// The same split without refreshing the geometry of the two facets, for a
+// caller that makes many splits and refreshes the pieces once: a corner of a
+// polygon walks the whole polygon.
+Edge* split_face_links(Model& m, Edge* e0, Edge* e1);
 
 // Flips flat diagonals folded beyond a right angle, spreading from start
 // across flat edges; each edge is flipped at most once per call. Unlike
@@ -44,5 +52,11 @@ void flip_folded_diagonals(Model& m, Edge* start);
 // The same spread; `reached`, when given, receives every facet it entered.
 // Returns whether a diagonal was flipped.
 bool flip_folded_diagonals(Model& m, Edge* start, std::unordered_set<const Face*>* reached);
+// Flips the flat edges among `seeds` folded beyond a right angle, then those
+// its flips fold in turn, each edge at most once: linear in the flips, where
+// a spread per facet costs the region's size each time. Each flip refreshes
+// only its two triangles; the caller owes the model one topology refresh.
+// Returns the number of flips.
+size_t flip_folded_edges(Model& m, const std::vector<Edge*>& seeds);
 
 }  // namespace plm

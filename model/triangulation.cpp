@@ -28,12 +28,29 @@ void triangulate_face(Model& m, Edge* e) {
         polygon.corners.push_back(h->vert->pos);
         polygon.vertex.push_back(vertex_ids.emplace(h->vert, static_cast<int>(vertex_ids.size())).first->second);
     }
+    const size_t n_sides = sides.size();
     for (const PolygonSplit& cut : triangulate_polygon(polygon)) {
-        Edge* q = split_face(m, sides[cut.e0], sides[cut.e1]);
-        if (q == nullptr) return;
+        Edge* q = split_face_links(m, sides[cut.e0], sides[cut.e1]);
+        if (q == nullptr) break;
         sides.push_back(q->pair);
         sides.push_back(q);
     }
+    // The pieces' geometry once, in the order of the whole recompute: every
+    // side and the fold angle of its twin (which reads the piece's third
+    // corner), then the facets (a triangle's corners are its facet's), then
+    // the corners' vertex sums.
+    std::unordered_set<Face*> pieces;
+    for (Edge* h : sides) {
+        pieces.insert(h->face);
+        if (walk::is_triangle(h)) {
+            h->update_hinge();
+        } else {
+            h->update();
+        }
+        if (h->pair && h->pair->face) h->pair->update_hinge();
+    }
+    for (Face* f : pieces) f->update();
+    for (size_t k = 0; k < n_sides; ++k) sides[k]->vert->update();
 }
 
 namespace {

@@ -13,11 +13,11 @@ reader="${3:-fold}"
 
 case "$reader" in
   fold)
-    seeds="$(cd .. && pwd)/shared/fixtures/fold"
-    # Inputs stay short by default: the triangulation of one face of many
-    # hundred corners without a simple outline takes seconds to minutes (its
-    # cost grows with the cube of the corners), which would read as a hang here.
-    max_len="${PLM_FUZZ_MAX_LEN:-1024}"
+    # The shared fixtures, where the build setting of the same name says.
+    seeds="${PLM_FIXTURES_DIR:-$(cd .. && pwd)/shared/fixtures}/fold"
+    # Up to 64 KiB: room for one facet of thousands of corners, whose load
+    # must stay well under the hang timeout below.
+    max_len="${PLM_FUZZ_MAX_LEN:-65536}"
     ;;
   dxf)
     seeds="$(pwd)/tests/files/dxf"

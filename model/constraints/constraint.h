@@ -106,23 +106,25 @@ struct ConstraintSet {
 
     // A new row at the end of `equality`. It reuses a record of an earlier
     // build when there is one, so a rebuild every solve step allocates
-    // nothing once the records exist.
+    // nothing once the records exist; the record is cleared here, where it
+    // is written next, rather than in a pass of its own.
     Constraint& add_row() {
         if (spare_.empty()) return equality.emplace_back();
         equality.splice(equality.end(), spare_, spare_.begin());
-        return equality.back();
+        Constraint& row = equality.back();
+        row.clear();
+        return row;
     }
 
-    // Empties the set; its records are cleared and kept for add_row.
+    // Empties the set; its records are kept for add_row.
     void recycle() {
-        for (auto* rows : {&equality, &objective, &super}) {
-            for (Constraint& c : *rows) c.clear();
-            spare_.splice(spare_.end(), *rows);
-        }
+        for (auto* rows : {&equality, &objective, &super}) spare_.splice(spare_.end(), *rows);
     }
 
 private:
-    std::list<Constraint> spare_;  // cleared records: they name no element
+    // Records of earlier builds, not yet cleared: nothing reads them before
+    // add_row clears them.
+    std::list<Constraint> spare_;
 };
 
 // Index of each condition switch in a model's `option` block:

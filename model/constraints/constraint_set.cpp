@@ -15,6 +15,7 @@
 #include "model/constraints/equilibrium_rows.h"
 #include "model/constraints/group_rows.h"
 #include "model/constraints/length_rows.h"
+#include "model/constraints/primary_halves.h"
 #include "model/constraints/row_scale.h"
 #include "model/constraints/second_order_rows.h"
 #include "model/model.h"
@@ -86,11 +87,12 @@ bool set_constraints(Model& m) {
 }
 
 void build_constraint_set(Model& m, ConstraintSet& set,
-                                 const std::array<bool, ConstraintOptions::count>& opt) {
+                          const std::array<bool, ConstraintOptions::count>& opt,
+                          const std::vector<Edge*>* primary) {
     // The caller keeps the numbering current: the primary halves are chosen
     // by the element ids.
     if (opt[Opt::lock_lengths] || opt[Opt::rigid_segment])
-        add_length_constraints(m, set, opt[Opt::lock_lengths], opt[Opt::tensegrity]);
+        add_length_constraints(m, set, opt[Opt::lock_lengths], opt[Opt::tensegrity], primary);
 
     if (opt[Opt::fix_intrinsic_angle]) {
         m.clear_edge_flags();
@@ -144,13 +146,12 @@ void build_constraint_set(Model& m, ConstraintSet& set,
     if (opt[Opt::overfold] || opt[Opt::follow_mv] || opt[Opt::strict_mv]) {
         if (opt[Opt::avoid_collision_vert]) add_direction_guard_constraints(m, set);
         const bool follow = opt[Opt::follow_mv] || opt[Opt::strict_mv];
-        for (Edge& e : m.edgelist) {
-            if (e.primary_sign() != 1) continue;
+        for_each_primary(m, primary, [&](Edge& e) {
             const double r =
                 e.fold_angle_range_residual(opt[Opt::overfold], follow, opt[Opt::strict_mv]);
-            if (r == 0) continue;  // a NaN makes a row
+            if (r == 0) return;  // a NaN makes a row
             single_term_row(set, &Constraint::p_fold, &Constraint::k_fold, &e, r);
-        }
+        });
     }
 
     if (m.option[Opt::avoid_thin] && m.thin_limit != 0) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "model/constraints/constraint.h"
 #include "model/model.h"
@@ -17,7 +18,9 @@ bool set_constraints(Model& m);
 ConstraintSet& empty_constraint_set(Model& m);
 
 // Appends every enabled family to set.equality in the fixed build order.
+// `primary`, when given, lists m's primary halves in list order (the
+// solver keeps them), so the families need not find them edge by edge.
 void build_constraint_set(Model& m, ConstraintSet& set, const std::array<bool,
-    ConstraintOptions::count>& options);
+    ConstraintOptions::count>& options, const std::vector<Edge*>* primary = nullptr);
 
 }  // namespace plm

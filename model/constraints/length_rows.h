@@ -1,12 +1,16 @@
 // Length and isometry rows.
 #pragma once
 
+#include <vector>
+
 #include "model/model.h"
 
 namespace plm {
 
 // Squared-length rows of rigid edges, or of every edge with lock_lengths.
-void add_length_constraints(Model& m, ConstraintSet& set, bool lock_lengths, bool tensegrity);
+// `primary`: m's primary halves in list order, when the caller has them.
+void add_length_constraints(Model& m, ConstraintSet& set, bool lock_lengths, bool tensegrity,
+                            const std::vector<Edge*>* primary = nullptr);
 
 // 3D length against crease-pattern length, and crease-pattern corners kept positive.
 void add_isometry_2d_constraints(Model& m, ConstraintSet& set);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "linalg/csr_rows.h"
 #include "model/constraints/constraint.h"
 
 namespace plm {
@@ -18,7 +19,7 @@ class SparseMatrix;
 
 // One row as (column, value) pairs in the order written; a column may repeat
 // and its entries then add up.
-using GradientRow = std::vector<std::pair<int64_t, double>>;
+using GradientRow = CsrRowEntries;
 
 // Adds the gradient of `con` into row con->id of A, or into column con->id when
 // `Trans` is set. Entries accumulate (+=).

@@ -2,6 +2,7 @@
 // keeps the linearised conditions, then a short line search on the true residual.
 #include "model/solver/solver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <new>
@@ -41,9 +42,6 @@ double checked_norm2(const Vector& r) {
     return std::isfinite(m) ? m : HUGE_VAL;
 }
 
-// Primary half: head id smaller than tail id, both numbered.
-bool is_primary(const Edge& e) { return e.primary_sign() > 0; }
-
 const char* const kSizeText = "X.size() == model->constraintlist.begin()->super.size() + model->n_var";
 
 bool unknowns_sized(const Model& m, const Vector& X) {
@@ -75,7 +73,11 @@ void Solver::assemble() {
     Model& m = *model;
     // set_constraints ends by renumbering: every id below is current. The rows
     // of the last write-back serve as long as nothing they read has changed.
-    if (!rows_current()) set_constraints(m);
+    if (!rows_current()) {
+        set_constraints(m);
+        collect_elements(m, scratch_.elements);
+    }
+    const ElementArrays& a = elements();
     const uint64_t rows = m.n_con;
     const uint64_t cols = m.n_var;
     jacobian.reset(rows, cols);
@@ -83,36 +85,41 @@ void Solver::assemble() {
     X.resize(cols);
     motion.resize(cols);
 
-    for (Vert& v : m.vertlist) {
-        if (v.id_var < 0) continue;
+    for (const Vert* v : a.verts) {
+        if (v->id_var < 0) continue;
         // Welded vertices share their representative's unknowns; its position
         // is the one they start from.
-        if (v.rep == &v || v.rep == nullptr)
-            for (int i = 0; i < 3; ++i) X[v.id_var + i] = v.pos(i);
-        if (v.xy.id_var >= 0) {
-            X[v.xy.id_var] = v.xy.x;
-            X[v.xy.id_var + 1] = v.xy.y;
+        if (v->rep == v || v->rep == nullptr)
+            for (int i = 0; i < 3; ++i) X[v->id_var + i] = v->pos(i);
+        if (v->xy.id_var >= 0) {
+            X[v->xy.id_var] = v->xy.x;
+            X[v->xy.id_var + 1] = v->xy.y;
         }
     }
-    for (Edge& e : m.edgelist)
-        if (e.id_var >= 0) X[e.id_var] = e.force_density;
+    if (has_edge_unknowns(m))
+        for (const Edge* e : a.edges)
+            if (e->id_var >= 0) X[e->id_var] = e->force_density;
     if (m.support_load.id_var >= 0) X[m.support_load.id_var] = m.support_load.value;
 
     build_motion();
 
     if (residual.row > 0 && motion.row > 0 && !m.constraintlist.empty()) {
         // Row by row into the emptied Jacobian, entries summed in the order
-        // written: the same matrix as the rows added into a temporary one.
+        // written, the rows written on the OpenMP team: the same matrix as
+        // the rows added one after the other.
         const auto& equality = m.constraintlist.front().equality;
-        GradientRow& row = scratch_.row;
+        std::vector<const Constraint*>& by_id = scratch_.rows_by_id;
+        by_id.assign(rows, nullptr);
         for (const Constraint& c : equality) {
             if (!PLM_ASSERT_MSG(c.id >= 0 && uint64_t(c.id) < rows,
                                 "(Trans?A.get_col():A.get_row()) > size_t(con->get_id())"))
                 continue;
-            row.clear();
-            add_gradient(row, c);
-            for (const auto& [col, value] : row) jacobian.add(c.id, col, value);
+            PLM_ASSERT_MSG(by_id[size_t(c.id)] == nullptr, "one row per id");
+            by_id[size_t(c.id)] = &c;
         }
+        jacobian.assign_rows(rows, cols, [&by_id](std::size_t r, GradientRow& row) {
+            if (by_id[r]) add_gradient(row, *by_id[r]);
+        });
         fill_residual(equality);
     }
 }
@@ -142,35 +149,39 @@ void Solver::fill_residual(const std::list<Constraint>& rows) {
 void Solver::build_motion() {
     add_spring_motion();
     add_actuation_motion();
-    Model& m = *model;
-    for (Vert& v : m.vertlist) {
-        if (v.id_var < 0) continue;
-        for (int i = 0; i < 3; ++i) motion[v.id_var + i] += v.force(i);
+    const ElementArrays& a = elements();
+    for (const Vert* v : a.verts) {
+        if (v->id_var < 0) continue;
+        for (int i = 0; i < 3; ++i) motion[v->id_var + i] += v->force(i);
     }
-    for (Edge& e : m.edgelist)
-        if (e.id_var >= 0 && is_primary(e)) motion[e.id_var] += e.force;
+    for (const Edge* e : a.primary)
+        if (e->id_var >= 0) motion[e->id_var] += e->force;
 }
 
 void Solver::add_spring_motion() {
     Model& m = *model;
-    spring_sum.resize(m.n_var, 3);
+    const ElementArrays& a = elements();
+    bool sized = false;
     bool any = false;
-    for (Edge& e : m.edgelist) {
-        if (!is_primary(e)) continue;
-        if (e.spring.x == 0 && e.spring.y == 0 && e.spring.z == 0) continue;
-        const int h = e.vert->id_var, t = e.pair->vert->id_var;
+    for (const Edge* e : a.primary) {
+        if (e->spring.x == 0 && e->spring.y == 0 && e->spring.z == 0) continue;
+        const int h = e->vert->id_var, t = e->pair->vert->id_var;
         if (h < 0 || t < 0) continue;
+        if (!sized) {
+            spring_sum.resize(m.n_var, 3);
+            sized = true;
+        }
         for (int i = 0; i < 3; ++i) {
-            spring_sum(h, i) += e.spring(i);
-            spring_sum(t, i) -= e.spring(i);
+            spring_sum(h, i) += e->spring(i);
+            spring_sum(t, i) -= e->spring(i);
         }
         any = true;
     }
     // Without springs every sum is +0 and adding it changes nothing.
     if (!any) return;
-    for (Vert& v : m.vertlist) {
-        if (v.id_var < 0) continue;
-        for (int i = 0; i < 3; ++i) motion[v.id_var + i] += spring_sum(v.id_var, i);
+    for (const Vert* v : a.verts) {
+        if (v->id_var < 0) continue;
+        for (int i = 0; i < 3; ++i) motion[v->id_var + i] += spring_sum(v->id_var, i);
     }
 }
 
@@ -190,11 +201,12 @@ void Solver::add_actuation_motion() {
                    "this->get_n_vert_in() + this->get_n_vert_out() == this->vertlist.size()");
 
     // Fold rows first (one per interior edge), then one length row per edge.
+    const ElementArrays& a = elements();
     const uint64_t n_fold = m.n_edge_in;
     const uint64_t n_rows = n_fold + m.n_edge_all;
     bool any = false;
-    for (const Edge& e : m.edgelist) {
-        if (is_primary(e) && !e.boundary && e.fold_increment != 0) {
+    for (const Edge* e : a.primary) {
+        if (!e->boundary && e->fold_increment != 0) {
             any = true;
             break;
         }
@@ -202,36 +214,40 @@ void Solver::add_actuation_motion() {
     if (!any) return;
 
     Vector b(n_rows);
-    const double hm = get_harmonic_mean_length(m);
+    const double hm = get_harmonic_mean_length(a);
     const double H = 4.0 / (hm < 1e-4 ? 1e-4 : hm);
-    SparseMatrix& M = scratch_.actuation;
-    M.reset(n_rows, m.n_var);
-    GradientRow& row = scratch_.row;
-    uint64_t fold_row = 0, length_row = n_fold;
-    for (Edge& e : m.edgelist) {
-        if (!is_primary(e)) continue;
-        if (!e.boundary) {
-            if (fold_row < n_fold) {
-                b[fold_row] = e.fold_increment;
-                // Flat edges are actuated softly: they should follow, not lead.
-                const double K = e.type == edge_flat ? 0.2 : 1.0;
-                if (PLM_ASSERT_MSG(e.face != nullptr, "edge->face != nullptr")) {
-                    row.clear();
-                    plm::add_fold_gradient(row, &e, K);
-                    for (const auto& [col, value] : row) M.add(fold_row, col, value);
-                }
-            }
-            ++fold_row;
-        }
-        if (length_row < n_rows) {
-            for (const Edge* half : {static_cast<const Edge*>(&e), static_cast<const Edge*>(e.pair)}) {
-                const int h = half->vert->id_var;
-                if (h < 0) continue;
-                for (int i = 0; i < 3; ++i) M.add(length_row, h + i, H * half->dir(i));
-            }
-        }
-        ++length_row;
+    // Fold row k is the k-th primary interior half; length row n_fold + k
+    // the k-th primary half. Rows past either list stay empty.
+    std::vector<const Edge*>& fold_edges = scratch_.fold_edges;
+    fold_edges.clear();
+    for (const Edge* e : a.primary) {
+        if (e->boundary) continue;
+        if (fold_edges.size() == n_fold) break;
+        fold_edges.push_back(e);
     }
+    for (std::size_t k = 0; k < fold_edges.size(); ++k) {
+        b[k] = fold_edges[k]->fold_increment;
+        PLM_ASSERT_MSG(fold_edges[k]->face != nullptr, "edge->face != nullptr");
+    }
+    const std::size_t n_length = std::min<std::size_t>(a.primary.size(), m.n_edge_all);
+    SparseMatrix& M = scratch_.actuation;
+    M.assign_rows(n_rows, m.n_var, [&](std::size_t r, GradientRow& row) {
+        if (r < n_fold) {
+            if (r >= fold_edges.size()) return;
+            const Edge* e = fold_edges[r];
+            // Flat edges are actuated softly: they should follow, not lead.
+            const double K = e->type == edge_flat ? 0.2 : 1.0;
+            if (e->face != nullptr) plm::add_fold_gradient(row, e, K);
+            return;
+        }
+        if (r - n_fold >= n_length) return;
+        const Edge* e = a.primary[r - n_fold];
+        for (const Edge* half : {e, static_cast<const Edge*>(e->pair)}) {
+            const int h = half->vert->id_var;
+            if (h < 0) continue;
+            for (int i = 0; i < 3; ++i) row.emplace_back(h + i, H * half->dir(i));
+        }
+    });
     Vector x(m.n_var);
     solve_cgls_sparse(x, M, b, 1e-4, 16);
     motion.axpby(x, 1.0, 1.0);
@@ -239,6 +255,8 @@ void Solver::add_actuation_motion() {
 
 double Solver::step_limit_factor(const Vector& d) const {
     const Model& m = *model;
+    // Only force densities are limited; without them the walk finds nothing.
+    if (!has_edge_unknowns(m)) return 1.0;
     double vmin = 0;
     for (const Edge& e : m.edgelist) {
         if (e.id_var < 0 || !e.vert || !e.pair || !e.pair->vert) continue;
@@ -253,12 +271,12 @@ double Solver::step_limit_factor(const Vector& d) const {
 
 void Solver::store_unknowns() {
     Model& m = *model;
-    for (Vert& v : m.vertlist) {
-        if (v.id_var < 0) continue;
-        v.pos = vector3dT<double>(X[v.id_var], X[v.id_var + 1], X[v.id_var + 2]);
-        if (v.xy.id_var >= 0) {
-            v.xy.x = X[v.xy.id_var];
-            v.xy.y = X[v.xy.id_var + 1];
+    for (Vert* v : elements().verts) {
+        if (v->id_var < 0) continue;
+        v->pos = vector3dT<double>(X[v->id_var], X[v->id_var + 1], X[v->id_var + 2]);
+        if (v->xy.id_var >= 0) {
+            v->xy.x = X[v->xy.id_var];
+            v->xy.y = X[v->xy.id_var + 1];
         }
     }
     // Only the switches that number force densities give edges unknowns; a
@@ -277,7 +295,7 @@ bool Solver::write_back() {
     Model& m = *model;
     if (!unknowns_sized(m, X)) return false;
     store_unknowns();
-    positions_changed(m);
+    positions_changed(m, elements());
     rebuild_rows();
     number_rows(m);
     note_rows_built();
@@ -289,8 +307,15 @@ void Solver::rebuild_rows() {
     // Of the loop rebuild only its clearing of the edge flags can matter to
     // the builders. The rows stay unnumbered; the residual takes them in list
     // order, which is the order of their ids.
-    m.clear_edge_flags();
-    build_constraint_set(m, empty_constraint_set(m), m.option);
+    const ElementArrays& a = elements();
+    clear_edge_flags(a);
+    build_constraint_set(m, empty_constraint_set(m), m.option, &a.primary);
+}
+
+const ElementArrays& Solver::elements() {
+    Model& m = *model;
+    if (!scratch_.elements.current_for(m)) collect_elements(m, scratch_.elements);
+    return scratch_.elements;
 }
 
 bool Solver::rows_current() const {
@@ -309,7 +334,7 @@ void Solver::evaluate_residual() {
     Model& m = *model;
     if (!unknowns_sized(m, X)) return;
     store_unknowns();
-    positions_changed(m);
+    positions_changed(m, elements());
     rebuild_rows();
     fill_residual(m.constraintlist.back().equality);
 }

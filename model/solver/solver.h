@@ -4,11 +4,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "linalg/dense.h"
 #include "linalg/least_norm.h"
 #include "linalg/sparse_matrix.h"
 #include "model/constraints/constraint.h"
+#include "model/geometry_arrays.h"
 #include "model/solver/gradient.h"
 
 namespace plm {
@@ -74,21 +76,32 @@ private:
     // Storage reused from step to step, so that large models do not allocate
     // it anew; a copy of the model starts without it.
     struct Scratch {
-        GradientRow row;
         SparseMatrix actuation;
         // The exact correction; keeps its symbolic analysis while the
         // Jacobian's pattern stays the same.
         LeastNormSolver least_norm;
+        // The model's elements as arrays, kept while its topology stays and
+        // taken anew with every renumbering (the primary halves follow the ids).
+        ElementArrays elements;
+        // Rows by id, for the Jacobian's rows written in parallel.
+        std::vector<const Constraint*> rows_by_id;
+        // The actuation's fold rows: the primary interior halves in order.
+        std::vector<const Edge*> fold_edges;
         Scratch() = default;
         Scratch(const Scratch&) {}
         Scratch& operator=(const Scratch&) { return *this; }
         void clear() {
-            row = GradientRow();
             actuation = SparseMatrix();
             least_norm.forget();
+            elements = ElementArrays();
+            rows_by_id = {};
+            fold_edges = {};
         }
     };
 
+    // The model's elements as arrays, taken anew after a change of topology.
+    // Needs current ids (the primary halves).
+    const ElementArrays& elements();
     // X into the model's positions, 2D coordinates, force densities and
     // support load.
     void store_unknowns();

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "model/model.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/fixtures_dir.h"
+#include "tests/support/fold_files.h"
 #include "tests/support/model_checks.h"
 
 using namespace plm;
@@ -38,6 +41,9 @@ struct Fixture {
     const char* message;  // for a refusal: the line that says why
     const char* why;
 };
+
+// The file's name in test names and messages, not the record's bytes.
+void PrintTo(const Fixture& f, std::ostream* os) { *os << f.file; }
 
 const std::vector<Fixture> fixtures = {
     {"001_traditional_Sailboat.fold", Outcome::loads, "", "2D crease pattern, quads, no unit"},
@@ -67,11 +73,12 @@ const std::vector<Fixture> fixtures = {
     {"miura-ori.fold", Outcome::loads, "", "Miura-ori crease pattern"},
     {"moosers-train.fold", Outcome::loads, "", "463 vertices, 3D"},
     {"nested-frames.fold", Outcome::loads, "", "frame_parent chains ignored"},
-    {"one_vertex.fold", Outcome::refused, "key 'faces_vertices' not found", "no faces_vertices"},
+    {"one_vertex.fold", Outcome::refused, "The file has no faces (\"faces_vertices\").", "no faces_vertices"},
     {"pleats-angle-3d.fold", Outcome::loads, "", "3D pleats"},
     {"resch-tess.fold", Outcome::loads, "", "many derived keys ignored"},
     {"simple.fold", Outcome::loads, "", "faceOrders ignored"},
-    {"simpleVertexFold Series_0to100by10.fold", Outcome::refused, "key 'vertices_coords' not found",
+    {"simpleVertexFold Series_0to100by10.fold", Outcome::refused,
+     "The file has no vertices (\"vertices_coords\") of its own; its frames (\"file_frames\") are not read.",
      "geometry only inside file_frames"},
     {"simpleVertex_-50.fold", Outcome::loads, "", "unit \"unit\""},
     {"simpleVertex_0.fold", Outcome::loads, "", "flat"},
@@ -79,7 +86,7 @@ const std::vector<Fixture> fixtures = {
     {"simpleVertex_50.fold", Outcome::loads, "", "half folded"},
     {"square-twist.fold", Outcome::loads, "", "unknown key edges_foldAngles ignored"},
     {"squaretwist.fold", Outcome::loads, "", "square twist"},
-    {"wavy-miura-no-faces.fold", Outcome::refused, "key 'faces_vertices' not found",
+    {"wavy-miura-no-faces.fold", Outcome::refused, "it holds only a line drawing of edges",
      "edges only: no faces are built from edges"},
 };
 
@@ -139,7 +146,7 @@ TEST_P(FoldFixture, LoadsOrIsRefusedWithAReason) {
     EXPECT_TRUE(check_consistency(m));
     const nlohmann::json j = read_json(path);
     EXPECT_EQ(m.vertlist.size() + m.refvertlist.size(), j["vertices_coords"].size());
-    EXPECT_EQ(m.unit, j.value("frame_unit", std::string("mm")));
+    EXPECT_EQ(m.unit, j.value("frame_unit", std::string()));
     for (const plm::Face& face : m.facelist) {
         ASSERT_NE(face.edge, nullptr);
         EXPECT_EQ(face.edge->next->next->next, face.edge) << "not a triangle";
@@ -157,6 +164,60 @@ TEST_P(FoldFixture, LoadsOrIsRefusedWithAReason) {
     // only flat edges.
     EXPECT_EQ(count_type(m, plm::edge_mountain), count_assignment(j, "M"));
     EXPECT_EQ(count_type(m, plm::edge_valley), count_assignment(j, "V"));
+}
+
+// What this program writes of each file other programs accept: in both
+// modes a well-formed FOLD document whose fold angles are those of the
+// written triangles, and which reads back into the same vertices.
+TEST_P(FoldFixture, WrittenFileIsWellFormedAndReadsBack) {
+    PLM_REQUIRE_FIXTURES();
+    const Fixture& f = GetParam();
+    if (f.outcome == Outcome::refused) return;
+    SCOPED_TRACE(f.why);
+    Model m;
+    testing::internal::CaptureStdout();
+    const bool loaded = load_fold(m, fold_dir() + "/" + f.file).ok;
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(loaded);
+
+    for (const bool write_tri : {true, false}) {
+        SCOPED_TRACE(write_tri ? "triangles" : "planar facets");
+        const std::string text = plm::test::saved_fold_text(m, write_tri);
+        const nlohmann::json j = nlohmann::json::parse(text);
+        plm::test::expect_well_formed_fold(j, m.refvertlist.size());
+
+        if (write_tri) {
+            // Each crease between two triangles: the written angle is the one
+            // their corners give.
+            std::map<std::pair<size_t, size_t>, size_t> third;  // directed side -> opposite corner
+            for (const auto& t : j["faces_vertices"])
+                for (size_t k = 0; k < 3; ++k) third[{t[k], t[(k + 1) % 3]}] = t[(k + 2) % 3];
+            const auto& xyz = j["vertices_coords"];
+            auto at = [&](size_t i) {
+                return plm::vector3dT<double>{xyz[i][0].get<double>(), xyz[i][1].get<double>(), xyz[i][2].get<double>()};
+            };
+            for (size_t i = 0; i < j["edges_vertices"].size(); ++i) {
+                const std::string a = j["edges_assignment"][i];
+                if (a == "B" || a == "F") continue;
+                const size_t p = j["edges_vertices"][i][0], q = j["edges_vertices"][i][1];
+                const auto left = third.find({p, q}), right = third.find({q, p});
+                if (left == third.end() || right == third.end()) continue;
+                const double truth = plm::test::fold_dihedral_degrees(at(p), at(q), at(left->second), at(right->second));
+                if (!std::isfinite(truth)) continue;
+                const double written = j["edges_foldAngle"][i].get<double>();
+                EXPECT_NEAR(std::remainder(written - truth, 360.0), 0.0, 1e-6) << "edge " << p << "-" << q;
+            }
+        }
+
+        Model back;
+        const plm::test::LoadedFold r = plm::test::load_fold_captured(back, text);
+        ASSERT_TRUE(r.result.ok) << r.console;
+        EXPECT_TRUE(check_consistency(back));
+        EXPECT_EQ(back.vertlist.size(), m.vertlist.size());
+        EXPECT_EQ(back.refvertlist.size(), m.refvertlist.size());
+        EXPECT_EQ(count_type(back, plm::edge_mountain), count_type(m, plm::edge_mountain));
+        EXPECT_EQ(count_type(back, plm::edge_valley), count_type(m, plm::edge_valley));
+    }
 }
 
 // A file is read into a model with the target's condition switches, and a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -68,8 +69,10 @@ TEST(FoldReader, SquareWithValleyDiagonal) {
     Model m;
     const LoadedFold r = load_fold_captured(m, square_text);
     ASSERT_TRUE(r.result.ok) << r.console;
-    EXPECT_NE(r.console.find("Unit not specified. Assuming it is mm.\n"), std::string::npos);
-    EXPECT_EQ(m.unit, "mm");
+    // No unit, as FOLD allows: none is assumed, and nothing to say about it.
+    EXPECT_EQ(r.console.find("nit"), std::string::npos) << r.console;
+    EXPECT_TRUE(r.result.notes.empty());
+    EXPECT_EQ(m.unit, "");
     EXPECT_EQ(m.vertlist.size(), 4u);
     for (const Vert& v : m.vertlist) EXPECT_EQ(v.pos.z, 0.0);
     EXPECT_EQ(m.facelist.size(), 2u);
@@ -100,7 +103,7 @@ TEST(FoldReader, AssignmentsSetTypeAndTarget) {
         {"kst:SupplementM", plm::edge_supp_mountain, -pi},
         {"kst:SupplementV", plm::edge_supp_valley, pi},
         {"F", plm::edge_flat, 0},               {"U", plm::edge_unassigned, 0},
-        {"B", plm::edge_unassigned, 0},         {"v", plm::edge_unassigned, 0},
+        {"v", plm::edge_unassigned, 0},
         {"C", plm::edge_unassigned, 0},         {"kst:supplementm", plm::edge_unassigned, 0},
     };
     for (const Case& c : cases) {
@@ -115,8 +118,69 @@ TEST(FoldReader, AssignmentsSetTypeAndTarget) {
         EXPECT_EQ(d->type, c.type);
         EXPECT_EQ(d->pair->type, c.type);
         EXPECT_EQ(d->target_fold_angle, c.target);
-        EXPECT_FALSE(d->boundary);  // "B" sets no border flag
+        EXPECT_FALSE(d->boundary);
     }
+}
+
+TEST(FoldReader, BorderEdgesAreBorderEdges) {
+    // Whatever the file calls an edge on the border, it is one; and an edge
+    // the file calls border that has a facet on both sides is a slit, opened
+    // as a cut opens it (here the diagonal ends on the border, so the square
+    // falls apart into its two triangles).
+    for (const char* value : {"M", "V", "F", "kst:SupplementV", "U", "B"}) {
+        SCOPED_TRACE(value);
+        json j = square();
+        j["edges_assignment"] = {value, value, value, value, "M"};
+        Model m;
+        ASSERT_TRUE(load_fold_captured(m, j.dump()).result.ok);
+        for (const Edge& e : m.edgelist) {
+            if (!e.boundary) continue;
+            EXPECT_EQ(e.type, plm::edge_unassigned);
+            EXPECT_EQ(e.target_fold_angle, 0.0);
+        }
+        EXPECT_EQ(count_type(m, plm::edge_mountain), 1u);
+    }
+    json j = square();
+    j["edges_assignment"][4] = "B";
+    Model m;
+    ASSERT_TRUE(load_fold_captured(m, j.dump()).result.ok);
+    EXPECT_TRUE(check_consistency(m));
+    EXPECT_EQ(m.vertlist.size(), 6u);
+    EXPECT_EQ(m.perimloops.size(), 2u);
+    for (const Edge& e : m.edgelist) EXPECT_TRUE(e.boundary);
+}
+
+TEST(FoldReader, EveryEdgeABorderOpensEverySlit) {
+    // An n by n grid of squares split by diagonals, every edge marked "B":
+    // each triangle comes apart from the others (the slits through inner
+    // vertices split them as cuts do), one part and one outline per triangle.
+    const int n = 6;
+    json j;
+    auto id = [&](int i, int k) { return k * (n + 1) + i; };
+    for (int k = 0; k <= n; ++k)
+        for (int i = 0; i <= n; ++i) j["vertices_coords"].push_back({i, k});
+    for (int k = 0; k < n; ++k)
+        for (int i = 0; i < n; ++i) {
+            j["faces_vertices"].push_back({id(i, k), id(i + 1, k), id(i + 1, k + 1)});
+            j["faces_vertices"].push_back({id(i, k), id(i + 1, k + 1), id(i, k + 1)});
+        }
+    for (int k = 0; k <= n; ++k)
+        for (int i = 0; i <= n; ++i) {
+            if (i < n) j["edges_vertices"].push_back({id(i, k), id(i + 1, k)});
+            if (k < n) j["edges_vertices"].push_back({id(i, k), id(i, k + 1)});
+            if (i < n && k < n) j["edges_vertices"].push_back({id(i, k), id(i + 1, k + 1)});
+        }
+    j["edges_assignment"] = std::vector<std::string>(j["edges_vertices"].size(), "B");
+    Model m;
+    const LoadedFold r = load_fold_captured(m, j.dump());
+    ASSERT_TRUE(r.result.ok) << r.result.reason;
+    EXPECT_TRUE(check_consistency(m));
+    const size_t triangles = 2 * n * n;
+    EXPECT_EQ(m.facelist.size(), triangles);
+    EXPECT_EQ(m.vertlist.size(), 3 * triangles);
+    EXPECT_EQ(m.perimloops.size(), triangles);
+    EXPECT_EQ(m.roots.size(), triangles);
+    for (const Edge& e : m.edgelist) EXPECT_TRUE(e.boundary);
 }
 
 TEST(FoldReader, OnlyFloatFoldAnglesCount) {
@@ -280,17 +344,17 @@ const std::vector<Malformed>& malformed_cases() {
     static const std::vector<Malformed> cases = {
         {"syntax error", raw("{\"vertices_coords\": [[0,0]"), Result::refused, {"parse failed\n"}},
         {"number beyond a double", raw("{\"vertices_coords\": [[1e400,0]]}"), Result::refused,
-         {"out_of_range.406", "parse failed\n"}},
+         {"The file is not valid JSON: number overflow", "parse failed\n"}},
         {"empty text", raw(""), Result::refused, {"parse failed\n"}},
         {"null document", raw("null"), Result::refused, {"no FOLD data"}},
-        {"root is an array", raw("[1, 2]"), Result::refused,
-         {"Unit not specified correctly. Assume it is mm.\n", "type_error.304"}},
+        {"root is an array", raw("[1, 2]"), Result::refused, {"The file holds a JSON array, not a FOLD object.\n"}},
         {"unit is a number", edited([](json& j) { j["frame_unit"] = 3; }), Result::loaded,
-         {"Unit not specified correctly. Assume it is mm.\n"}},
+         {"The unit (\"frame_unit\") is number, not a text; it is left out.\n"},
+         [](Model& m) { EXPECT_EQ(m.unit, ""); }},
         {"no vertices_coords", edited([](json& j) { j.erase("vertices_coords"); }), Result::refused,
-         {"key 'vertices_coords' not found"}},
+         {"The file has no vertices (\"vertices_coords\").\n"}},
         {"no faces_vertices", edited([](json& j) { j.erase("faces_vertices"); }), Result::refused,
-         {"key 'faces_vertices' not found"}},
+         {"The file has no faces (\"faces_vertices\"): it holds only a line drawing of edges"}},
         {"coordinate is a string", edited([](json& j) { j["vertices_coords"][1][0] = "1"; }),
          Result::refused, {"type must be number, but is string"}},
         {"coordinate is a boolean", edited([](json& j) { j["vertices_coords"][1][0] = true; }),
@@ -308,7 +372,7 @@ const std::vector<Malformed>& malformed_cases() {
         {"empty face", edited([](json& j) { j["faces_vertices"][1] = json::array(); }),
          Result::refused, {"A face must have at least two vertices.\n"}},
         {"face is an object", edited([](json& j) { j["faces_vertices"][1] = {{"a", 0}, {"b", 2}}; }),
-         Result::refused, {"type_error"}},
+         Result::refused, {"The file could not be read: "}},
         {"face index -1", edited([](json& j) { j["faces_vertices"][1][1] = -1; }), Result::refused,
          {"Vertex index formatting error.\n"}},
         {"face index 1.0", edited([](json& j) { j["faces_vertices"][1][1] = 1.0; }), Result::refused,
@@ -428,11 +492,13 @@ TEST(FoldReader, ResultCarriesTheReasonAndWhatWasLeftOut) {
     };
     const Case cases[] = {
         {"whole square", edited([](json& j) { j["frame_unit"] = "mm"; }), true, "", {}},
-        {"unit missing", raw(square_text), true, "", {}, "Unit not specified. Assuming it is mm."},
+        {"unit missing", raw(square_text), true, "", {}},
         {"face index = vertex count", edited([](json& j) { j["faces_vertices"][1][1] = 4; }), false,
          "Vertex index exceeded the range.", {}},
         {"no faces_vertices", edited([](json& j) { j.erase("faces_vertices"); }), false,
-         "[json.exception.out_of_range.403] key 'faces_vertices' not found", {}},
+         "The file has no faces (\"faces_vertices\"): it holds only a line drawing of edges, and a model is "
+         "made of faces.",
+         {}},
         {"null document", raw("null"), false, "The file holds no FOLD data.", {}},
         {"edge of three vertices", edited([](json& j) { j["edges_vertices"][2] = {2, 3, 0}; }), false,
          "edge must be defined by two endpoints.", {}},
@@ -457,11 +523,42 @@ TEST(FoldReader, ResultCarriesTheReasonAndWhatWasLeftOut) {
             EXPECT_NE(std::find(r.result.notes.begin(), r.result.notes.end(), c.note), r.result.notes.end());
         }
     }
-    // A syntax error: the parser's words, then the verdict.
+    // A syntax error: the parser's words without its error codes, then the verdict.
     Model m;
     const LoadedFold r = load_fold_captured(m, "{\"vertices_coords\": [[0,0]");
-    EXPECT_EQ(r.result.reason.rfind("[json.exception.parse_error", 0), 0u) << r.result.reason;
+    EXPECT_EQ(r.result.reason.rfind("The file is not valid JSON: parse error at line 1", 0), 0u)
+        << r.result.reason;
+    EXPECT_EQ(r.result.reason.find("json.exception"), std::string::npos) << r.result.reason;
     EXPECT_EQ(r.result.reason.substr(r.result.reason.size() - 13), "\nparse failed");
+}
+
+TEST(FoldReader, RefusalsSayWhatIsMissing) {
+    // In the user's words: what the file lacks, never the JSON library's codes.
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"edges but no faces", R"({"vertices_coords":[[0,0],[1,0]],"edges_vertices":[[0,1]]})",
+         "The file has no faces (\"faces_vertices\"): it holds only a line drawing of edges, and a model is "
+         "made of faces."},
+        {"vertices only", R"({"vertices_coords":[[0,0],[1,0]]})", "The file has no faces (\"faces_vertices\")."},
+        {"faces but no vertices", R"({"faces_vertices":[[0,1,2]]})", "The file has no vertices (\"vertices_coords\")."},
+        {"geometry only in frames", R"({"file_frames":[{"vertices_coords":[[0,0]]}]})",
+         "The file has no vertices (\"vertices_coords\") of its own; its frames (\"file_frames\") are not read."},
+        {"a number", "42", "The file holds a JSON number, not a FOLD object."},
+        {"a string", R"("faces")", "The file holds a JSON string, not a FOLD object."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m;
+        const LoadedFold r = load_fold_captured(m, c.text);
+        EXPECT_FALSE(r.result.ok);
+        EXPECT_EQ(r.result.reason, c.reason);
+        EXPECT_NE(r.console.find(std::string(c.reason) + "\n"), std::string::npos) << r.console;
+        EXPECT_TRUE(m.vertlist.empty());
+    }
 }
 
 TEST(FoldReader, StagesOnAParsedDocument) {
@@ -535,6 +632,50 @@ TEST(FoldReader, FacetsThatAreNoSimpleLoopAreSplitOrLeftOut) {
             if (n.rfind("Face ", 0) == 0) facet_notes.push_back(n);
         EXPECT_EQ(facet_notes, c.notes);
         for (const std::string& line : c.notes) EXPECT_NE(r.console.find(line + "\n"), std::string::npos);
+    }
+}
+
+TEST(FoldReader, OneLargeFacetOfAnyShapeLoadsAsTriangles) {
+    // One facet of 600 corners: convex, twice round (crossing itself), in
+    // random order, convex with heights alternating (every fan diagonal folded
+    // far), a spiky star. Each becomes n - 2 triangles of a sound mesh.
+    const int n = 600;
+    const char* const shapes[] = {"convex", "self-crossing", "random order", "alternating heights", "spiky star"};
+    for (int shape = 0; shape < 5; ++shape) {
+        SCOPED_TRACE(shapes[shape]);
+        std::vector<std::array<double, 3>> p;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * pi * i / n;
+            const double r = shape == 1 ? 1 + 0.3 * i / n : shape == 4 && i % 2 ? 0.2 : 1.0;
+            const double turn = shape == 1 ? 2 * a : a;
+            p.push_back({r * std::cos(turn), r * std::sin(turn), shape == 3 ? (i % 2 ? 0.05 : -0.05) : 0.0});
+        }
+        if (shape == 2) {
+            // A fixed shuffle: every step of 7 corners, 600 and 7 coprime.
+            std::vector<std::array<double, 3>> q;
+            for (int i = 0; i < n; ++i) q.push_back(p[(7 * i) % n]);
+            p = q;
+        }
+        json j;
+        j["vertices_coords"] = p;
+        std::vector<int> face(n);
+        for (int i = 0; i < n; ++i) face[i] = i;
+        j["faces_vertices"] = {face};
+        Model m;
+        const LoadedFold r = load_fold_captured(m, j.dump());
+        ASSERT_TRUE(r.result.ok) << r.result.reason;
+        EXPECT_EQ(m.facelist.size(), size_t(n - 2));
+        for (const plm::Face& f : m.facelist) EXPECT_EQ(f.edge->next->next->next, f.edge);
+        EXPECT_TRUE(check_consistency(m));
+        // No diagonal flipped twice.
+        std::multiset<int> flipped;
+        const std::string mark = "flip:e";
+        for (size_t at = r.console.find(mark); at != std::string::npos; at = r.console.find(mark, at + 1))
+            flipped.insert(std::stoi(r.console.substr(at + mark.size())));
+        for (int id : flipped) EXPECT_EQ(flipped.count(id), 1u) << "edge " << id;
+        if (shape == 3) {
+            EXPECT_FALSE(flipped.empty());
+        }
     }
 }
 

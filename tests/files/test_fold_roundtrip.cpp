@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <utility>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,6 +20,7 @@
 #include "model/geometry.h"
 #include "model/model.h"
 #include "model/numbering.h"
+#include "model/topology_edits.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/fold_files.h"
 #include "tests/support/model_fixtures.h"
@@ -84,6 +87,7 @@ std::unique_ptr<Model> rich_model(int reference_vertices) {
     for (Vert& v : m->vertlist)
         for (int i = 0; i < 3; ++i) v.pos[i] = std::round(v.pos[i] * 1e6) / 1e6;
     update_all(*m);
+    plm::take_rest_lengths(*m);  // at rest as rounded
 
     const int n = 3;
     auto edge = [&](int i0, int j0, int i1, int j1) {
@@ -195,6 +199,122 @@ TEST(FoldRoundTrip, PlanarFacetsKeepCreasesAndGroups) {
     }
     EXPECT_EQ(groups_as_ends(back, back.equal_length_groups), groups_as_ends(*m, m->equal_length_groups));
     EXPECT_EQ(back.stitchlist.size(), m->stitchlist.size());
+}
+
+TEST(FoldRoundTrip, TheProgramsOwnEdgeAndVertexValuesSurvive) {
+    // Custom targets, rest lengths other than the length, rigid edges and
+    // grounded vertices come back from both kinds of file.
+    auto m = rich_model(0);
+    const int n = 3;
+    auto edge = [&](int i0, int j0, int i1, int j1) {
+        return plm::test::half_edge(*m, plm::test::miura_index(n, i0, j0), plm::test::miura_index(n, i1, j1));
+    };
+    Edge* mountain = nullptr;
+    Edge* valley = nullptr;
+    for (Edge& e : m->edgelist) {
+        if (e.type == plm::edge_mountain && !mountain) mountain = &e;
+        if (e.type == plm::edge_valley && !valley) valley = &e;
+    }
+    ASSERT_TRUE(mountain && valley);
+    mountain->set_target_angle(-2.0);
+    valley->set_target_angle(1.25);
+    Edge* side = edge(0, 0, 1, 0);
+    Edge* inner = edge(1, 1, 1, 2);
+    ASSERT_TRUE(side && inner);
+    side->rest_length = side->pair->rest_length = 1.5 * side->length;
+    inner->rest_length = inner->pair->rest_length = 0.75 * inner->length;
+    inner->rigid = inner->pair->rigid = true;
+    plm::test::vert_at(*m, 0)->grounded = true;
+    plm::test::vert_at(*m, 6)->grounded = true;
+
+    for (const bool write_tri : {true, false}) {
+        SCOPED_TRACE(write_tri ? "triangles" : "planar facets");
+        const std::string text = saved_fold_text(*m, write_tri);
+        Model back;
+        ASSERT_TRUE(read_back(back, text));
+        const auto index = file_index(back);
+        std::map<std::set<int>, const Edge*> by_ends;
+        for (const Edge& e : back.edgelist) by_ends[{index.at(e.vert), index.at(e.pair->vert)}] = &e;
+        const auto original = file_index(*m);
+        for (const Edge& e : m->edgelist) {
+            if (!write_tri && e.type == plm::edge_flat) continue;  // merged away
+            const std::set<int> ends{original.at(e.vert), original.at(e.pair->vert)};
+            ASSERT_TRUE(by_ends.count(ends));
+            const Edge& b = *by_ends.at(ends);
+            EXPECT_NEAR(b.target_fold_angle, e.target_fold_angle, 1e-14);
+            EXPECT_NEAR(b.rest_length, e.rest_length, 1e-12 * e.rest_length);
+            EXPECT_EQ(b.rigid, e.rigid);
+        }
+        auto a = m->vertlist.begin();
+        for (const Vert& v : back.vertlist) EXPECT_EQ(v.grounded, (a++)->grounded);
+    }
+
+    // Without those values a file loads as before: targets from the crease
+    // types, rest lengths from the lengths, nothing rigid or grounded.
+    auto plain = rich_model(0);
+    const std::string text = saved_fold_text(*plain, true);
+    for (const char* key : {"kst:targetFoldAngle", "kst:restLength", "kst:rigid", "kst:grounded"})
+        EXPECT_EQ(text.find(key), std::string::npos) << key;
+    Model back;
+    ASSERT_TRUE(read_back(back, text));
+    for (const Edge& e : back.edgelist) {
+        EXPECT_EQ(e.target_fold_angle, e.boundary ? 0.0 : plm::target_fold_angle_of(e.type));
+        EXPECT_EQ(e.rest_length, e.length);
+        EXPECT_FALSE(e.rigid);
+    }
+    for (const Vert& v : back.vertlist) EXPECT_FALSE(v.grounded);
+}
+
+TEST(FoldRoundTrip, UnweldedSlitsStayOpen) {
+    // A 3 by 3 grid of unit squares, each split by a flat diagonal; vertex
+    // (i, j) is 4 j + i, so 5, 6, 9 and 10 are the inner ones.
+    plm::test::Sheet grid;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) grid.pos.push_back({double(i), double(j), 0});
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const int a = 4 * j + i;
+            grid.faces.push_back({a, a + 1, a + 5, a + 4});
+            grid.types[{a, a + 5}] = plm::edge_flat;
+        }
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> cuts;
+    };
+    const Case cases[] = {
+        {"one edge between inner vertices", {{5, 6}}},
+        {"two edges through an inner vertex", {{5, 6}, {6, 10}}},
+        {"from the border inwards", {{1, 5}}},
+        {"a crease between inner vertices", {{9, 10}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plm::test::Sheet sheet = grid;
+        if (std::string(c.name).find("crease") != std::string::npos) sheet.types[{9, 10}] = plm::edge_mountain;
+        auto m = plm::test::build_model(sheet);
+        for (const auto& [a, b] : c.cuts) {
+            Edge* e = plm::test::half_edge(*m, a, b);
+            ASSERT_NE(e, nullptr);
+            testing::internal::CaptureStdout();
+            ASSERT_TRUE(plm::cut_edge(*m, e));
+            testing::internal::GetCapturedStdout();
+        }
+        auto border_halves = [](const Model& x) {
+            size_t k = 0;
+            for (const Edge& e : x.edgelist) k += e.face == nullptr;
+            return k;
+        };
+        for (const bool write_tri : {true, false}) {
+            SCOPED_TRACE(write_tri ? "triangles" : "planar facets");
+            const std::string text = saved_fold_text(*m, write_tri);
+            Model back;
+            ASSERT_TRUE(read_back(back, text));
+            EXPECT_TRUE(check_consistency(back));
+            EXPECT_EQ(back.vertlist.size(), m->vertlist.size());
+            EXPECT_EQ(border_halves(back), border_halves(*m));
+            EXPECT_EQ(back.perimloops.size(), m->perimloops.size());
+        }
+    }
 }
 
 }  // namespace

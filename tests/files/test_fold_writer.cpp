@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,7 +106,6 @@ TEST(FoldWriter, ExactTextOfOneTriangle) {
     "frame_classes": [
         "foldedForm"
     ],
-    "frame_unit": "mm",
     "vertices_coords": [
         [
             0.0,
@@ -197,8 +198,8 @@ struct PlanarCase {
 std::vector<PlanarCase> planar_cases() {
     std::vector<PlanarCase> cases;
     {
-        // Hexagon fan listed centre first, spokes flat: the centre is on no
-        // outline and comes back as a reference vertex.
+        // Hexagon fan listed centre first, spokes flat: the centre would be on
+        // no outline, so its spokes stay and each triangle is a face.
         plm::test::Sheet s;
         s.pos.push_back({0, 0, 0});
         for (int k = 0; k < 6; ++k) s.pos.push_back({std::cos(k * M_PI / 3), std::sin(k * M_PI / 3), 0});
@@ -206,7 +207,7 @@ std::vector<PlanarCase> planar_cases() {
             s.faces.push_back({0, k, k % 6 + 1});
             s.types[{0, k}] = plm::edge_flat;
         }
-        cases.push_back({"hexagon fan", s, 1});
+        cases.push_back({"hexagon fan", s, 6});
     }
     {
         // Three unit squares in an L, all inner edges flat: one octagon with a
@@ -279,13 +280,19 @@ TEST(FoldWriter, PlanarFacetsAlwaysReadBack) {
     }
 }
 
-TEST(FoldWriter, HexagonCentreComesBackAsReferenceVertex) {
-    auto m = plm::test::build_model(planar_cases()[0].sheet);
-    Model back;
-    ASSERT_TRUE(load_quietly(back, plm::test::saved_fold_text(*m, false)));
-    ASSERT_EQ(back.refvertlist.size(), 1u);
-    EXPECT_EQ(back.refvertlist.front().pos, (Vec3{0, 0, 0}));
-    EXPECT_EQ(back.facelist.size(), 4u);
+TEST(FoldWriter, PlanarFacetsKeepEveryVertexInAFace) {
+    // A save followed by a load adds nothing: a vertex inside a flat region
+    // stays a corner of the faces around it, and no reference vertex appears.
+    for (const PlanarCase& c : planar_cases()) {
+        SCOPED_TRACE(c.name);
+        auto m = plm::test::build_model(c.sheet);
+        const std::string text = plm::test::saved_fold_text(*m, false);
+        plm::test::expect_well_formed_fold(json::parse(text), 0);
+        Model back;
+        ASSERT_TRUE(load_quietly(back, text));
+        EXPECT_EQ(back.vertlist.size(), m->vertlist.size());
+        EXPECT_TRUE(back.refvertlist.empty());
+    }
 }
 
 TEST(FoldWriter, MembersWithoutIndexAreLeftOut) {
@@ -315,6 +322,125 @@ TEST(FoldWriter, MembersWithoutIndexAreLeftOut) {
     const json t = json::parse(plm::test::saved_fold_text(*m, true));
     EXPECT_EQ(t["kst:constraints_equalLength"][0].size(), 3u);
     EXPECT_EQ(t["kst:constraints_equalFoldAngle"][0].size(), 2u);
+}
+
+// Two triangles (0, 1, 2) and (0, 2, 3) of the unit square, vertex 3 turned
+// about the diagonal 0-2 by `degrees` (valley positive: towards the side the
+// first triangle faces), the diagonal assigned `assignment`.
+std::string hinge_text(double degrees, const char* assignment) {
+    const double t = degrees * M_PI / 180, r = std::sqrt(0.5);
+    // Foot of vertex 3 on the diagonal, plus its turned offset.
+    const double x = 0.5 - 0.5 * std::cos(t), y = 0.5 + 0.5 * std::cos(t), z = r * std::sin(t);
+    json j;
+    j["vertices_coords"] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {x, y, z}};
+    j["faces_vertices"] = {{0, 1, 2}, {0, 2, 3}};
+    j["edges_vertices"] = {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 0}};
+    j["edges_assignment"] = {"B", "B", assignment, "B", "B"};
+    return j.dump();
+}
+
+TEST(FoldWriter, FoldAnglesAreTheGeometryWithinAHalfTurn) {
+    // The model keeps an angle unwrapped around its crease's target (a valley
+    // folded -135 degrees is 225 there); the file has the angle itself.
+    struct Case {
+        const char* assignment;
+        double degrees;
+    };
+    const Case cases[] = {{"V", -135}, {"M", 100}, {"M", 170}, {"V", 60},  {"M", -60},
+                          {"U", 45},   {"V", 179}, {"M", -179}, {"V", 180}, {"M", 180}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.assignment) + " " + std::to_string(c.degrees));
+        Model m;
+        ASSERT_TRUE(load_quietly(m, hinge_text(c.degrees, c.assignment)));
+        for (const bool write_tri : {true, false}) {
+            const json j = json::parse(plm::test::saved_fold_text(m, write_tri));
+            plm::test::expect_well_formed_fold(j, 0);
+            const auto& xyz = j["vertices_coords"];
+            auto at = [&](int i) { return Vec3{xyz[i][0], xyz[i][1], xyz[i][2]}; };
+            // The closed form agrees with the angle the corners give.
+            EXPECT_NEAR(std::remainder(plm::test::fold_dihedral_degrees(at(2), at(0), at(1), at(3)) - c.degrees, 360),
+                        0, 1e-9);
+            bool found = false;
+            for (size_t i = 0; i < j["edges_vertices"].size(); ++i) {
+                const std::set<int> ends{j["edges_vertices"][i][0].get<int>(), j["edges_vertices"][i][1].get<int>()};
+                if (ends != std::set<int>{0, 2}) continue;
+                found = true;
+                const double written = j["edges_foldAngle"][i];
+                EXPECT_NEAR(std::remainder(written - c.degrees, 360), 0, 1e-9);
+                EXPECT_LE(std::fabs(written), 180.0);
+            }
+            EXPECT_TRUE(found);
+        }
+    }
+}
+
+TEST(FoldWriter, EveryFacetSideIsOneEdge) {
+    // Files whose border is marked flat, and facets that share one edge by
+    // three and four: every written face side is an edge, once.
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"triangle with flat borders",
+         R"({"vertices_coords":[[0,0],[1,0],[0,1]],"faces_vertices":[[0,1,2]],)"
+         R"("edges_vertices":[[0,1],[1,2],[2,0]],"edges_assignment":["F","F","F"]})"},
+        {"square with flat borders and diagonal",
+         R"({"vertices_coords":[[0,0],[1,0],[1,1],[0,1]],"faces_vertices":[[0,1,2],[0,2,3]],)"
+         R"("edges_vertices":[[0,1],[1,2],[2,3],[3,0],[0,2]],"edges_assignment":["F","F","F","F","F"]})"},
+        {"three facets on one edge",
+         R"({"vertices_coords":[[0,0,0],[1,0,0],[0.5,1,0],[0.5,-1,0],[0.5,0,1]],)"
+         R"("faces_vertices":[[0,1,2],[1,0,3],[0,1,4]],"edges_vertices":[[0,1]],"edges_assignment":["M"]})"},
+        {"four facets on one edge",
+         R"({"vertices_coords":[[0,0,0],[1,0,0],[0.5,1,0],[0.5,-1,0],[0.5,0,1],[0.5,0,-1]],)"
+         R"("faces_vertices":[[0,1,2],[1,0,3],[0,1,4],[1,0,5]],"edges_vertices":[[0,1]],"edges_assignment":["M"]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m;
+        ASSERT_TRUE(load_quietly(m, c.text));
+        for (const bool write_tri : {true, false}) {
+            SCOPED_TRACE(write_tri ? "triangles" : "planar facets");
+            const json j = json::parse(plm::test::saved_fold_text(m, write_tri));
+            plm::test::expect_well_formed_fold(j, 0);
+            // A crease on a shared edge is not lost to an unassigned twin.
+            const json file = json::parse(c.text);
+            if (file["edges_assignment"][0] == "M") {
+                EXPECT_NE(std::find(j["edges_assignment"].begin(), j["edges_assignment"].end(), "M"),
+                          j["edges_assignment"].end());
+            }
+        }
+    }
+}
+
+TEST(FoldWriter, UnitIsWhatTheFileSaid) {
+    struct Case {
+        const char* name;
+        const char* unit;   // the file's frame_unit as JSON text, or null for none
+        const char* written;  // null: no frame_unit written
+    };
+    const Case cases[] = {
+        {"none", nullptr, nullptr},
+        {"cm", "\"cm\"", "cm"},
+        {"unit", "\"unit\"", "unit"},
+        {"a number", "3", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json j = json::parse(R"({"vertices_coords":[[0,0],[1,0],[0,1]],"faces_vertices":[[0,1,2]]})");
+        if (c.unit) j["frame_unit"] = json::parse(c.unit);
+        Model m;
+        ASSERT_TRUE(load_quietly(m, j.dump()));
+        const json out = json::parse(plm::test::saved_fold_text(m, true));
+        if (c.written) {
+            EXPECT_EQ(out.value("frame_unit", ""), c.written);
+        } else {
+            EXPECT_FALSE(out.contains("frame_unit"));
+        }
+    }
+    // A model made here has the program's unit.
+    EXPECT_EQ(json::parse(plm::test::saved_fold_text(*plm::test::flat_square_with_diagonal(), true))["frame_unit"],
+              "mm");
 }
 
 TEST(FoldWriter, FileHoldsTheText) {

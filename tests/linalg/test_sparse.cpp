@@ -7,6 +7,7 @@
 
 #include "tests/support/assert_recorder.h"
 #include "linalg/csr_matrix.h"
+#include "linalg/csr_rows.h"
 #include "linalg/dense.h"
 #include "linalg/sparse_matrix.h"
 #include "tests/support/linalg_test_util.h"
@@ -205,6 +206,59 @@ TEST(SparseMatrix, AddAndAtAssembleTheSameMatrix) {
     Vector y(2);
     multiply(y, mixed, Vector(2, {1, 1}));
     EXPECT_EQ(y.data, (std::vector<double>{4, 2}));
+}
+
+TEST(SparseMatrix, AssignedRowsPackLikeAddsForAnyThreadCount) {
+    // Each row written on its own: repeated columns, sums that cancel to
+    // zero, NaN, and rows longer than the short-row sort handles in place.
+    // Large enough that the rows are written on several threads.
+    const std::size_t rows = 40000, cols = 3000;
+    const auto write = [&](std::size_t r, CsrRowEntries& out) {
+        Lcg rng(1000 + r);
+        const std::size_t n = r % 97 == 0 ? 40 + rng.below(30) : rng.below(9);
+        for (std::size_t k = 0; k < n; ++k) {
+            const int64_t c = int64_t(rng.below(r % 5 == 0 ? 4 : cols));
+            out.emplace_back(c, rng.next());
+        }
+        if (r % 11 == 0) out.emplace_back(7, 0.5), out.emplace_back(7, -0.5);  // cancels to zero
+        if (r == 12345) out.emplace_back(3, kNaN);
+    };
+    SparseMatrix by_add(rows, cols);
+    CsrRowEntries entries;
+    for (std::size_t r = 0; r < rows; ++r) {
+        entries.clear();
+        write(r, entries);
+        for (const auto& [c, v] : entries) by_add.add(int64_t(r), c, v);
+    }
+    by_add.pack();
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        ThreadCount team(threads);
+        SparseMatrix assigned;
+        assigned.assign_rows(rows, cols, write);
+        ASSERT_TRUE(assigned.is_packed());
+        EXPECT_EQ(assigned.csr().row_ptr, by_add.csr().row_ptr);
+        EXPECT_EQ(assigned.csr().col_idx, by_add.csr().col_idx);
+        EXPECT_EQ(assigned.csr_transposed().row_ptr, by_add.csr_transposed().row_ptr);
+        expect_near_or_both_nan(assigned.csr().val, by_add.csr().val, 0.0);
+        expect_near_or_both_nan(assigned.csr_transposed().val, by_add.csr_transposed().val, 0.0);
+    }
+
+    // The map form follows the assigned rows: reads, a write through at(),
+    // and adds packed afterwards.
+    SparseMatrix small;
+    small.assign_rows(3, 3, [](std::size_t r, CsrRowEntries& out) {
+        out.emplace_back(2 - int64_t(r), 1.0 + double(r));
+        out.emplace_back(0, 0.25);
+    });
+    EXPECT_EQ(small.get(0, 2), 1.0);
+    EXPECT_EQ(small.get(0, 0), 0.25);
+    EXPECT_EQ(small.get(1, 1), 2.0);
+    small.add(2, 1, 4.0);
+    small.at(1, 1) *= 3;
+    Vector y(3);
+    multiply(y, small, Vector(3, {1, 1, 1}));
+    EXPECT_EQ(y.data, (std::vector<double>{1.25, 6.25, 7.25}));
 }
 
 TEST(SparseMatrix, AllZeroMatrixGivesZeroVector) {

@@ -2,6 +2,7 @@
 // weights, facet flips, vertex sums, loads, boxes and the half-edge measures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -495,6 +496,65 @@ TEST(HarmonicMean, LengthTable) {
     EXPECT_EQ(get_harmonic_mean_length(*m), 0.0);
     Model empty;
     EXPECT_EQ(get_harmonic_mean_length(empty), 0.0);
+    // The arrays' walk sums in the same order: the same bits.
+    for (const auto& l : {std::vector<double>{1, 2, 4}, std::vector<double>{0.3, 7, 1e-3}}) {
+        set_lengths(l);
+        ElementArrays a;
+        collect_elements(*m, a);
+        EXPECT_EQ(get_harmonic_mean_length(a), get_harmonic_mean_length(*m));
+    }
+    ElementArrays none;
+    collect_elements(empty, none);
+    EXPECT_EQ(get_harmonic_mean_length(none), 0.0);
+}
+
+TEST(ElementArrays, ListEveryElementOnceWithClosedBoundaryLoopsAndPrimaryHalves) {
+    // A Miura sheet with a cut interior crease: the outline and the slit are
+    // two loops of half-edges without facet.
+    auto m = plm::test::miura_ori(4, 4, 0.8);
+    Edge* inner = half_edge(*m, plm::test::miura_index(4, 2, 2), plm::test::miura_index(4, 2, 3));
+    ASSERT_NE(inner, nullptr);
+    ElementArrays before;
+    collect_elements(*m, before);
+    EXPECT_TRUE(before.current_for(*m));
+    ASSERT_TRUE(plm::cut_edge(*m, inner));
+    EXPECT_FALSE(before.current_for(*m));
+
+    ElementArrays a;
+    collect_elements(*m, a);
+    EXPECT_TRUE(a.current_for(*m));
+    std::vector<Edge*> in_order, primary, facetless;
+    for (Edge& e : m->edgelist) {
+        in_order.push_back(&e);
+        if (e.primary_sign() == 1) primary.push_back(&e);
+        if (!e.face) facetless.push_back(&e);
+    }
+    EXPECT_EQ(a.edges, in_order);
+    EXPECT_EQ(a.primary, primary);
+    EXPECT_EQ(a.verts.size(), m->vertlist.size());
+    EXPECT_EQ(a.faces.size(), m->facelist.size());
+    EXPECT_EQ(a.hinges.size() + a.others.size(), a.edges.size());
+    for (const Edge* e : a.hinges) EXPECT_TRUE(e->face && e->next->next->next == e);
+
+    ASSERT_EQ(a.loop_count(), 2u);
+    std::vector<Edge*> looped;
+    for (std::size_t k = 0; k < a.loop_count(); ++k) {
+        const std::size_t b = a.loop_begin[k], n = a.loop_begin[k + 1] - b;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Edge* e = a.boundary[b + i];
+            EXPECT_EQ(e->face, nullptr);
+            EXPECT_EQ(e->next, a.boundary[b + (i + 1) % n]);  // closed through next
+        }
+        looped.insert(looped.end(), a.boundary.begin() + std::ptrdiff_t(b),
+                      a.boundary.begin() + std::ptrdiff_t(b + n));
+    }
+    std::sort(looped.begin(), looped.end());
+    std::sort(facetless.begin(), facetless.end());
+    EXPECT_EQ(looped, facetless);
+
+    for (Edge& e : m->edgelist) e.flag = true;
+    clear_edge_flags(a);
+    for (const Edge& e : m->edgelist) EXPECT_FALSE(e.flag);
 }
 
 TEST(BoundingBoxes, AllFiveRestartOnEveryUpdate) {

@@ -284,6 +284,35 @@ TEST(MeshBuilderRepair, NonConvexPolygonIsCutInsideItsOutline) {
     }
 }
 
+TEST(MeshBuilderRepair, LeavesTheLengthsAndFoldAnglesTheEdgeDataReads) {
+    // A quad and a pentagon sharing the side 1-2, bent along it, with a
+    // triangle beside them: what a reader reads before the reset (lengths
+    // for forces, fold angles for the diagonal flips) is current after the
+    // repair, as a whole recompute gives it, on every half-edge.
+    const std::vector<Vec3> pos = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                   {2, 0, 0.4}, {2.5, 0.5, 0.5}, {2, 1.2, 0.4}, {0.5, -1, -0.3}};
+    Loose l = build_loose(pos, {{0, 1, 2, 3}, {1, 4, 5, 6, 2}, {0, 7, 1}});
+    Model& m = *l.model;
+    l.builder.repair();
+    std::vector<std::pair<double, double>> repaired;
+    for (const Edge& e : m.edgelist) repaired.push_back({e.length, e.fold_angle});
+    std::vector<Vec3> normals;
+    for (const Face& f : m.facelist) normals.push_back(f.normal);
+    update_geometry(m);
+    size_t k = 0;
+    for (const Edge& e : m.edgelist) {
+        EXPECT_NEAR(repaired[k].first, e.length, 1e-12) << k;
+        EXPECT_NEAR(repaired[k].second, e.fold_angle, 1e-12) << k;
+        ++k;
+    }
+    k = 0;
+    for (const Face& f : m.facelist) EXPECT_NEAR((normals[k++] - f.normal).abs(), 0, 1e-12);
+    // The bend along 1-2 shows.
+    double most = 0;
+    for (const Edge& e : m.edgelist) most = std::max(most, std::fabs(e.fold_angle));
+    EXPECT_GT(most, 0.1);
+}
+
 TEST(MeshBuilderReset, TriangulatesAndTakesTheRestState) {
     // A convex quad and a convex pentagon sharing the side 1-2.
     const std::vector<Vec3> pos = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},

@@ -17,6 +17,7 @@
 #include "model/model.h"
 #include "model/solver/line_search.h"
 #include "model/numbering.h"
+#include "model/topology_edits.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_fixtures.h"
 #include "linalg/cgls.h"
@@ -284,6 +285,60 @@ TEST(SolverStep, LeavesTheConditionsOfTheFinalGeometry) {
         EXPECT_EQ(kept, rebuilt);
         EXPECT_EQ(m->n_con, rebuilt.size());
         plm::test::expect_all_pointers_owned(*m);
+    }
+}
+
+TEST(SolverStep, EveryStepLeavesTheGeometryAndRowsOfAFreshRecompute) {
+    // The step keeps the model's elements as arrays while the topology stays
+    // and rebuilds its rows over them. After every step, also across a cut
+    // that changes the topology between steps, the model must hold what a
+    // full recompute at its final positions gives, bit for bit.
+    struct Snapshot {
+        std::vector<double> numbers;
+        std::vector<double> rows;
+    };
+    const auto take = [](const Model& m) {
+        Snapshot s;
+        auto put = [&](const Vec3& v) { s.numbers.insert(s.numbers.end(), {v.x, v.y, v.z}); };
+        for (const Edge& e : m.edgelist) {
+            s.numbers.insert(s.numbers.end(), {e.length, e.fold_angle, e.sector, e.cot, e.height, e.inv_height});
+            put(e.dir);
+            put(e.bend);
+        }
+        for (const plm::Face& f : m.facelist) {
+            s.numbers.push_back(f.area);
+            put(f.normal);
+        }
+        for (const Vert& v : m.vertlist) {
+            s.numbers.insert(s.numbers.end(), {v.defect, v.alt_sum, v.fold_sum});
+            put(v.normal);
+            put(v.pos);
+        }
+        for (const plm::Constraint& row : m.constraintlist.front().equality) s.rows.push_back(row.value);
+        return s;
+    };
+    auto m = plm::test::miura_ori(4, 4, 0.6);
+    simulation_mode(*m);
+    for (int k = 0; k < 12; ++k) {
+        SCOPED_TRACE(k);
+        if (k == 6) {
+            // The crease from (2, 2) to (2, 3): both ends inside the sheet.
+            Edge* inner = half_edge(*m, plm::test::miura_index(4, 2, 2), plm::test::miura_index(4, 2, 3));
+            ASSERT_NE(inner, nullptr);
+            ASSERT_TRUE(plm::cut_edge(*m, inner));
+            take_rest_lengths(*m);
+            set_constraints(*m);
+        }
+        actuate_main_creases(*m, k % 3 == 2 ? -1.0 : 1.0);
+        ASSERT_TRUE(m->solver.step());
+        const Snapshot stepped = take(*m);
+        update_all(*m);
+        set_constraints(*m);
+        const Snapshot fresh = take(*m);
+        EXPECT_EQ(stepped.numbers, fresh.numbers);
+        EXPECT_EQ(stepped.rows, fresh.rows);
+        plm::test::expect_all_pointers_owned(*m);
+        clear_forces(*m);
     }
 }
 

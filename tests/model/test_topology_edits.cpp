@@ -15,6 +15,7 @@
 
 #include "core/constants.h"
 #include "model/boundary.h"
+#include "model/change.h"
 #include "model/consistency.h"
 #include "model/constraints/constraint_set.h"
 #include "model/cut_path.h"
@@ -296,13 +297,20 @@ TEST(FlipEdge, OuterCreasesKeepTheirTargets) {
 // ---------------------------------------------------------------------------
 // flip_folded_diagonals
 
+// The spread from one facet, and the work list seeded with the diagonal.
+const std::pair<const char*, std::function<void(Model&, Edge*)>> flip_ways[] = {
+    {"spread", [](Model& m, Edge* e) { flip_folded_diagonals(m, e); }},
+    {"work list", [](Model& m, Edge* e) { flip_folded_edges(m, {e, e->pair}); }},
+};
+
 TEST(FlipFoldedDiagonals, FlipsOnlyBeyondRightAngle) {
     struct Case {
         double fold;
         bool flips;
     };
+    for (const auto& [way, flip] : flip_ways)
     for (const Case& c : {Case{0.5, false}, Case{-1.5, false}, Case{2.0, true}, Case{-2.2, true}}) {
-        SCOPED_TRACE(c.fold);
+        SCOPED_TRACE(std::string(way) + " " + std::to_string(c.fold));
         // Built as a valley (a flat diagonal this far folded is flipped when a
         // mesh is built), then made flat.
         auto m = plm::test::folded_square(c.fold, plm::edge_valley);
@@ -311,11 +319,12 @@ TEST(FlipFoldedDiagonals, FlipsOnlyBeyondRightAngle) {
         update_all(*m);
         ASSERT_NEAR(half_edge(*m, 0, 2)->fold_angle, c.fold, 1e-9);
         testing::internal::CaptureStdout();
-        flip_folded_diagonals(*m, half_edge(*m, 0, 2));
+        flip(*m, half_edge(*m, 0, 2));
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(out.find("flip:e") != std::string::npos, c.flips) << out;
         const bool diagonal_13 = half_edge(*m, 1, 3) || half_edge(*m, 3, 1);
         EXPECT_EQ(diagonal_13, c.flips);
+        topology_changed(*m);
         expect_sound(*m);
     }
 }
@@ -346,6 +355,46 @@ TEST(FlipFoldedDiagonals, EndsOnCrumpledSheetFlippingEachEdgeOnce) {
         flipped.insert(std::stoi(out.substr(at + mark.size())));
     EXPECT_FALSE(flipped.empty());
     for (int id : flipped) EXPECT_EQ(flipped.count(id), 1u) << "edge " << id << " flipped twice";
+    expect_sound(*m);
+}
+
+// The work list on the crumpled sheet above, seeded with every half-edge: it
+// ends, flips each edge at most once, and the geometry each flip refreshed
+// locally (its two triangles and the fold angles across their sides) is what
+// a whole recompute gives.
+TEST(FlipFoldedEdges, EndsOnCrumpledSheetWithTheGeometryOfAFullRecompute) {
+    auto m = plm::test::miura_ori(4, 4, 0.0);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> jitter(-1.5, 1.5);
+    for (Vert& v : m->vertlist) v.pos.z += jitter(rng);
+    for (Edge& e : m->edgelist)
+        if (!e.boundary) e.type = plm::edge_flat;
+    set_target_angles_from_type(*m);
+    update_all(*m);
+    std::vector<Edge*> seeds;
+    for (Edge& e : m->edgelist) seeds.push_back(&e);
+
+    testing::internal::CaptureStdout();
+    const size_t flips = flip_folded_edges(*m, seeds);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_GT(flips, 4u);
+    std::multiset<int> flipped;
+    const std::string mark = "flip:e";
+    for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1))
+        flipped.insert(std::stoi(out.substr(at + mark.size())));
+    EXPECT_EQ(flipped.size(), flips);
+    for (int id : flipped) EXPECT_EQ(flipped.count(id), 1u) << "edge " << id << " flipped twice";
+
+    std::map<const Edge*, std::pair<double, double>> local;
+    for (const Edge& e : m->edgelist)
+        if (e.face) local[&e] = {e.length, e.fold_angle};
+    for (const Face& f : m->facelist) ASSERT_EQ(loop_length(f.edge), 3);
+    update_geometry(*m);
+    for (const auto& [e, values] : local) {
+        EXPECT_NEAR(values.first, e->length, 1e-12);
+        EXPECT_NEAR(values.second, e->fold_angle, 1e-12);
+    }
+    topology_changed(*m);
     expect_sound(*m);
 }
 
@@ -958,6 +1007,43 @@ TEST(TriangulateFace, StaysInsideTheOutline) {
             }
         }
     }
+}
+
+// The pieces' geometry after the cuts is that of a whole recompute: lengths
+// and fold angles of every facet side, however many cuts passed a side after
+// its own, and the corners of every piece not taken as turned over (a piece
+// inherits the polygon's normal, which a reflex first corner reverses, and a
+// facet's first update compares with the normal it had).
+TEST(TriangulateFace, LeavesThePiecesGeometryCurrent) {
+    size_t corners = 0;
+    for (const PolygonCase& c : polygon_cases()) {
+        SCOPED_TRACE(c.name);
+        std::vector<Vec3> pts;
+        for (const Vec3& p : c.pts) pts.push_back(rotate_x(p, 0.3));
+        // A corner lifted off the plane, so that the sides fold.
+        pts[1].z += 0.05;
+        auto m = polygon_model(pts, false);
+        triangulate_face(*m, m->facelist.front().edge);
+        struct Values {
+            double sector, cot, length, fold;
+        };
+        std::map<const Edge*, Values> after;
+        for (const Edge& e : m->edgelist)
+            if (e.face) after[&e] = {e.sector, e.cot, e.length, e.fold_angle};
+        std::set<const Face*> turned;
+        for (const Face& f : m->facelist)
+            if (f.flipped) turned.insert(&f);
+        update_geometry(*m);
+        for (const auto& [e, v] : after) {
+            EXPECT_NEAR(v.length, e->length, 1e-12);
+            EXPECT_NEAR(v.fold, e->fold_angle, 1e-12);
+            if (turned.count(e->face) || turned.count(e->next->face)) continue;
+            ++corners;
+            EXPECT_NEAR(v.sector, e->sector, 1e-12);
+            EXPECT_NEAR(v.cot, e->cot, 1e-9 * std::max(1.0, std::fabs(e->cot)));
+        }
+    }
+    EXPECT_GT(corners, 20u);
 }
 
 TEST(TriangulateFace, TrianglesAndBoundaryLoopsAreLeftAlone) {
