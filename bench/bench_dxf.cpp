@@ -26,16 +26,6 @@ std::vector<DxfSegment> line_grid(int k) {
     return s;
 }
 
-// The console would interleave with the table.
-class Quiet {
-public:
-    Quiet() : previous_(set_message_sink([](const std::string&) {})) {}
-    ~Quiet() { set_message_sink(previous_); }
-
-private:
-    MessageSink previous_;
-};
-
 void BM_SplitGrid(benchmark::State& state) {
     const int k = static_cast<int>(state.range(0));
     const std::vector<DxfSegment> grid = line_grid(k);
@@ -68,7 +58,7 @@ void BM_GridIntoModel(benchmark::State& state) {
     const int k = static_cast<int>(state.range(0));
     size_t facets = 0;
     for (auto _ : state) {
-        Quiet quiet;
+        ScopedMessageSink quiet;  // progress lines would break up the table
         DxfReader reader;
         reader.segments = line_grid(k);
         reader.size = k + 1;

@@ -26,19 +26,6 @@ using namespace plm;
 
 namespace {
 
-// The reader reports progress on the console, which would interleave with
-// the benchmark table.
-class QuietConsole {
-public:
-    QuietConsole() : previous_(set_message_sink([](const std::string&) {})) {}
-    ~QuietConsole() { set_message_sink(previous_); }
-    QuietConsole(const QuietConsole&) = delete;
-    QuietConsole& operator=(const QuietConsole&) = delete;
-
-private:
-    MessageSink previous_;
-};
-
 // Heap bytes in use and the most in use at once since the last reset,
 // counted by this program's operator new and delete below.
 std::atomic<int64_t> heap_in_use{0};
@@ -64,7 +51,7 @@ void load_file(benchmark::State& state, const std::string& path) {
         plm::Model m;
         LoadResult loaded;
         {
-            QuietConsole quiet;
+            ScopedMessageSink quiet;  // progress lines would break up the table
             loaded = load_fold(m, path);
         }
         if (!loaded.ok) {

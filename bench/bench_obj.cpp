@@ -15,20 +15,9 @@ using namespace plm;
 
 namespace {
 
-class QuietConsole {
-public:
-    QuietConsole() : previous_(set_message_sink([](const std::string&) {})) {}
-    ~QuietConsole() { set_message_sink(previous_); }
-    QuietConsole(const QuietConsole&) = delete;
-    QuietConsole& operator=(const QuietConsole&) = delete;
-
-private:
-    MessageSink previous_;
-};
-
 // n by n cells, with one equal-length group holding every tenth half-edge.
 std::unique_ptr<Model> sheet(int n) {
-    QuietConsole quiet;
+    ScopedMessageSink quiet;  // progress lines would break up the table
     auto m = bench::miura(n, n, 0.5);
     if (!m) return m;
     auto& group = m->equal_length_groups.emplace_back();
@@ -57,7 +46,7 @@ void BM_ReadObj(benchmark::State& state) {
         text = obj_text(*m, true);
         vertices = m->vertlist.size();
     }
-    QuietConsole quiet;
+    ScopedMessageSink quiet;  // progress lines would break up the table
     for (auto _ : state) {
         Model m;
         if (!load_obj_text(m, text)) return state.SkipWithError("refused");

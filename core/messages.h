@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace plm {
 
@@ -23,5 +24,20 @@ void message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The same for text that is already formatted.
 void message_text(const std::string& text);
+
+// Installs a sink for as long as it lives (by default one that drops every
+// line, for work whose progress lines would only get in the way), then puts
+// the previous one back.
+class ScopedMessageSink {
+public:
+    explicit ScopedMessageSink(MessageSink sink = [](const std::string&) {})
+        : previous_(set_message_sink(std::move(sink))) {}
+    ~ScopedMessageSink() { set_message_sink(std::move(previous_)); }
+    ScopedMessageSink(const ScopedMessageSink&) = delete;
+    ScopedMessageSink& operator=(const ScopedMessageSink&) = delete;
+
+private:
+    MessageSink previous_;
+};
 
 }  // namespace plm

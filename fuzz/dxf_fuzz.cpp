@@ -17,6 +17,7 @@
 #include "files/dxf_import.h"
 #include "files/dxf_reader.h"
 #include "files/dxf_writer.h"
+#include "fuzz/fuzz_setup.h"
 #include "fuzz/sound_model.h"
 #include "model/model.h"
 
@@ -32,16 +33,7 @@ bool finite(const plm::DxfSegment& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The console lines would drown libFuzzer's own.
-    plm::set_message_sink([](const std::string&) {});
-    const char* strict = std::getenv("PLM_FUZZ_ASSERT_ABORT");
-    if (strict && *strict == '1')
-        plm::set_assert_handler([](const plm::AssertFailure& f) {
-            std::fprintf(stderr, "assertion \"%s\" failed in %s:%d\n", f.expr.c_str(), f.source.c_str(), f.line);
-            std::abort();
-        });
-    else
-        plm::set_assert_handler([](const plm::AssertFailure&) {});
+    plm::fuzz::quiet_setup();
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "core/assert.h"
 #include "files/fold_reader.h"
 #include "files/fold_writer.h"
+#include "fuzz/fuzz_setup.h"
 #include "fuzz/sound_model.h"
 #include "model/model.h"
 
@@ -21,16 +22,7 @@ using namespace plm;
 using plm::fuzz::require_sound;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The reader's console lines would drown libFuzzer's own (on stderr).
-    if (!std::freopen("/dev/null", "w", stdout)) return 0;
-    const char* strict = std::getenv("PLM_FUZZ_ASSERT_ABORT");
-    if (strict && *strict == '1')
-        plm::set_assert_handler([](const plm::AssertFailure& f) {
-            std::fprintf(stderr, "assertion \"%s\" failed in %s:%d\n", f.expr.c_str(), f.source.c_str(), f.line);
-            std::abort();
-        });
-    else
-        plm::set_assert_handler([](const plm::AssertFailure&) {});
+    plm::fuzz::quiet_setup();
     return 0;
 }
 

@@ -9,10 +9,11 @@
 
 #include "core/messages.h"
 #include "files/point_files.h"
+#include "fuzz/fuzz_setup.h"
 #include "model/model.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    plm::set_message_sink([](const std::string&) {});
+    plm::fuzz::quiet_setup();
     return 0;
 }
 

@@ -25,7 +25,7 @@ case "$reader" in
     max_len="${PLM_FUZZ_MAX_LEN:-8192}"
     ;;
   obj)
-    seeds="$(cd .. && pwd)/shared/fixtures/obj"
+    seeds="${PLM_FIXTURES_DIR:-$(cd .. && pwd)/shared/fixtures}/obj"
     # As for FOLD: one face of very many corners is slow to triangulate.
     max_len="${PLM_FUZZ_MAX_LEN:-4096}"
     ;;

@@ -21,23 +21,6 @@
 
 namespace plm::test {
 
-namespace {
-
-// Routes the console into a string while alive.
-class CatchConsole {
-public:
-    explicit CatchConsole(std::string& into)
-        : previous_(plm::set_message_sink([&into](const std::string& text) { into += text; })) {}
-    ~CatchConsole() { plm::set_message_sink(previous_); }
-    CatchConsole(const CatchConsole&) = delete;
-    CatchConsole& operator=(const CatchConsole&) = delete;
-
-private:
-    plm::MessageSink previous_;
-};
-
-}  // namespace
-
 std::string saved_fold_text(const plm::Model& m, bool write_tri) {
     static std::atomic<int> serial{0};
     const std::string path = (std::filesystem::temp_directory_path() /
@@ -46,7 +29,7 @@ std::string saved_fold_text(const plm::Model& m, bool write_tri) {
     std::string console;
     bool ok = false;
     {
-        CatchConsole quiet(console);
+        plm::ScopedMessageSink caught([&console](const std::string& line) { console += line; });
         ok = plm::save_fold(m, path, write_tri);
     }
     EXPECT_TRUE(ok) << console;
@@ -59,7 +42,7 @@ std::string saved_fold_text(const plm::Model& m, bool write_tri) {
 
 LoadedFold load_fold_captured(plm::Model& m, const std::string& text) {
     LoadedFold loaded;
-    CatchConsole caught(loaded.console);
+    plm::ScopedMessageSink caught([&loaded](const std::string& line) { loaded.console += line; });
     loaded.result = plm::load_fold_text(m, text);
     return loaded;
 }

@@ -9,8 +9,7 @@ namespace plm::test {
 
 class MessageCapture {
 public:
-    MessageCapture() : previous_(set_message_sink([this](const std::string& t) { text_ += t; })) {}
-    ~MessageCapture() { set_message_sink(previous_); }
+    MessageCapture() = default;
     MessageCapture(const MessageCapture&) = delete;
     MessageCapture& operator=(const MessageCapture&) = delete;
 
@@ -19,7 +18,7 @@ public:
 
 private:
     std::string text_;
-    MessageSink previous_;
+    ScopedMessageSink sink_{[this](const std::string& t) { text_ += t; }};
 };
 
 }  // namespace plm::test
