@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,10 @@ public:
     std::string file_name;
     std::string input_file;
     std::string save_dir;
+    // Check state of the menu items the frame withdraws from its menus, by
+    // label. GTK can neither check nor read an item outside a menu, so the
+    // menu synchronisation writes here and the commands read from here.
+    std::map<std::string, bool> withdrawn_checks;
 
     // Where the keys and the time come from.
     std::shared_ptr<const KeyState> keys = std::make_shared<NoKeys>();

@@ -2,6 +2,7 @@
 // through the server's key map, so this needs an X display.
 #pragma once
 
+#include "app/idle_loop.h"
 #include "app/key_state.h"
 
 namespace plm {
@@ -11,5 +12,8 @@ public:
     bool tab_down() const override;
     bool ctrl_down() const override;
 };
+
+// The keys the key timer acts on, as held now.
+HeldKeys read_held_keys();
 
 }  // namespace plm

@@ -13,4 +13,10 @@ namespace plm::bench {
 // condition rows set. Null for a shape the generator refuses.
 std::unique_ptr<Model> miura(int n, int m, double fold);
 
+// The same sheet with each cell split along its shorter diagonal, the split
+// the solve step's mesh adaptation keeps: the first step flips nothing. (The
+// generator's split is flipped in about half the cells, each flip a full
+// refresh of the model.)
+std::unique_ptr<Model> miura_short_diagonals(int n, int m, double fold);
+
 }  // namespace plm::bench

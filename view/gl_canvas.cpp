@@ -215,7 +215,17 @@ void pliGLCanvas::on_paint(wxPaintEvent&) {
 
 void pliGLCanvas::on_char(wxKeyEvent& event) {
     if (host) host->key_command(event);
-    event.Skip();
+    // GTK moves the focus to a neighbouring window on a Tab or arrow key that
+    // nobody took; the held-key commands need it to stay here. The host's
+    // handler may have let the event go on: take it back.
+    switch (event.GetKeyCode()) {
+        case WXK_TAB:
+        case WXK_LEFT:
+        case WXK_RIGHT:
+        case WXK_UP:
+        case WXK_DOWN: event.Skip(false); break;
+        default: event.Skip();
+    }
 }
 
 MouseInput pliGLCanvas::mouse_input(const wxMouseEvent& e) {

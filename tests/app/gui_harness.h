@@ -1,0 +1,34 @@
+// The program started without a file, once per test program, for the
+// windowed tests of the main frame and its dialogs. Run under xvfb-run.
+//
+// It runs in a fresh temporary working directory; any wx assertion fails the
+// running test. The frame's own timers are stopped, so that nothing steps the
+// model between the calls a test makes; the real keyboard is still read.
+#pragma once
+
+#include <string>
+
+class wxWindow;
+
+namespace plm {
+class KestraneApp;
+class MainFrame;
+}  // namespace plm
+
+namespace plm::test {
+
+KestraneApp& app();
+MainFrame& frame();
+
+// Runs the events already queued, giving the X server time to catch up.
+void settle(int rounds = 10);
+
+// Raises the window's frame and moves the pointer over the middle of the
+// window: without a window manager the X server sends the keys to the window
+// under the pointer.
+void point_at(const wxWindow& window);
+
+// The example sheet of the repository.
+std::string example_path();
+
+}  // namespace plm::test
