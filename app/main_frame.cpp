@@ -11,6 +11,7 @@
 #include <list>
 #include <vector>
 
+#include "app/command_handlers.h"
 #include "app/kestrane_app.h"
 #include "app/kestrane_icon.h"
 #include "app/menu_sync.h"
@@ -54,7 +55,7 @@ MainFrame::MainFrame(const wxString& title, KestraneApp& owner)
       app(&owner),
       read_keys(read_held_keys),
       file_commands(std::make_unique<FileCommandHooks>()),
-      menu_commands(std::make_unique<MenuCommandHooks>()) {
+      menu_commands(std::make_unique<FrameCommands>(*this)) {
     folded_has_focus = [this] { return canvas_folded && wxWindow::FindFocus() == canvas_folded; };
     key_ticks.center_force_view = [this] { canvas_force->center_view(1.0); };
     SetIcon(wxIcon(kestrane_icon_xpm));

@@ -292,12 +292,6 @@ ToolQuestion choose_tool(Workspace& ws, int row) {
 
 void set_select_kind(Workspace& ws, int kind) { ws.select_kind = kind >= 1 && kind <= 4 ? kind : 1; }
 
-bool set_crease_type(Workspace& ws, int code) {
-    if (!is_crease_type(code)) return false;
-    ws.crease_type = code;
-    return true;
-}
-
 // ---- View ----
 
 void apply_view_menu(Workspace& ws, const ViewMenu& menu, CommandCanvases& canvases) {

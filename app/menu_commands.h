@@ -127,9 +127,6 @@ ToolQuestion choose_tool(Workspace& ws, int row);
 // The Select tool's element kind: 1 vertex, 2 edge, 3 facet, 4 overlay; any
 // other answer means vertices.
 void set_select_kind(Workspace& ws, int kind);
-// The crease kind of the assign tool. Only the six crease codes are taken: a
-// palette closed without a choice keeps the previous kind. True when taken.
-bool set_crease_type(Workspace& ws, int code);
 
 // ---- View ----
 

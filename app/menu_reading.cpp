@@ -5,8 +5,9 @@
 #include <initializer_list>
 #include <utility>
 
-namespace plm {
+#include "app/menu_bar.h"
 
+namespace plm {
 
 namespace {
 
@@ -31,6 +32,14 @@ ItemChecks item_checks(const wxMenu& menu) {
         const int id = menu.FindItem(wxString::FromUTF8(label));
         if (id == wxNOT_FOUND) return std::nullopt;
         return menu.IsChecked(id);
+    };
+}
+
+ItemChecks item_checks(const MenuBar& menus) {
+    return [&menus](const std::string& label) -> std::optional<bool> {
+        const wxMenuItem* item = menus.find(label);
+        if (!item) return std::nullopt;
+        return item->IsChecked();
     };
 }
 

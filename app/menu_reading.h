@@ -15,12 +15,16 @@ class wxMenu;
 
 namespace plm {
 
+class MenuBar;
+
 // The check state of the shown item with this label ("&" and accelerator
 // included); no value for an item the menus do not show.
 using ItemChecks = std::function<std::optional<bool>(const std::string& label)>;
 
 // The items of one menu, found by label.
 ItemChecks item_checks(const wxMenu& menu);
+// The items of the main frame's menus; the withdrawn ones read as not shown.
+ItemChecks item_checks(const MenuBar& menus);
 
 // The Constraints menu; the developability group keeps a choice the menu
 // has no item for while the item shown for it stays checked.

@@ -486,7 +486,7 @@ TEST(ToolMenu, ChoosingAToolSetsItAndSaysWhatToAsk) {
     EXPECT_EQ(ws.tool, tool_row(ToolId::orient));
 }
 
-TEST(ToolMenu, AnswersOutsideTheChoicesKeepASoundValue) {
+TEST(ToolMenu, ASelectKindOutsideTheChoicesMeansVertices) {
     WorkspaceRig rig;
     Workspace& ws = rig.ws;
     struct Case {
@@ -495,17 +495,6 @@ TEST(ToolMenu, AnswersOutsideTheChoicesKeepASoundValue) {
     for (const Case& c : {Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{4, 4}, Case{0, 1}, Case{5101, 1}, Case{-1, 1}}) {
         set_select_kind(ws, c.answer);
         EXPECT_EQ(ws.select_kind, c.kind) << c.answer;
-    }
-    // Crease codes 0..5 are taken; a palette closed by its close box
-    // (the cancel id) keeps the last code.
-    for (int code = 0; code <= 5; ++code) {
-        EXPECT_TRUE(set_crease_type(ws, code));
-        EXPECT_EQ(ws.crease_type, code);
-    }
-    set_crease_type(ws, edge_flat);
-    for (int code : {5101, -1, 6}) {
-        EXPECT_FALSE(set_crease_type(ws, code));
-        EXPECT_EQ(ws.crease_type, edge_flat);
     }
 }
 
