@@ -3,6 +3,11 @@
 // the Workspace, the canvases' view histories and the menus.
 #include <gtest/gtest.h>
 
+#include <wx/menu.h>
+#include <wx/modalhook.h>
+
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -11,7 +16,9 @@
 #include "app/command_handlers.h"
 #include "app/main_frame.h"
 #include "app/workspace.h"
+#include "model/consistency.h"
 #include "model/selection.h"
+#include "model/tool_edits.h"
 #include "tests/app/gui_dialog_harness.h"
 #include "tests/app/gui_harness.h"
 #include "tests/app/workspace_fakes.h"
@@ -249,6 +256,47 @@ TEST_F(FrameCommandsTest, WithdrawnFixStitchTogglesAndShowsItsState) {
     EXPECT_FALSE(model().fix_stitch);
     EXPECT_FALSE(frame().menus.is_checked("Fix Stitch"));
     EXPECT_EQ(ws().polyhedra.size(), 3u);
+}
+
+// Every dialog cancelled (by its close box), its title recorded.
+class CancelEveryDialog : public wxModalDialogHook {
+public:
+    CancelEveryDialog() { Register(); }
+    std::vector<std::string> titles;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        titles.push_back(dialog->GetTitle().utf8_string());
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+TEST_F(FrameCommandsTest, EveryItemOfTheCommandMenusRunsOnTheExampleModel) {
+    ASSERT_TRUE(frame().load_file(plm::test::example_path()));
+    CancelEveryDialog dialogs;
+    int items = 0;
+    // The File menu's commands are the file commands'; Exit would end the run.
+    for (std::size_t i = 1; i < frame().menus.menus.size(); ++i) {
+        for (const wxMenuItem* item : frame().menus.menus[i]->GetMenuItems()) {
+            if (item->IsSeparator()) continue;
+            frame().run_menu_item(item->GetId());
+            ++items;
+        }
+    }
+    EXPECT_GT(items, 60);
+    for (const char* title : {"Thin Limit", "Flat Limit", "Triangulation Flexibility", "Input Coordinate xyz",
+                              "Set Angle", "Set Length", "Precision", "Option for MV Reassignment",
+                              "Elements to Select", "crease type"})
+        EXPECT_NE(std::find(dialogs.titles.begin(), dialogs.titles.end(), title), dialogs.titles.end()) << title;
+    EXPECT_TRUE(is_crease_type(ws().crease_type));
+
+    // The model the commands leave is whole, and a solve step on it stays finite.
+    Model& m = model();
+    EXPECT_TRUE(check_consistency(m));
+    ws().step();
+    for (const Vert& v : model().vertlist)
+        EXPECT_TRUE(std::isfinite(v.pos.x) && std::isfinite(v.pos.y) && std::isfinite(v.pos.z));
 }
 
 TEST_F(FrameCommandsTest, WithoutAModelNoDialogAndNoSnapshot) {
