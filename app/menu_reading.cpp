@@ -27,14 +27,6 @@ Choice first_checked(const ItemChecks& menu, std::initializer_list<std::pair<con
 
 }  // namespace
 
-ItemChecks item_checks(const wxMenu& menu) {
-    return [&menu](const std::string& label) -> std::optional<bool> {
-        const int id = menu.FindItem(wxString::FromUTF8(label));
-        if (id == wxNOT_FOUND) return std::nullopt;
-        return menu.IsChecked(id);
-    };
-}
-
 ItemChecks item_checks(const MenuBar& menus) {
     return [&menus](const std::string& label) -> std::optional<bool> {
         const wxMenuItem* item = menus.find(label);

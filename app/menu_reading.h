@@ -21,8 +21,6 @@ class MenuBar;
 // included); no value for an item the menus do not show.
 using ItemChecks = std::function<std::optional<bool>(const std::string& label)>;
 
-// The items of one menu, found by label.
-ItemChecks item_checks(const wxMenu& menu);
 // The items of the main frame's menus; the withdrawn ones read as not shown.
 ItemChecks item_checks(const MenuBar& menus);
 
