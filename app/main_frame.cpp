@@ -11,6 +11,7 @@
 #include <list>
 #include <vector>
 
+#include "app/command_handlers.h"
 #include "app/kestrane_app.h"
 #include "app/kestrane_icon.h"
 #include "app/menu_sync.h"
@@ -40,7 +41,7 @@ MainFrame::MainFrame(const wxString& title, KestraneApp& owner)
       the(&owner.workspace),
       app(&owner),
       read_keys(read_held_keys),
-      menu_commands(std::make_unique<MenuCommandHooks>()) {
+      menu_commands(std::make_unique<FrameCommands>(*this)) {
     folded_has_focus = [this] { return canvas_folded && wxWindow::FindFocus() == canvas_folded; };
     key_ticks.center_force_view = [this] { canvas_force->center_view(1.0); };
     SetIcon(wxIcon(kestrane_icon_xpm));

@@ -29,6 +29,8 @@
 #include <vector>
 
 
+#include "app/menu_commands.h"
+#include "app/parameter_commands.h"
 #include "app/workspace.h"
 #include "core/assert.h"
 #include "core/constants.h"
@@ -209,6 +211,13 @@ std::vector<Source> sources() {
 }
 
 // ---- one sequence ----
+
+// The menu commands' camera requests go nowhere here.
+struct NoCanvases : CommandCanvases {
+    void center_view(Canvas, double) override {}
+    void push_view(Canvas) override {}
+    void set_projection(Canvas, bool, bool) override {}
+};
 
 struct Run {
     Rng rng;
@@ -582,6 +591,84 @@ const std::vector<Operation>& operations() {
              update_2d(r.m());
              unfold_parts(r.m());
              return std::string();
+         }},
+        {"menu: lay flat", [](Run& r) {
+             const bool folded = coin(r.rng);
+             lay_flat(r.ws, folded ? FlatState::folded : FlatState::unfolded);
+             return std::string(folded ? "folded" : "crease pattern");
+         }, false, true},
+        {"menu: select", [](Run& r) {
+             switch (below(r.rng, 3)) {
+             case 0: select_all(r.ws); return std::string("all");
+             case 1: select_boundary(r.ws); return std::string("boundary");
+             default: {
+                 const PickFilters f{coin(r.rng), coin(r.rng), coin(r.rng), coin(r.rng)};
+                 apply_pick_filters(r.ws, f);
+                 return "filters " + std::to_string(f.facets) + std::to_string(f.edges) + std::to_string(f.verts) +
+                        std::to_string(f.aux);
+             }
+             }
+         }},
+        {"menu: constraints", [](Run& r) {
+             ConstraintMenu menu = constraint_menu_of(r.ws);
+             menu.develop = static_cast<DevelopChoice>(below(r.rng, 8));
+             menu.flat = static_cast<FlatChoice>(below(r.rng, 4));
+             menu.mv = static_cast<MvChoice>(below(r.rng, 3));
+             menu.collision = static_cast<CollisionChoice>(below(r.rng, 3));
+             for (bool* b : {&menu.penalty, &menu.adaptive_mesh, &menu.rigid_segment, &menu.planar,
+                             &menu.fix_angle_specified, &menu.fix_angle_all, &menu.avoid_thin, &menu.stitch,
+                             &menu.fix_intrinsic_angle, &menu.shaky})
+                 if (below(r.rng, 4) == 0) *b = !*b;
+             NoCanvases canvases;
+             apply_constraint_menu(r.ws, menu, canvases);
+             return "develop " + std::to_string(static_cast<int>(menu.develop)) + ", flat " +
+                    std::to_string(static_cast<int>(menu.flat));
+         }},
+        {"menu: fold", [](Run& r) {
+             switch (below(r.rng, 3)) {
+             case 0: fold_command(r.ws); return std::string("fold");
+             case 1: unfold_command(r.ws); return std::string("unfold");
+             default: smoothen_command(r.ws); return std::string("smoothen");
+             }
+         }},
+        {"menu: selected edges", [](Run& r) {
+             if (coin(r.rng)) {
+                 const double degrees = uniform(r.rng, -180, 180);
+                 set_target_angle(r.m(), degrees);
+                 return "target angle " + std::to_string(degrees);
+             }
+             const double length = uniform(r.rng, 0.05, 2);
+             set_rest_length(r.m(), length, coin(r.rng));
+             return "rest length " + std::to_string(length);
+         }},
+        {"menu: sliders", [](Run& r) {
+             const auto command = static_cast<SliderCommand>(below(r.rng, 5));
+             SliderForm form = slider_form(command, r.m());
+             std::vector<int> values;
+             for (const Slider& sl : form.sliders)
+                 values.push_back(sl.min + static_cast<int>(below(r.rng, static_cast<size_t>(sl.max - sl.min + 1))));
+             apply_slider_values(command, r.m(), values);
+             return form.title;
+         }},
+        {"menu: pins and stitches", [](Run& r) {
+             switch (below(r.rng, 6)) {
+             case 0: pin_selected(r.ws); return std::string("pin selected");
+             case 1: pin_boundary(r.ws); return std::string("pin boundary");
+             case 2: toggle_fix_stitch(r.ws); return std::string("fix stitch");
+             case 3: stitch_overlapped(r.m(), static_cast<int>(below(r.rng, 22))); return std::string("overlapped");
+             case 4: {
+                 Vec3 p;
+                 for (double* c : {&p.x, &p.y, &p.z}) *c = uniform(r.rng, -2, 2);
+                 add_reference_point(r.m(), p);
+                 return std::string("reference point");
+             }
+             default: activate_mv(r.ws); return std::string("activate mv");
+             }
+         }},
+        {"menu: auto assign mv", [](Run& r) {
+             const bool anneal = coin(r.rng), planarize = coin(r.rng);
+             auto_assign_mv(r.ws, anneal, planarize);
+             return std::string(anneal ? "anneal " : "") + (planarize ? "planarize" : "");
          }},
         {"save and reload", [](Run& r) {
              const bool write_tri = coin(r.rng);
