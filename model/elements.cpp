@@ -367,8 +367,8 @@ void Face::update() {
 
     for (Edge* v : sides) {
         if (v->flag) continue;
-        const vector3dT<double> d = v->vert->pos - loop_tail(v)->pos;
-        v->length = std::max(d.abs(), 1e-10);
+        const vector3dT<double> d = v->facet_side();
+        v->length = Edge::side_length(d);
         v->dir = d / v->length;
         // A pair with a facet of its own gets the same numbers from it; only a
         // half-edge without facet takes them from here.
@@ -413,6 +413,17 @@ void Face::update() {
         const Edge* n = v->next;
         v->cot = n->sector_sin != 0 ? n->sector_cos / n->sector_sin : 1000;
     }
+}
+
+vector3dT<double> Edge::facet_side() const { return vert->pos - loop_tail(this)->pos; }
+
+bool Face::measures_side(const Edge* s) const {
+    if (s == nullptr || s->flag || edge == nullptr || edge->next == nullptr || edge->prev == nullptr) return false;
+    if (s != edge && s != edge->next && s != edge->prev) return false;
+    for (const Edge* v : {edge->prev, edge, edge->next})
+        if (v->vert == nullptr || v->next == nullptr || v->prev == nullptr || loop_tail(v) == nullptr)
+            return false;
+    return true;
 }
 
 void Vert::update() {

@@ -14,6 +14,7 @@
 //  - Polygons the user sees are triangles joined across flat (type 4) edges.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,12 @@ public:
     // its boundary loop (the loop's vector area, made unit; zero for a loop
     // without area, whose corner is then walked).
     void update_boundary_corner(const vector3dT<double>& loop_normal);
+    // Head minus the tail in the facet loop (the head of prev, else of
+    // pair's head): the side as its facet's update measures it. Needs a head
+    // and a tail.
+    vector3dT<double> facet_side() const;
+    // The length a facet's update gives the side d: |d|, at least 1e-10.
+    static double side_length(const vector3dT<double>& d) { return std::max(d.abs(), 1e-10); }
     // Steps around the tail across flat half-edges.
     static Edge* skip_aux_edges(Edge* edge, bool forward);
     double get_angle2d() const;
@@ -231,6 +238,10 @@ public:
 
     // Geometry of the triangle and of its three half-edges.
     void update();
+    // Whether update() runs in full, i.e. finds the links it needs (it
+    // reports and stops otherwise), and whether it measures side s: one of
+    // edge, edge->prev and edge->next that is not flagged.
+    bool measures_side(const Edge* s) const;
     vector3dT<double> get_center(bool triangle_only, int* count = nullptr) const;
 };
 

@@ -39,7 +39,7 @@ void add_length_constraints(Model& m, ConstraintSet& set, bool lock_lengths, boo
         Constraint& row = set.add_row();
         row.p_elsq.push_back(&e);
         row.k_elsq.push_back(1.0 / (L0 * L0));
-        row.value = (L - L0) * (L0 + L) / (L0 * L0);
+        row.value = length_row_value(L, L0);
     });
     if (skipped > 0)
         message("length rows skipped: %d edge(s) without a positive rest length\n", skipped);

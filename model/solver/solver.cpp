@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "core/messages.h"
@@ -13,6 +14,7 @@
 #include "model/change.h"
 #include "model/consistency.h"
 #include "model/constraints/constraint_set.h"
+#include "model/constraints/length_rows.h"
 #include "model/geometry.h"
 #include "model/model.h"
 #include "model/numbering.h"
@@ -79,6 +81,9 @@ void Solver::assemble() {
     }
     const ElementArrays& a = elements();
     const uint64_t rows = m.n_con;
+    bool& filled = scratch_.residual_filled;
+    filled = false;
+    scratch_.rebuilt_since_assembly = false;
     const uint64_t cols = m.n_var;
     jacobian.reset(rows, cols);
     residual.resize(rows);
@@ -107,10 +112,14 @@ void Solver::assemble() {
         // Row by row into the emptied Jacobian, entries summed in the order
         // written, the rows written on the OpenMP team: the same matrix as
         // the rows added one after the other.
-        const auto& equality = m.constraintlist.front().equality;
-        std::vector<const Constraint*>& by_id = scratch_.rows_by_id;
+        auto& equality = m.constraintlist.front().equality;
+        std::vector<Constraint*>& by_id = scratch_.rows_by_id;
         by_id.assign(rows, nullptr);
-        for (const Constraint& c : equality) {
+        // Whether the ids follow the list order, as fill_residual reads them.
+        bool in_order = equality.size() == rows;
+        int64_t k = 0;
+        for (Constraint& c : equality) {
+            in_order = in_order && c.id == k++;
             if (!PLM_ASSERT_MSG(c.id >= 0 && uint64_t(c.id) < rows,
                                 "(Trans?A.get_col():A.get_row()) > size_t(con->get_id())"))
                 continue;
@@ -120,8 +129,96 @@ void Solver::assemble() {
         jacobian.assign_rows(rows, cols, [&by_id](std::size_t r, GradientRow& row) {
             if (by_id[r]) add_gradient(row, *by_id[r]);
         });
-        fill_residual(equality);
+        if (in_order) {
+            fill_residual(by_id);
+            take_length_rows(by_id);
+            filled = true;
+        } else {
+            fill_residual(equality);
+            scratch_.lengths_alone = false;
+        }
+    } else {
+        scratch_.lengths_alone = false;
     }
+}
+
+namespace {
+
+// Switches whose rows come and go, or read more than lengths, as the
+// positions move: with any of them on, a probe rebuilds the rows. Without
+// lock_lengths the angle families (and their corner guards) are built.
+bool rows_may_change_with_positions(const Model& m) {
+    using Opt = ConstraintOptions;
+    const auto& o = m.option;
+    if (!o[Opt::lock_lengths]) return true;
+    for (int i : {Opt::tensegrity, Opt::overfold, Opt::follow_mv, Opt::strict_mv, Opt::gravity, Opt::bending,
+                  Opt::shaky, Opt::second_order, Opt::area_minimize, Opt::planar, Opt::fix_intrinsic_angle})
+        if (o[i]) return true;
+    return o[Opt::avoid_thin] && m.thin_limit != 0;
+}
+
+// The one squared-length term of a row that has nothing else, or null.
+const Edge* only_length_term(const Constraint& c) {
+    if (c.p_elsq.size() != 1 || c.k_elsq.size() != 1) return nullptr;
+    for (const auto* terms : {&c.p_height, &c.p_voltetra, &c.p_theta, &c.p_2_theta, &c.p_theta_2d, &c.p_fold,
+                              &c.p_el, &c.p_el2d, &c.p_edgevec, &c.p_force_density, &c.p_corner})
+        if (!terms->empty()) return nullptr;
+    if (!c.p_area.empty() || !c.p_coord.empty() || !c.p_direction.empty() || !c.p_spare.empty() ||
+        !c.p_load.empty() || !c.p_var_double.empty() || !c.p_var_vector3d.empty())
+        return nullptr;
+    return c.p_elsq.front();
+}
+
+}  // namespace
+
+void Solver::take_length_rows(const std::vector<Constraint*>& rows) {
+    std::vector<const Edge*>& sides = scratch_.probe_sides;
+    std::vector<double>& rest = scratch_.probe_rest;
+    scratch_.lengths_alone = false;
+    if (rows.empty() || motion.row == 0 || rows.size() != residual.row || rows_may_change_with_positions(*model))
+        return;
+    sides.resize(rows.size());
+    rest.resize(rows.size());
+    const std::int64_t n = std::int64_t(rows.size());
+    bool all = true;
+#pragma omp parallel for schedule(static) reduction(&& : all) if (n > 8192)
+    for (std::int64_t r = 0; r < n; ++r) {
+        const Constraint* c = rows[std::size_t(r)];
+        const Edge* e = c ? only_length_term(*c) : nullptr;
+        // The length a full update leaves in e is its facet's measure of
+        // it, or, without a facet, that of its pair's facet.
+        const Edge* side = e == nullptr ? nullptr : e->face ? e : e->pair;
+        const bool ok = side != nullptr && e->rest_length > 0 && side->face != nullptr &&
+                        (side == e || side->pair == e) && side->face->measures_side(side);
+        if (!ok) all = false;
+        sides[std::size_t(r)] = side;
+        rest[std::size_t(r)] = ok ? e->rest_length : 0.0;
+    }
+    scratch_.lengths_alone = all;
+}
+
+bool Solver::evaluate_lengths() {
+    if (!scratch_.lengths_alone) return false;
+    Model& m = *model;
+    if (!unknowns_sized(m, X)) return false;
+    store_unknowns();
+    // Positions moved; the rest of the geometry waits for the write-back.
+    ++m.revision.geometry;
+    const std::vector<const Edge*>& sides = scratch_.probe_sides;
+    const std::vector<double>& rest = scratch_.probe_rest;
+    const std::int64_t n = std::int64_t(sides.size());
+    residual.resize(sides.size());
+    bool measured = true;
+#pragma omp parallel for schedule(static) reduction(&& : measured) if (n > 8192)
+    for (std::int64_t r = 0; r < n; ++r) {
+        const Edge* s = sides[std::size_t(r)];
+        // A flag set since the assembly would keep the facet from measuring it.
+        if (s->flag) measured = false;
+        residual[std::size_t(r)] = length_row_value(Edge::side_length(s->facet_side()), rest[std::size_t(r)]);
+    }
+    if (!measured) return false;
+    residual_norm2 = residual.dot(residual);
+    return true;
 }
 
 void Solver::update_residual() {
@@ -142,6 +239,18 @@ void Solver::fill_residual(const std::list<Constraint>& rows) {
     if (residual.row > 0 && motion.row > 0) {
         size_t k = 0;
         for (const Constraint& c : rows) residual[k++] = c.value;
+    }
+    residual_norm2 = residual.row > 0 ? residual.dot(residual) : 0.0;
+}
+
+void Solver::fill_residual(const std::vector<Constraint*>& rows) {
+    unknowns_sized(*model, X);
+    residual.resize(rows.size());
+    if (residual.row > 0 && motion.row > 0) {
+        const std::int64_t n = std::int64_t(rows.size());
+#pragma omp parallel for schedule(static) if (n > 8192)
+        for (std::int64_t r = 0; r < n; ++r)
+            residual[std::size_t(r)] = rows[std::size_t(r)] ? rows[std::size_t(r)]->value : 0.0;
     }
     residual_norm2 = residual.row > 0 ? residual.dot(residual) : 0.0;
 }
@@ -296,9 +405,32 @@ bool Solver::write_back() {
     if (!unknowns_sized(m, X)) return false;
     store_unknowns();
     positions_changed(m, elements());
-    rebuild_rows();
-    number_rows(m);
+    if (!refresh_length_rows()) {
+        rebuild_rows();
+        number_rows(m);
+    }
     note_rows_built();
+    return true;
+}
+
+bool Solver::refresh_length_rows() {
+    scratch_.residual_filled = false;
+    // The records of the assembly stand as long as no probe rebuilt them.
+    std::vector<Constraint*>& by_id = scratch_.rows_by_id;
+    if (!scratch_.lengths_alone || scratch_.rebuilt_since_assembly || by_id.size() != scratch_.probe_sides.size())
+        return false;
+    // What the rebuild would do besides the rows.
+    clear_edge_flags(elements());
+    // The same rows with the values a rebuild would give them, in place.
+    const std::int64_t n = std::int64_t(by_id.size());
+#pragma omp parallel for schedule(static) if (n > 8192)
+    for (std::int64_t r = 0; r < n; ++r) {
+        Constraint& c = *by_id[std::size_t(r)];
+        const Edge& e = *c.p_elsq.front();
+        c.value = length_row_value(e.length, e.rest_length);
+    }
+    fill_residual(by_id);
+    scratch_.residual_filled = true;
     return true;
 }
 
@@ -331,6 +463,8 @@ void Solver::note_rows_built() {
 }
 
 void Solver::evaluate_residual() {
+    if (evaluate_lengths()) return;
+    scratch_.rebuilt_since_assembly = true;
     Model& m = *model;
     if (!unknowns_sized(m, X)) return;
     store_unknowns();
@@ -342,6 +476,12 @@ void Solver::evaluate_residual() {
 bool Solver::step() {
     const Clock::time_point t_start = Clock::now();
     last_step_times = StepTimes{};
+    // The length rows noted by the assembly serve this step only: a
+    // write-back outside it may follow any edit.
+    struct EndOfStep {
+        bool& lengths_alone;
+        ~EndOfStep() { lengths_alone = false; }
+    } end_of_step{scratch_.lengths_alone};
     try {
         assemble();
     } catch (const std::bad_alloc& e) {
@@ -349,9 +489,11 @@ bool Solver::step() {
         return false;
     }
     // The ids are those of the assembly's rebuild.
-    if (!model->constraintlist.empty()) fill_residual(model->constraintlist.front().equality);
+    if (!model->constraintlist.empty() && !scratch_.residual_filled)
+        fill_residual(model->constraintlist.front().equality);
     double m = residual.row > 0 ? residual.dot(residual) : 0.0;
     last_step_times.assemble = seconds_since(t_start);
+    last_step_times.lengths_alone = scratch_.lengths_alone;
 
     // A non-finite motion or residual has no sound projection; moving by it
     // would spread NaN into every position.
@@ -427,7 +569,7 @@ bool Solver::step() {
     }
     const Clock::time_point t_final = Clock::now();
     write_back();
-    fill_residual(model->constraintlist.front().equality);
+    if (!scratch_.residual_filled) fill_residual(model->constraintlist.front().equality);
     last_step_times.line_search += seconds_since(t_final);
     last_step_times.total = seconds_since(t_start);
     return true;

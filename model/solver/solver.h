@@ -29,6 +29,7 @@ public:
         std::size_t iterations = 0;  // of the projection solve by conjugate gradients
         int factorisations = 0;      // of the exact projection (0 or 1)
         int probes = 0;
+        bool lengths_alone = false;  // the probes measured edge lengths only
     };
 
     Model* model = nullptr;  // owning model (back pointer)
@@ -84,9 +85,19 @@ private:
         // taken anew with every renumbering (the primary halves follow the ids).
         ElementArrays elements;
         // Rows by id, for the Jacobian's rows written in parallel.
-        std::vector<const Constraint*> rows_by_id;
+        std::vector<Constraint*> rows_by_id;
         // The actuation's fold rows: the primary interior halves in order.
         std::vector<const Edge*> fold_edges;
+        // The rows as a probe evaluates them when each is a squared-length
+        // row (see take_length_rows): by id, the facet side whose update
+        // measures the row's edge, and the edge's rest length.
+        std::vector<const Edge*> probe_sides;
+        std::vector<double> probe_rest;
+        bool lengths_alone = false;
+        // The assembly or the write-back filled the residual from the rows by id.
+        bool residual_filled = false;
+        // A probe rebuilt the rows: the records by id are gone.
+        bool rebuilt_since_assembly = false;
         Scratch() = default;
         Scratch(const Scratch&) {}
         Scratch& operator=(const Scratch&) { return *this; }
@@ -96,6 +107,11 @@ private:
             elements = ElementArrays();
             rows_by_id = {};
             fold_edges = {};
+            probe_sides = {};
+            probe_rest = {};
+            lengths_alone = false;
+            residual_filled = false;
+            rebuilt_since_assembly = false;
         }
     };
 
@@ -108,9 +124,24 @@ private:
     // residual from `rows` (ids in list order), as update_residual does once
     // the ids are current.
     void fill_residual(const std::list<Constraint>& rows);
+    // The same from the rows by id, when the ids follow the list order.
+    void fill_residual(const std::vector<Constraint*>& rows);
     // The residual that write_back and update_residual give at X, without the
     // parts of the rebuild that only the topology decides.
     void evaluate_residual();
+    // Notes whether a probe needs the lengths alone: every row (in id order)
+    // a squared-length row, and no family on that adds or drops rows as the
+    // positions move.
+    void take_length_rows(const std::vector<Constraint*>& rows);
+    // The write-back's rows when take_length_rows found them all squared
+    // lengths and no probe rebuilt them: the assembly's records with their
+    // values recomputed from the updated lengths, the residual filled from
+    // them. False (nothing done) otherwise.
+    bool refresh_length_rows();
+    // The residual evaluate_residual gives, from the edge lengths alone, when
+    // take_length_rows found that they are all it needs; false (nothing
+    // computed) otherwise.
+    bool evaluate_lengths();
     // The condition rows rebuilt for the current positions, unnumbered: the
     // perimeter loops, the numbering and the consistency check cannot change
     // while only the unknowns move.

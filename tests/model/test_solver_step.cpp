@@ -342,6 +342,58 @@ TEST(SolverStep, EveryStepLeavesTheGeometryAndRowsOfAFreshRecompute) {
     }
 }
 
+TEST(SolverStep, ProbesOfLengthsAloneStepExactlyAsFullProbes) {
+    // With squared-length rows only, the probes measure the facet sides and
+    // nothing else. Fold limits that no crease reaches add no rows but make
+    // every probe rebuild its rows from a full update: both must step alike,
+    // bit for bit, also across a cut that opens an inner boundary.
+    struct Case {
+        const char* name;
+        std::initializer_list<int> extra;
+        double thin_limit;
+        bool lengths_alone;
+    };
+    const Case cases[] = {
+        {"simulation mode", {}, 0.0, true},
+        {"fold limits never reached", {Opt::overfold}, 0.0, false},
+        {"thin corners guarded", {}, 0.01, false},
+    };
+    std::vector<std::vector<Vec3>> paths;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = plm::test::miura_ori(4, 4, 0.4);
+        m->thin_limit = c.thin_limit;
+        simulation_mode(*m, c.extra);
+        std::vector<Vec3> path;
+        for (int k = 0; k < 10; ++k) {
+            if (k == 5) {
+                Edge* inner = half_edge(*m, plm::test::miura_index(4, 2, 2), plm::test::miura_index(4, 2, 3));
+                ASSERT_NE(inner, nullptr);
+                ASSERT_TRUE(plm::cut_edge(*m, inner));
+                take_rest_lengths(*m);
+                set_constraints(*m);
+            }
+            actuate_main_creases(*m, k % 4 == 3 ? -1.0 : 1.0);
+            ASSERT_TRUE(m->solver.step());
+            EXPECT_EQ(m->solver.last_step_times.lengths_alone, c.lengths_alone);
+            EXPECT_GT(m->solver.last_step_times.probes, 0);
+            clear_forces(*m);
+            const std::vector<Vec3> p = positions(*m);
+            path.insert(path.end(), p.begin(), p.end());
+        }
+        EXPECT_EQ(m->n_con, m->constraintlist.front().equality.size());
+        paths.push_back(std::move(path));
+    }
+    for (size_t k = 1; k < paths.size(); ++k) {
+        ASSERT_EQ(paths[k].size(), paths[0].size());
+        for (size_t i = 0; i < paths[0].size(); ++i) {
+            ASSERT_EQ(paths[k][i].x, paths[0][i].x) << "case " << k << " entry " << i;
+            ASSERT_EQ(paths[k][i].y, paths[0][i].y) << "case " << k << " entry " << i;
+            ASSERT_EQ(paths[k][i].z, paths[0][i].z) << "case " << k << " entry " << i;
+        }
+    }
+}
+
 // ---- line search over a residual callback ----
 
 TEST(LineSearch, TiesKeepTheCentreThenTheMinusProbe) {
