@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "tests/app/gui_dialog_harness.h"
+#include "tests/support/wx_test_support.h"
 
 namespace {
 
@@ -20,28 +21,12 @@ public:
 
 wxIMPLEMENT_APP_NO_MAIN(TestApp);
 
-// The leak checker of the sanitizer build: the toolkit's own caches live
-// until the process ends.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libgobject-2.0.so\n"
-           "leak:libgio-2.0.so\n"
-           "leak:libdbus-1.so\n"
-           "leak:libgtk-3.so\n"
-           "leak:libgdk-3.so\n"
-           "leak:libpango-1.0.so\n"
-           "leak:libpangoft2-1.0.so\n"
-           "leak:libcairo.so\n"
-           "leak:libX11.so\n";
-}
-
 namespace {
 
 class WxEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        setenv("GDK_BACKEND", "x11", 0);
+        plm::test::use_test_display_settings();
         static int argc = 1;
         static char name[] = "app_dialog_test";
         static char* argv[] = {name, nullptr};

@@ -1,4 +1,5 @@
 #include "tests/app/gui_dialog_harness.h"
+#include "tests/support/wx_test_support.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -33,12 +34,6 @@ std::vector<T*> children_of(wxWindow* dialog) {
 }
 
 }  // namespace
-
-void fail_on_wx_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                       const wxString& msg) {
-    ADD_FAILURE() << "wx assertion " << cond.utf8_string() << " " << msg.utf8_string() << " at "
-                  << file.utf8_string() << ":" << line << " in " << func.utf8_string();
-}
 
 void refuse_unanswered_dialogs() {
     static NoRealDialogs guard;

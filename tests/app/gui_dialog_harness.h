@@ -15,11 +15,9 @@
 #include <string>
 #include <vector>
 
-namespace plm::test {
+#include "tests/support/wx_test_support.h"
 
-// An assertion handler that fails the running test.
-void fail_on_wx_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                       const wxString& msg);
+namespace plm::test {
 
 // From now on a dialog that no expectation answers fails the test and is
 // cancelled. Call before any wxTEST_DIALOG; calling again does nothing.

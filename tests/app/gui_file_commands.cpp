@@ -39,6 +39,7 @@
 #include "tests/support/svg_checks.h"
 #include "view/canvas_host.h"
 #include "view/gl_canvas.h"
+#include "tests/support/wx_test_support.h"
 
 using namespace plm;
 using plm::test::TempFolder;
@@ -54,32 +55,9 @@ public:
 
 wxIMPLEMENT_APP_NO_MAIN(TestApp);
 
-// The font, bus, GLib, GTK and GL driver libraries keep allocations for the
-// life of the process by design.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
-           "leak:libdbus-1.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libgobject-2.0.so\n"
-           "leak:libgio-2.0.so\n"
-           "leak:libgtk-3.so\n"
-           "leak:libgdk-3.so\n"
-           "leak:libpango-1.0.so\n"
-           "leak:libpangoft2-1.0.so\n"
-           "leak:libcairo.so\n"
-           "leak:libX11.so\n"
-           "leak:swrast_dri.so\n";
-}
-
 namespace {
 
 namespace fs = std::filesystem;
-
-void fail_on_wx_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                       const wxString& msg) {
-    ADD_FAILURE() << "wx assertion " << cond.utf8_string() << " " << msg.utf8_string() << " at "
-                  << file.utf8_string() << ":" << line << " in " << func.utf8_string();
-}
 
 // A dialog that no expectation answered would wait for a click forever: it
 // is closed at once instead (the testing hook has already failed the test).
@@ -122,14 +100,12 @@ Gui* g = nullptr;
 class WxEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        setenv("GDK_BACKEND", "x11", 0);
-        setenv("LP_NUM_THREADS", "0", 0);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        plm::test::use_test_display_settings();
         static int argc = 1;
         static char name[] = "gui_file_commands";
         static char* argv[] = {name, nullptr};
         ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
-        wxSetAssertHandler(fail_on_wx_assert);
+        wxSetAssertHandler(plm::test::fail_on_wx_assert);
         ASSERT_TRUE(wxTheApp->CallOnInit());
         // Log messages to the terminal: a GUI log target would open boxes.
         delete wxLog::SetActiveTarget(new wxLogStderr);

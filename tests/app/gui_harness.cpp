@@ -17,23 +17,7 @@
 #include "app/kestrane_app.h"
 #include "app/main_frame.h"
 #include "view/gl_canvas.h"
-
-// Under LeakSanitizer: the GUI toolkit's and the GL driver's caches live until
-// the process ends and are not leaks of ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libgobject-2.0.so\n"
-           "leak:libgio-2.0.so\n"
-           "leak:libdbus-1.so\n"
-           "leak:libgtk-3.so\n"
-           "leak:libgdk-3.so\n"
-           "leak:libpango-1.0.so\n"
-           "leak:libpangoft2-1.0.so\n"
-           "leak:libcairo.so\n"
-           "leak:libX11.so\n"
-           "leak:swrast_dri.so\n";
-}
+#include "tests/support/wx_test_support.h"
 
 namespace plm::test {
 
@@ -43,18 +27,10 @@ namespace fs = std::filesystem;
 
 KestraneApp* g_app = nullptr;
 
-void fail_on_wx_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                       const wxString& msg) {
-    ADD_FAILURE() << "wx assertion " << cond.utf8_string() << " " << msg.utf8_string() << " at "
-                  << file.utf8_string() << ":" << line << " in " << func.utf8_string();
-}
-
 class AppEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        setenv("GDK_BACKEND", "x11", 0);
-        setenv("LP_NUM_THREADS", "0", 0);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        plm::test::use_test_display_settings();
         dir_ = fs::temp_directory_path() / ("plm_app_test_" + std::to_string(static_cast<long>(getpid())));
         fs::create_directories(dir_);
         fs::current_path(dir_);
@@ -65,7 +41,7 @@ public:
         g_app = new KestraneApp;
         wxApp::SetInstance(g_app);
         ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
-        wxSetAssertHandler(fail_on_wx_assert);
+        wxSetAssertHandler(plm::test::fail_on_wx_assert);
         delete wxLog::SetActiveTarget(new wxLogStderr);
         ASSERT_TRUE(g_app->CallOnInit());
         MainFrame& f = *g_app->frame;

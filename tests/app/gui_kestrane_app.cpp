@@ -28,34 +28,13 @@
 #include "app/kestrane_app.h"
 #include "app/main_frame.h"
 #include "app/wx_key_state.h"
+#include "tests/support/wx_test_support.h"
 
 using namespace plm;
-
-// Under LeakSanitizer: the GUI toolkit's own caches (fonts, type system,
-// session bus) live until the process ends and are not leaks of ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libgobject-2.0.so\n"
-           "leak:libgio-2.0.so\n"
-           "leak:libdbus-1.so\n"
-           "leak:libgtk-3.so\n"
-           "leak:libgdk-3.so\n"
-           "leak:libpango-1.0.so\n"
-           "leak:libpangoft2-1.0.so\n"
-           "leak:libcairo.so\n"
-           "leak:libX11.so\n";
-}
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void fail_on_wx_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                       const wxString& msg) {
-    ADD_FAILURE() << "wxWidgets assertion " << cond.utf8_string() << " " << msg.utf8_string() << " at "
-                  << file.utf8_string() << ":" << line << " in " << func.utf8_string();
-}
 
 // Runs the events already queued, and the key map time to catch up.
 void settle() {
@@ -73,7 +52,7 @@ int openblas_max_threads() {
 }
 
 TEST(KestraneAppGui, StartsWithTheCommandLineModelAndExitsCleanly) {
-    wxSetAssertHandler(fail_on_wx_assert);
+    wxSetAssertHandler(plm::test::fail_on_wx_assert);
 
     // A relative file name, and a second parameter that only draws a complaint.
     const fs::path old_cwd = fs::current_path();

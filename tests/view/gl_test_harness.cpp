@@ -10,6 +10,7 @@
 #include "model/forces.h"
 #include "model/geometry.h"
 #include "model/parts.h"
+#include "tests/support/wx_test_support.h"
 
 #include <chrono>
 #include <cmath>
@@ -30,15 +31,6 @@ public:
 
 wxIMPLEMENT_APP_NO_MAIN(TestApp);
 
-// The leak checker of the sanitizer build: the font, bus, GLib and GL driver
-// libraries keep allocations for the life of the process by design.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
-           "leak:libdbus-1.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:swrast_dri.so\n";
-}
-
 namespace plm::test {
 
 namespace {
@@ -46,22 +38,10 @@ namespace {
 wxFrame* g_frame = nullptr;
 pliGLCanvas* g_canvas = nullptr;
 
-void fail_on_wx_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                       const wxString& msg) {
-    ADD_FAILURE() << "wx assertion " << cond.ToStdString() << " " << msg.ToStdString() << " at "
-                  << file.ToStdString() << ":" << line << " in " << func.ToStdString();
-}
-
 class WxEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        // The GL canvas needs GLX; under a Wayland session GTK would pick EGL.
-        setenv("GDK_BACKEND", "x11", 0);
-        // The software GL renders in the calling thread and writes no shader
-        // cache: the leak checker's stop of all threads at exit crashed now
-        // and then on the renderer's and the cache writer's threads.
-        setenv("LP_NUM_THREADS", "0", 0);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        plm::test::use_test_display_settings();
         dir_ = std::filesystem::temp_directory_path() /
                ("plm_view_test_" + std::to_string(static_cast<long>(getpid())));
         std::filesystem::create_directories(dir_);
@@ -71,7 +51,7 @@ public:
         static char name[] = "view_gl_test";
         static char* argv[] = {name, nullptr};
         ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
-        wxSetAssertHandler(fail_on_wx_assert);
+        wxSetAssertHandler(plm::test::fail_on_wx_assert);
         ASSERT_TRUE(wxTheApp->CallOnInit());
 
         g_frame = new wxFrame(nullptr, wxID_ANY, "view test", wxDefaultPosition, wxSize(320, 240));

@@ -1,0 +1,21 @@
+// What every windowed test program shares: wx assertions that fail the
+// running test instead of opening a box, and the display settings the tests
+// run with.
+#pragma once
+
+#include <wx/string.h>
+
+namespace plm::test {
+
+// An assertion handler for wxSetAssertHandler that fails the running test.
+void fail_on_wx_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                       const wxString& msg);
+
+// GTK on X11 (the GL canvas needs GLX; under Wayland GTK would pick EGL), and
+// the software GL rendering in the calling thread without a shader cache:
+// the leak checker's stop of all threads at exit crashed now and then on the
+// renderer's and the cache writer's threads. Call before the toolkit starts;
+// settings already in the environment are kept.
+void use_test_display_settings();
+
+}  // namespace plm::test
