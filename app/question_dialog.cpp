@@ -4,52 +4,48 @@
 #include <wx/sizer.h>
 #include <wx/slider.h>
 
+#include <initializer_list>
+#include <utility>
+
+#include "app/dialog_modal.h"
+
 namespace plm {
 
-QuestionDialog::QuestionDialog(wxWindow* parent, const wxString& title)
-    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "dialog"),
-      row_(new wxBoxSizer(wxHORIZONTAL)) {
-    // Every button ends the dialog with its own id, whatever that id is.
-    Bind(wxEVT_BUTTON, &QuestionDialog::on_button, this);
+namespace {
+
+// The dialog's buttons in one row, the first one focused; `extra` follows them.
+void lay_out(DialogModal& d, std::initializer_list<std::pair<int, const char*>> buttons, wxWindow* extra = nullptr) {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    wxButton* first = nullptr;
+    for (const auto& [id, label] : buttons) {
+        auto* b = new wxButton(&d, id, label);
+        if (!first) first = b;
+        row->Add(b);
+    }
+    if (extra) row->Add(extra);
+    d.SetSizerAndFit(row);
+    if (first) first->SetFocus();
 }
 
-wxButton* QuestionDialog::add_button(int id, const wxString& label) {
-    auto* b = new wxButton(this, id, label);
-    row_->Add(b);
-    return b;
-}
-
-void QuestionDialog::finish() { SetSizerAndFit(row_); }
-
-void QuestionDialog::on_button(wxCommandEvent& event) { EndModal(event.GetId()); }
+}  // namespace
 
 WeldOptions ask_weld(wxWindow* parent) {
-    QuestionDialog d(parent, "Weld coincident vertices?");
-    wxButton* no = d.add_button(wxID_NO, "&No thanks");
-    d.add_button(wxID_YES, "&Yes: Precision->");
+    DialogModal d(parent, "Weld coincident vertices?");
     auto* digits = new wxSlider(&d, wxID_ANY, 7, 2, 21, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL | wxSL_LABELS);
-    d.row()->Add(digits);
-    d.finish();
-    no->SetFocus();
+    lay_out(d, {{wxID_NO, "&No thanks"}, {wxID_YES, "&Yes: Precision->"}}, digits);
     const int answer = d.ShowModal();
     return {answer == wxID_YES, digits->GetValue()};
 }
 
 bool ask_facet_border(wxWindow* parent) {
-    QuestionDialog d(parent, "Duplicate Facet Border?");
-    wxButton* no = d.add_button(wxID_NO, "&No");
-    d.add_button(wxID_YES, "&Yes");
-    d.finish();
-    no->SetFocus();
+    DialogModal d(parent, "Duplicate Facet Border?");
+    lay_out(d, {{wxID_NO, "&No"}, {wxID_YES, "&Yes"}});
     return d.ShowModal() == wxID_YES;
 }
 
 RenderMode ask_render_mode(wxWindow* parent) {
-    QuestionDialog d(parent, "Chose Render Mode");
-    wxButton* view = d.add_button(render_view_only, "&View Only");
-    d.add_button(render_with_orthographic_views, "&View + Authographic");
-    d.finish();
-    view->SetFocus();
+    DialogModal d(parent, "Chose Render Mode");
+    lay_out(d, {{render_view_only, "&View Only"}, {render_with_orthographic_views, "&View + Authographic"}});
     switch (d.ShowModal()) {
     case render_view_only:
         return RenderMode::view_only;

@@ -1,32 +1,15 @@
-// A modal dialog of buttons in one row: whichever button is pressed ends it,
-// and its id is what ShowModal returns (the close box gives wxID_CANCEL).
-// The questions of the file commands are built on it.
+// The questions of the file commands: modal dialogs of one row of buttons,
+// whichever button is pressed ends them (the close box gives wxID_CANCEL).
 #pragma once
 
-#include <wx/dialog.h>
+#include <wx/defs.h>
 
 #include "app/file_commands_ui.h"
 #include "app/file_types.h"
 
-class wxButton;
-class wxSizer;
+class wxWindow;
 
 namespace plm {
-
-class QuestionDialog : public wxDialog {
-public:
-    QuestionDialog(wxWindow* parent, const wxString& title);
-
-    // A button of the row; ids must be distinct.
-    wxButton* add_button(int id, const wxString& label);
-    wxSizer* row() const { return row_; }
-    // Fits the dialog to the row.
-    void finish();
-
-private:
-    wxSizer* row_;
-    void on_button(wxCommandEvent& event);
-};
 
 // Button ids of "Chose Render Mode".
 enum RenderModeButton : int {

@@ -29,6 +29,7 @@
 
 #include "app/file_commands.h"
 #include "app/file_paths.h"
+#include "app/dialog_modal.h"
 #include "app/question_dialog.h"
 #include "app/workspace.h"
 #include "app/wx_file_commands_ui.h"
@@ -218,14 +219,14 @@ private:
 
 // A question: its title and button labels in order; `act` may set its
 // controls before it ends with `answer`.
-class ExpectQuestion : public wxExpectModalBase<QuestionDialog, ExpectQuestion> {
+class ExpectQuestion : public wxExpectModalBase<DialogModal, ExpectQuestion> {
 public:
     ExpectQuestion(std::string title, std::vector<std::string> labels, int answer,
-                   std::function<void(QuestionDialog*)> act = {})
+                   std::function<void(DialogModal*)> act = {})
         : title_(std::move(title)), labels_(std::move(labels)), answer_(answer), act_(std::move(act)) {}
 
 protected:
-    int OnInvoked(QuestionDialog* dlg) const override {
+    int OnInvoked(DialogModal* dlg) const override {
         EXPECT_EQ(dlg->GetTitle().utf8_string(), title_);
         EXPECT_EQ(dlg->GetName(), "dialog");
         std::vector<std::string> labels;
@@ -240,7 +241,7 @@ private:
     std::string title_;
     std::vector<std::string> labels_;
     int answer_;
-    std::function<void(QuestionDialog*)> act_;
+    std::function<void(DialogModal*)> act_;
 };
 
 // The "Number of Repeat" prompt: its default text, answered with `answer`.
@@ -261,7 +262,7 @@ private:
     std::string default_, answer_;
 };
 
-wxSlider* slider_of(QuestionDialog* dlg) {
+wxSlider* slider_of(DialogModal* dlg) {
     for (wxWindow* w : dlg->GetChildren())
         if (auto* s = dynamic_cast<wxSlider*>(w)) return s;
     return nullptr;
@@ -427,7 +428,7 @@ TEST_F(FileCommandsGui, QuestionsAnswerWithTheirButtons) {
     WeldOptions weld;
     wxTEST_DIALOG(weld = ask_weld(g->frame),
                   ExpectQuestion("Weld coincident vertices?", {"&No thanks", "&Yes: Precision->"}, wxID_YES,
-                                 [](QuestionDialog* d) {
+                                 [](DialogModal* d) {
                                      wxSlider* s = slider_of(d);
                                      ASSERT_NE(s, nullptr);
                                      EXPECT_EQ(s->GetMin(), 2);
