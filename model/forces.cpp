@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "core/constants.h"
+#include "model/change.h"
+#include "model/constraints/constraint_set.h"
 #include "model/cut_path.h"
 #include "model/geometry.h"
 #include "model/model.h"
@@ -136,11 +138,14 @@ void adapt_mesh(Model& m) {
     if (m.total_area == 0)
         for (const Face& f : m.facelist) m.total_area += f.area;
 
+    // Each flip refreshes its two triangles, all a later decision reads; the
+    // whole model and its conditions are refreshed once at the end.
+    bool flipped = false;
     // Nearly flat diagonals whose quad is better split the other way.
     for (Edge& e : m.edgelist) {
         if (e.type == edge_flat && has_both_facets(e) && std::fabs(e.fold_angle) < 0.1 &&
             opposite_corner_sum(e) > kFlipCornerSum)
-            flip_edge(m, &e);
+            flipped |= flip_edge_links(m, &e);
     }
 
     if (m.option[ConstraintOptions::adaptive_mesh]) {
@@ -149,13 +154,13 @@ void adapt_mesh(Model& m) {
         for (Edge& e : m.edgelist) {
             if (e.face && e.prev && (e.type == edge_flat || e.type == edge_unassigned) && e.pair &&
                 e.pair->face && e.sector < 0.05 && e.prev->sector < 0.05)
-                flip_edge(m, &e);
+                flipped |= flip_edge_links(m, &e);
         }
         for (Edge& e : m.edgelist) {
             const double phi = std::fabs(e.fold_angle);
             if ((phi < 0.001 || phi > pi - 0.001) && e.type == edge_flat && has_both_facets(e) &&
                 opposite_corner_sum(e) > kFlipCornerSum)
-                flip_edge(m, &e);
+                flipped |= flip_edge_links(m, &e);
             if (!primary(e)) continue;
             const double diff = e.length - b;
             if (diff < 0) {
@@ -180,6 +185,11 @@ void adapt_mesh(Model& m) {
             if (f != 0) add_spring(e, e.dir * (-f));
             add_corner_forces(e, b);
         }
+    }
+
+    if (flipped) {
+        topology_changed(m);
+        set_constraints(m);
     }
 
     if (m.option[ConstraintOptions::approximate]) {

@@ -380,6 +380,14 @@ bool flip_edge(Model& m, Edge* e) {
     return true;
 }
 
+bool flip_edge_links(Model& m, Edge* e) {
+    if (!relink_flip(m, e)) return false;
+    refresh_flipped(e);
+    e->rest_length = e->length;
+    e->pair->rest_length = e->pair->length;
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -716,12 +724,9 @@ size_t flip_folded_edges(Model& m, const std::vector<Edge*>& seeds) {
         if (!o || o->type != edge_flat || !(std::fabs(o->fold_angle) > pi / 2)) continue;
         if (tried.count(o) || (o->pair && tried.count(o->pair))) continue;
         tried.insert(o);
-        if (!relink_flip(m, o)) continue;
+        if (!flip_edge_links(m, o)) continue;
         ++flips;
         message("flip:e%d\t", o->id);
-        refresh_flipped(o);
-        o->rest_length = o->length;
-        o->pair->rest_length = o->pair->length;
         for (Edge* side : {o->next, o->prev, o->pair->next, o->pair->prev}) work.push_back(side);
     }
     return flips;

@@ -30,6 +30,11 @@ Face* add_face(Model& m, const std::vector<Vert*>& verts, const std::vector<int>
 // False, with no change, on the boundary or the cut path or when the other
 // diagonal exists.
 bool flip_edge(Model& m, Edge* e);
+// The same flip for a caller that makes many: it refreshes only the two
+// triangles, and the caller owes the model one topology_changed and
+// set_constraints once it is done (a whole-model refresh per flip made a
+// pass over a large sheet quadratic).
+bool flip_edge_links(Model& m, Edge* e);
 
 // Merges the tail of e into its head. False, with no change, when the
 // result would not be a valid mesh.

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "core/constants.h"
 #include "model/consistency.h"
 #include "model/forces.h"
+#include "model/geometry.h"
 #include "model/model.h"
 #include "model/parts.h"
 #include "tests/support/assert_recorder.h"
@@ -201,6 +203,57 @@ TEST(AdaptMesh, FlatDiagonalIsFlippedOnlyWhenItsQuadIsBetterSplitTheOtherWay) {
             EXPECT_NEAR(diag->pair->rest_length, len, 1e-12);
         }
         plm::test::expect_all_pointers_owned(*m);
+    }
+}
+
+TEST(AdaptMesh, FlipsEveryLongDiagonalOfASheetAndLeavesItRefreshed) {
+    // A sheet of n x n rhombi with 81 degree corners, each split along its
+    // long diagonal (opposite corners 99 + 99 degrees); the sides are valley
+    // creases, so only the diagonals may flip. Every diagonal must end up
+    // short, and the model's derived data must be what a full refresh gives.
+    const int n = 6;
+    const double a = 81 * pi / 180;
+    std::vector<Vec3> pos;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) pos.push_back({i + j * std::cos(a), j * std::sin(a), 0});
+    const auto id = [n](int i, int j) { return j * (n + 1) + i; };
+    std::vector<std::vector<int>> faces;
+    plm::test::CreaseTypes sides;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            faces.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+            faces.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+            sides.emplace(std::make_pair(id(i, j), id(i + 1, j + 1)), plm::edge_flat);
+            sides.emplace(std::make_pair(id(i, j), id(i + 1, j)), plm::edge_valley);
+            sides.emplace(std::make_pair(id(i, j), id(i, j + 1)), plm::edge_valley);
+            if (j == n - 1) sides.emplace(std::make_pair(id(i, j + 1), id(i + 1, j + 1)), plm::edge_valley);
+            if (i == n - 1) sides.emplace(std::make_pair(id(i + 1, j), id(i + 1, j + 1)), plm::edge_valley);
+        }
+    auto m = plm::test::build_model(pos, faces, sides);
+    m->option.fill(false);
+    adapt_mesh(*m);
+
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE("cell " + std::to_string(i) + "," + std::to_string(j));
+            EXPECT_EQ(half_edge(*m, id(i, j), id(i + 1, j + 1)), nullptr);
+            Edge* d = half_edge(*m, id(i + 1, j), id(i, j + 1));
+            ASSERT_NE(d, nullptr);
+            const double len = (vert_at(*m, id(i, j + 1))->pos - vert_at(*m, id(i + 1, j))->pos).abs();
+            EXPECT_NEAR(d->length, len, 1e-12);
+            EXPECT_NEAR(d->rest_length, len, 1e-12);
+        }
+    EXPECT_TRUE(check_consistency(*m));
+    plm::test::expect_all_pointers_owned(*m);
+    Model fresh(*m);
+    update_all(fresh);
+    auto e = m->edgelist.begin();
+    for (const Edge& f : fresh.edgelist) {
+        EXPECT_EQ(e->length, f.length);
+        EXPECT_EQ(e->fold_angle, f.fold_angle);
+        EXPECT_EQ(e->sector, f.sector);
+        EXPECT_EQ(e->id, f.id);
+        ++e;
     }
 }
 
