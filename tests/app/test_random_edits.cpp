@@ -438,33 +438,21 @@ const std::vector<Operation>& operations() {
              // As the canvas picks: one to six elements of each kind, in order.
              std::string note;
              Model& m = r.m();
+             const auto take = [&](auto& list, auto& selected, const char* tag) {
+                 if (auto* x = pick(list, r.rng, note, tag); x && !x->selected) {
+                     x->selected = 1;
+                     selected.push_back(x);
+                 }
+             };
              const size_t n = 1 + below(r.rng, 6);
              for (size_t k = 0; k < n; ++k) {
-                 if (Edge* e = pick(m.edgelist, r.rng, note, "e"); e && !e->selected) {
-                     e->selected = 1;
-                     m.selected_edges.push_back(e);
-                 }
-                 if (Face* f = pick(m.facelist, r.rng, note, "f"); f && !f->selected) {
-                     f->selected = 1;
-                     m.selected_faces.push_back(f);
-                 }
-                 if (Vert* v = pick(m.vertlist, r.rng, note, "v"); v && !v->selected) {
-                     v->selected = 1;
-                     m.selected_verts.push_back(v);
-                 }
+                 take(m.edgelist, m.selected_edges, "e");
+                 take(m.facelist, m.selected_faces, "f");
+                 take(m.vertlist, m.selected_verts, "v");
              }
-             if (Stitch* st = pick(m.stitchlist, r.rng, note, "s"); st && !st->selected) {
-                 st->selected = 1;
-                 m.selected_stitches.push_back(st);
-             }
-             if (Edgegroup* g = pick(m.equal_length_groups, r.rng, note, "g"); g && !g->selected) {
-                 g->selected = 1;
-                 m.selected_groups.push_back(g);
-             }
-             if (Orient* o = pick(m.orientlist, r.rng, note, "o"); o && !o->selected) {
-                 o->selected = 1;
-                 m.selected_orients.push_back(o);
-             }
+             take(m.stitchlist, m.selected_stitches, "s");
+             take(m.equal_length_groups, m.selected_groups, "g");
+             take(m.orientlist, m.selected_orients, "o");
              return note;
          }},
         {"tool edit", [](Run& r) {
