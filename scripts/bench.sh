@@ -26,3 +26,5 @@ export OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-passive}"
 "$dir/bench/bench_dxf" --benchmark_repetitions=2 --benchmark_report_aggregates_only=true
 # OBJ writing and reading of Miura-ori sheets up to 100k vertices.
 "$dir/bench/bench_obj" --benchmark_repetitions=2 --benchmark_report_aggregates_only=true
+# The mesh adaptation at the start of a step on sheets of 1k to 100k vertices.
+"$dir/bench/bench_adapt_mesh"
