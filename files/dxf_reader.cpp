@@ -123,6 +123,24 @@ private:
         return Item::value;
     }
 
+    // Hands every item of the current entity to `take(code, value)`, up to the
+    // next entity's code-0 line. False, counted as cut off, when the text ends
+    // inside the entity.
+    template <class Take>
+    bool read_items(Take&& take) {
+        int code = 0;
+        std::string_view value;
+        for (;;) {
+            const Item item = read_item(code, value);
+            if (item == Item::file_end) {
+                ++cut_off_;
+                return false;
+            }
+            if (item == Item::entity_end) return true;
+            take(code, value);
+        }
+    }
+
     int resolve_color(int color, const std::string& layer) const {
         if (color != color_by_layer) return color;
         const auto it = layer_colors_.find(layer);
@@ -130,22 +148,16 @@ private:
     }
 
     static double coordinate(std::string_view value) { return parse_leading_double(first_token(value)); }
+    static int integer(std::string_view value) { return parse_leading_int(first_token(value)); }
 
     void read_layer() {
         int color = color_by_layer;
         std::string name;
-        int code = 0;
-        std::string_view value;
-        for (;;) {
-            const Item item = read_item(code, value);
-            if (item == Item::file_end) {
-                ++cut_off_;
-                return;
-            }
-            if (item == Item::entity_end) break;
+        const bool whole = read_items([&](int code, std::string_view value) {
             if (code == 2) name.assign(value);
-            else if (code == 62) color = parse_leading_int(first_token(value));
-        }
+            else if (code == 62) color = integer(value);
+        });
+        if (!whole) return;
         layer_colors_[name] = color;
     }
 
@@ -154,19 +166,11 @@ private:
         std::string layer;
         double c[4] = {0, 0, 0, 0};
         bool given[4] = {false, false, false, false};
-        int code = 0;
-        std::string_view value;
-        for (;;) {
-            const Item item = read_item(code, value);
-            if (item == Item::file_end) {
-                ++cut_off_;
-                return;
-            }
-            if (item == Item::entity_end) break;
+        const bool whole = read_items([&](int code, std::string_view value) {
             int slot = -1;
             switch (code) {
                 case 8: layer.assign(value); break;
-                case 62: color = parse_leading_int(first_token(value)); break;
+                case 62: color = integer(value); break;
                 case 10: slot = 0; break;
                 case 20: slot = 1; break;
                 case 11: slot = 2; break;
@@ -177,7 +181,8 @@ private:
                 c[slot] = coordinate(value);
                 given[slot] = true;
             }
-        }
+        });
+        if (!whole) return;
         if (!(given[0] && given[1] && given[2] && given[3])) {
             ++line_without_point_;
             return;
@@ -194,17 +199,7 @@ private:
     std::optional<Point> read_vertex(bool& cut) {
         Point p;
         bool has_x = false, has_y = false;
-        int code = 0;
-        std::string_view value;
-        cut = false;
-        for (;;) {
-            const Item item = read_item(code, value);
-            if (item == Item::file_end) {
-                ++cut_off_;
-                cut = true;
-                return std::nullopt;
-            }
-            if (item == Item::entity_end) break;
+        cut = !read_items([&](int code, std::string_view value) {
             if (code == 10) {
                 p.x = coordinate(value);
                 has_x = true;
@@ -212,7 +207,8 @@ private:
                 p.y = coordinate(value);
                 has_y = true;
             }
-        }
+        });
+        if (cut) return std::nullopt;
         if (!has_x || !has_y) {
             ++vertex_without_point_;
             return std::nullopt;
@@ -228,19 +224,12 @@ private:
         int color = color_by_layer;
         std::string layer;
         bool closed = false;
-        int code = 0;
-        std::string_view value;
-        for (;;) {
-            const Item item = read_item(code, value);
-            if (item == Item::file_end) {
-                ++cut_off_;
-                return;
-            }
-            if (item == Item::entity_end) break;
+        const bool whole = read_items([&](int code, std::string_view value) {
             if (code == 8) layer.assign(value);
-            else if (code == 62) color = parse_leading_int(first_token(value));
-            else if (code == 70) closed = parse_leading_int(first_token(value)) % 2 == 1;
-        }
+            else if (code == 62) color = integer(value);
+            else if (code == 70) closed = integer(value) % 2 == 1;
+        });
+        if (!whole) return;
         const char letter = crease_letter_from_color(resolve_color(color, layer));
 
         std::optional<Point> first, previous;
@@ -279,19 +268,11 @@ private:
         std::vector<Point> corners;
         double x = 0;
         bool has_x = false;  // a corner's 10 waits for its 20
-        int code = 0;
-        std::string_view value;
-        for (;;) {
-            const Item item = read_item(code, value);
-            if (item == Item::file_end) {
-                ++cut_off_;
-                return;
-            }
-            if (item == Item::entity_end) break;
+        const bool whole = read_items([&](int code, std::string_view value) {
             switch (code) {
                 case 8: layer.assign(value); break;
-                case 62: color = parse_leading_int(first_token(value)); break;
-                case 70: closed = parse_leading_int(first_token(value)) % 2 == 1; break;
+                case 62: color = integer(value); break;
+                case 70: closed = integer(value) % 2 == 1; break;
                 case 10:
                     if (has_x) ++vertex_without_point_;
                     x = coordinate(value);
@@ -312,7 +293,8 @@ private:
                 }
                 default: break;
             }
-        }
+        });
+        if (!whole) return;
         if (has_x) ++vertex_without_point_;
         const char letter = crease_letter_from_color(resolve_color(color, layer));
         for (size_t i = 1; i < corners.size(); ++i)
