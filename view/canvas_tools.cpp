@@ -67,6 +67,18 @@ Model* push_edit_snapshot(pliGLCanvas& c, const SelectionRecord& before) {
     return copy;
 }
 
+namespace {
+
+// The overlay glyph (stitch, group, frame) under the point, if any, goes in
+// an undo step of its own.
+template <class Remove>
+void remove_overlay_at(pliGLCanvas& c, Model* m, const vector2dT& p, Remove remove) {
+    const SelectionRecord none = record_selection(*m);
+    if (pick_at(c, *m, p, PickKind::overlay, true) && (m = push_edit_snapshot(c, none))) remove(*m);
+}
+
+}  // namespace
+
 void tool_select(pliGLCanvas& c, const MouseInput& in) {
     track_rectangle(c, in, is_left_press(in));
     Model* m = c.current_model();
@@ -156,9 +168,7 @@ void tool_stitch(pliGLCanvas& c, const MouseInput& in) {
         message("2!");
         stitch_selected_verts(*m);
     } else if (n == 0 && c.switches().select_aux) {
-        const SelectionRecord none = record_selection(*m);
-        if (pick_at(c, *m, in.point, PickKind::overlay, true) && (m = push_edit_snapshot(c, none)))
-            remove_selected_stitches(*m);
+        remove_overlay_at(c, m, in.point, [](Model& e) { remove_selected_stitches(e); });
     }
 }
 
@@ -174,9 +184,7 @@ void tool_edge_group(pliGLCanvas& c, const MouseInput& in) {
         message("4!");
         group_selected_edges(*m, group_list(*m, tool));
     } else if (m->selected_edges.empty() && c.switches().select_aux) {
-        const SelectionRecord none = record_selection(*m);
-        if (pick_at(c, *m, in.point, PickKind::overlay, true) && (m = push_edit_snapshot(c, none)))
-            remove_selected_groups(*m, group_list(*m, tool));
+        remove_overlay_at(c, m, in.point, [tool](Model& e) { remove_selected_groups(e, group_list(e, tool)); });
     }
 }
 
@@ -191,9 +199,7 @@ void tool_tessellate(pliGLCanvas& c, const MouseInput& in) {
     if (n == 6) {
         if ((m = push_edit_snapshot(c, before))) frame_selected_verts(*m);
     } else if (n == 0 && c.switches().select_aux) {
-        const SelectionRecord none = record_selection(*m);
-        if (pick_at(c, *m, in.point, PickKind::overlay, true) && (m = push_edit_snapshot(c, none)))
-            remove_selected_frames(*m);
+        remove_overlay_at(c, m, in.point, [](Model& e) { remove_selected_frames(e); });
     }
 }
 
