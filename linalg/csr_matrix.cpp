@@ -110,12 +110,13 @@ double csr_multiply(const CsrMatrix& A, const double* x, double alpha, double be
     return part.total();
 }
 
-void csr_transpose(const CsrMatrix& in, CsrMatrix& out) {
+void csr_transpose(const CsrMatrix& in, CsrMatrix& out, std::vector<int64_t>* from) {
     out.rows = in.cols;
     out.cols = in.rows;
     out.row_ptr.assign(in.cols + 1, 0);
     out.col_idx.resize(in.nnz());
     out.val.resize(in.nnz());
+    if (from) from->resize(in.nnz());
 
     // Count into row_ptr[c + 1], turn the counts into starts, place every entry
     // with row_ptr[c] as the cursor, then shift the starts back into place:
@@ -129,6 +130,7 @@ void csr_transpose(const CsrMatrix& in, CsrMatrix& out) {
             const int64_t q = start[static_cast<std::size_t>(in.col_idx[p])]++;
             out.col_idx[q] = static_cast<int32_t>(r);
             out.val[q] = in.val[p];
+            if (from) (*from)[q] = p;
         }
     }
     for (std::size_t c = in.cols; c > 0; --c) start[c] = start[c - 1];

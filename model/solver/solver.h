@@ -23,7 +23,11 @@ public:
     // never reads it.
     struct StepTimes {
         double assemble = 0;       // conditions, unknowns, motion, Jacobian
+        double rows = 0;           // of assemble: the conditions rebuilt (0 when kept)
+        double actuation = 0;      // of assemble: the fold actuation's matrix and solve
+        double jacobian = 0;       // of assemble: the Jacobian's rows and the residual
         double least_squares = 0;  // the projection solve
+        LeastNormSolver::Report exact;  // split of the exact projection, when it ran
         double line_search = 0;    // probes and the final write-back
         double total = 0;
         std::size_t iterations = 0;  // of the projection solve by conjugate gradients
