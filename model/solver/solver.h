@@ -76,6 +76,10 @@ public:
     double step_limit_factor(const Vector& d) const;
     // X into the model, then geometry and conditions recomputed.
     bool write_back();
+    // The model's condition rows were just built, numbered, for its present
+    // state (set_constraints ends with this): the next assembly takes them
+    // as they are unless an edit moves a revision or a switch first.
+    void note_rows_built();
 
 private:
     // Storage reused from step to step, so that large models do not allocate
@@ -153,7 +157,6 @@ private:
     // Whether the model still has the rows of the last write-back: no change of
     // topology, positions, condition inputs or switches since.
     bool rows_current() const;
-    void note_rows_built();
 
     // What the rows of the last write-back were built from.
     struct RowsBuiltFrom {
