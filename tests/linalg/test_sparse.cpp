@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -510,6 +511,56 @@ TEST(CsrMatrix, TransposeSortsRows) {
     EXPECT_EQ(t.row_ptr, (std::vector<int64_t>{0, 1, 1, 3}));
     EXPECT_EQ(t.col_idx, (std::vector<int32_t>{0, 0, 1}));
     EXPECT_EQ(t.val, (std::vector<double>{2, 1, 3}));
+}
+
+TEST(CsrMatrix, TransposeOnTheTeamMatchesOneThreadWithItsSources) {
+    // Large enough to be split over the threads; empty rows and columns, a
+    // column in nearly every row, and columns in one row only.
+    CsrMatrix a;
+    a.rows = 90000;
+    a.cols = 20000;
+    a.row_ptr.assign(1, 0);
+    Lcg rng(9);
+    for (std::size_t r = 0; r < a.rows; ++r) {
+        if (r % 17 != 0) {
+            std::vector<int32_t> cols = {3};
+            for (int k = 0; k < 5; ++k) cols.push_back(int32_t(rng.below(a.cols / 2)));
+            std::sort(cols.begin(), cols.end());
+            cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+            for (int32_t c : cols) {
+                a.col_idx.push_back(c);
+                a.val.push_back(rng.next());
+            }
+        }
+        a.row_ptr.push_back(int64_t(a.col_idx.size()));
+    }
+    std::vector<CsrMatrix> out;
+    std::vector<std::vector<int64_t>> from;
+    for (int threads : {1, 2, 3, 8}) {
+        ThreadCount team(threads);
+        out.emplace_back();
+        from.emplace_back();
+        csr_transpose(a, out.back(), &from.back());
+    }
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(out[k].rows, a.cols);
+        EXPECT_EQ(out[k].row_ptr, out[0].row_ptr);
+        EXPECT_EQ(out[k].col_idx, out[0].col_idx);
+        EXPECT_EQ(out[k].val, out[0].val);
+        EXPECT_EQ(from[k], from[0]);
+    }
+    // Each entry names its source, and the rows of the transpose ascend.
+    const CsrMatrix& t = out.back();
+    for (std::size_t c = 0; c < t.rows; ++c)
+        for (int64_t q = t.row_ptr[c]; q < t.row_ptr[c + 1]; ++q) {
+            const int64_t p = from.back()[std::size_t(q)];
+            ASSERT_EQ(a.col_idx[std::size_t(p)], int32_t(c));
+            ASSERT_EQ(a.val[std::size_t(p)], t.val[std::size_t(q)]);
+            ASSERT_TRUE(p >= a.row_ptr[std::size_t(t.col_idx[std::size_t(q)])] &&
+                        p < a.row_ptr[std::size_t(t.col_idx[std::size_t(q)]) + 1]);
+            if (q > t.row_ptr[c]) ASSERT_LT(t.col_idx[std::size_t(q - 1)], t.col_idx[std::size_t(q)]);
+        }
 }
 
 namespace {
