@@ -6,6 +6,7 @@
 #include "view/edge_group_glyph.h"
 #include "view/folded_corners.h"
 #include "view/folded_styles.h"
+#include "view/gl_batch.h"
 #include "view/gl_canvas.h"
 #include "view/gl_passes.h"
 #include "view/repeat_copies.h"
@@ -101,28 +102,20 @@ void draw_tubes(const Model& model) {
 void draw_vertices(pliGLCanvas& canvas, const Model& model, bool selection) {
     const ViewSwitches& sw = canvas.switches();
     glDisable(GL_TEXTURE_2D);
+    gl::Batch points(gl::Batch::Kind::points, gl::draws_immediately(canvas));
     for (const Vert& v : model.vertlist) {
         const PointStyle s = folded_vertex_style(v, sw.tool);
-        load_id(v.id);
-        if (!vertex_point_drawn(s, selection)) continue;
-        glPointSize(static_cast<float>(s.size));
-        color(s.color);
-        glBegin(GL_POINTS);
-        vertex(v.pos);
-        glEnd();
+        points.name(v.id);
+        if (vertex_point_drawn(s, selection)) points.point(s.size, s.color, v.pos);
     }
     if (sw.draw_aux) {
         for (const Vert& v : model.refvertlist) {
             const PointStyle s = reference_vertex_style(v);
-            load_id(v.id);
-            glPointSize(static_cast<float>(s.size));
-            color(s.color);
-            glBegin(GL_POINTS);
-            vertex(v.pos);
-            glEnd();
+            points.name(v.id);
+            points.point(s.size, s.color, v.pos);
         }
     }
-    glPointSize(1);
+    points.draw();
 }
 
 void draw_stitches(const Model& model) {
@@ -203,44 +196,62 @@ void setup_lighting() {
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, FacetLighting::shininess);
 }
 
-void draw_folded_faces(pliGLCanvas& canvas, const Model& model) {
-    const bool selection = in_selection_mode();
+namespace {
+
+// The facets in the current matrices: named polygons one by one, or the
+// arrays (with the polygons that are not triangles after them).
+void draw_faces(pliGLCanvas& canvas, const Model& model, const CornerArrays* arrays) {
     const CornerContext ctx = corner_context(canvas, model);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_CULL_FACE);
-    if (selection) {
+    if (!arrays) {
         for (const Face& f : model.facelist) {
             load_id(f.id);
             for (bool front : {true, false}) emit_polygon(facet_side_corners(f, front, ctx));
         }
     } else {
-        const CornerArrays arrays = build_corner_arrays(model, ctx);
         glEnableClientState(GL_COLOR_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
         glEnableClientState(GL_VERTEX_ARRAY);
-        glColorPointer(3, GL_DOUBLE, 0, arrays.colors.data());
-        glTexCoordPointer(2, GL_DOUBLE, 0, arrays.tex.data());
-        glNormalPointer(GL_DOUBLE, 0, arrays.normals.data());
-        glVertexPointer(3, GL_DOUBLE, 0, arrays.positions.data());
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(arrays.corner_count()));
+        glColorPointer(3, GL_FLOAT, 0, arrays->colors.data());
+        glTexCoordPointer(2, GL_FLOAT, 0, arrays->tex.data());
+        glNormalPointer(GL_FLOAT, 0, arrays->normals.data());
+        glVertexPointer(3, GL_FLOAT, 0, arrays->positions.data());
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(arrays->corner_count()));
         glDisableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
-        for (const Face* f : arrays.polygons)
+        for (const Face* f : arrays->polygons)
             for (bool front : {true, false}) emit_polygon(facet_side_corners(*f, front, ctx));
     }
     glDisable(GL_CULL_FACE);
 }
 
+// The facet arrays of this frame, in the canvas's storage; none when the
+// facets are drawn one by one.
+const CornerArrays* frame_arrays(pliGLCanvas& canvas, const Model& model) {
+    if (gl::draws_immediately(canvas)) return nullptr;
+    fill_corner_arrays(model, corner_context(canvas, model), canvas.corner_arrays);
+    return &canvas.corner_arrays;
+}
+
+}  // namespace
+
+void draw_folded_faces(pliGLCanvas& canvas, const Model& model) {
+    draw_faces(canvas, model, frame_arrays(canvas, model));
+}
+
 void draw_folded_copies(pliGLCanvas& canvas, const Model& model) {
     const std::vector<Mat4> copies = repeat_copy_matrices(model);
+    // Every copy shows the same arrays in its own view.
+    const CornerArrays* arrays = frame_arrays(canvas, model);
     if (copies.empty()) {
-        view_pass(canvas, 0, nullptr, [&] { draw_folded_faces(canvas, model); });
+        view_pass(canvas, 0, nullptr, [&] { draw_faces(canvas, model, arrays); });
         return;
     }
-    for (const Mat4& m : copies) view_pass(canvas, 0, &m, [&] { draw_folded_faces(canvas, model); });
+    for (const Mat4& m : copies) view_pass(canvas, 0, &m, [&] { draw_faces(canvas, model, arrays); });
 }
 
 void draw_folded_edges(pliGLCanvas& canvas, const Model& model) {
@@ -251,36 +262,33 @@ void draw_folded_edges(pliGLCanvas& canvas, const Model& model) {
         return;
     }
     const double s = crease_texture_scale(model);
-    auto line = [&](const Edge& h, const LineStyle& style) {
+    auto line = [&](gl::Batch& batch, const Edge& h, const LineStyle& style) {
         const vector2dT tail_p2d = h.prev ? h.prev->p2d : h.pair->p2d;
         const vector2dT t0 = corner_tex_coord(tail_p2d, model.cp_rotation, s, canvas.tex_scale);
         const vector2dT t1 = corner_tex_coord(h.p2d, model.cp_rotation, s, canvas.tex_scale);
-        glLineWidth(static_cast<float>(style.width));
-        color(style.color);
-        glBegin(GL_LINES);
-        glTexCoord2d(t0.x, t0.y);
-        vertex(h.pair->vert->pos);
-        glTexCoord2d(t1.x, t1.y);
-        vertex(h.vert->pos);
-        glEnd();
+        batch.line(style.width, style.color, h.pair->vert->pos, t0, h.vert->pos, t1);
     };
+    const bool immediate = gl::draws_immediately(canvas);
 
     glDisable(GL_TEXTURE_2D);
     if (!sw.draw_facets) {
+        gl::Batch underlay(gl::Batch::Kind::lines, immediate, true);
         for (const Edge& h : model.edgelist) {
             if (!is_primary_half(h) || h.type == edge_flat) continue;
-            load_id(h.id);
-            line(h, underlay_style);
+            underlay.name(h.id);
+            line(underlay, h, underlay_style);
         }
+        underlay.draw();
     }
     glEnable(GL_TEXTURE_2D);
+    gl::Batch creases(gl::Batch::Kind::lines, immediate, true);
     for (const Edge& h : model.edgelist) {
         if (!is_drawn_half(h) || !has_ends(h)) continue;
-        load_id(h.id);
-        if (shows_rigid_mark(h, sw.draw_rigid, sw.tool)) line(h, rigid_mark_style);
-        if (const auto style = folded_edge_style(h, sw.show_flat_edges, selection)) line(h, *style);
+        creases.name(h.id);
+        if (shows_rigid_mark(h, sw.draw_rigid, sw.tool)) line(creases, h, rigid_mark_style);
+        if (const auto style = folded_edge_style(h, sw.show_flat_edges, selection)) line(creases, h, *style);
     }
-    glLineWidth(1);
+    creases.draw();
 }
 
 void draw_edge_groups(pliGLCanvas& canvas, const std::list<Model::Edgegroup>& groups) {
