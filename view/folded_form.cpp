@@ -50,6 +50,19 @@ CornerContext corner_context(const pliGLCanvas& canvas, const Model& model) {
 
 bool has_ends(const Edge& h) { return h.vert && h.pair && h.pair->vert; }
 
+// What the crease pass draws for one half-edge: nothing unless it is the
+// drawn half of its edge, then its rigid mark and its line when they show.
+struct CreaseLines {
+    bool drawn = false;
+    int count = 0;
+    LineStyle styles[2];
+    vector3dT<double> tail, head;
+    vector2dT tail_tex, head_tex;
+};
+
+// Half-edges at which the crease pass starts threads.
+constexpr std::ptrdiff_t threaded_halves = 4096;
+
 void draw_tubes(const Model& model) {
     glEnable(GL_LIGHTING);
     glEnable(GL_NORMALIZE);
@@ -282,11 +295,42 @@ void draw_folded_edges(pliGLCanvas& canvas, const Model& model) {
     }
     glEnable(GL_TEXTURE_2D);
     gl::Batch creases(gl::Batch::Kind::lines, immediate, true);
-    for (const Edge& h : model.edgelist) {
-        if (!is_drawn_half(h) || !has_ends(h)) continue;
-        creases.name(h.id);
-        if (shows_rigid_mark(h, sw.draw_rigid, sw.tool)) line(creases, h, rigid_mark_style);
-        if (const auto style = folded_edge_style(h, sw.show_flat_edges, selection)) line(creases, h, *style);
+    auto crease_lines = [&](const Edge& h) {
+        CreaseLines out;
+        if (!is_drawn_half(h) || !has_ends(h)) return out;
+        out.drawn = true;
+        if (shows_rigid_mark(h, sw.draw_rigid, sw.tool)) out.styles[out.count++] = rigid_mark_style;
+        if (const auto style = folded_edge_style(h, sw.show_flat_edges, selection)) out.styles[out.count++] = *style;
+        if (out.count == 0) return out;
+        out.tail = h.pair->vert->pos;
+        out.head = h.vert->pos;
+        out.tail_tex = corner_tex_coord(h.prev ? h.prev->p2d : h.pair->p2d, model.cp_rotation, s, canvas.tex_scale);
+        out.head_tex = corner_tex_coord(h.p2d, model.cp_rotation, s, canvas.tex_scale);
+        return out;
+    };
+    auto put = [&](const CreaseLines& c) {
+        for (int k = 0; k < c.count; ++k)
+            creases.line(c.styles[k].width, c.styles[k].color, c.tail, c.tail_tex, c.head, c.head_tex);
+    };
+    if (immediate) {
+        for (const Edge& h : model.edgelist) {
+            const CreaseLines c = crease_lines(h);
+            if (!c.drawn) continue;
+            creases.name(h.id);
+            put(c);
+        }
+    } else {
+        // The lines of each half at its place in the list, found on threads:
+        // the half-edges and their ends lie far apart in memory.
+        std::vector<const Edge*> halves;
+        halves.reserve(model.edgelist.size());
+        for (const Edge& h : model.edgelist) halves.push_back(&h);
+        std::vector<CreaseLines> lines(halves.size());
+        const auto n = static_cast<std::ptrdiff_t>(halves.size());
+#pragma omp parallel for schedule(static) if (n >= threaded_halves)
+        for (std::ptrdiff_t i = 0; i < n; ++i)
+            lines[static_cast<std::size_t>(i)] = crease_lines(*halves[static_cast<std::size_t>(i)]);
+        for (const CreaseLines& c : lines) put(c);
     }
     creases.draw();
 }
