@@ -275,11 +275,26 @@ void draw_folded_edges(pliGLCanvas& canvas, const Model& model) {
         return;
     }
     const double s = crease_texture_scale(model);
-    auto line = [&](gl::Batch& batch, const Edge& h, const LineStyle& style) {
-        const vector2dT tail_p2d = h.prev ? h.prev->p2d : h.pair->p2d;
-        const vector2dT t0 = corner_tex_coord(tail_p2d, model.cp_rotation, s, canvas.tex_scale);
-        const vector2dT t1 = corner_tex_coord(h.p2d, model.cp_rotation, s, canvas.tex_scale);
-        batch.line(style.width, style.color, h.pair->vert->pos, t0, h.vert->pos, t1);
+    // The ends of h's line with the texture coordinates of their corners.
+    auto with_ends = [&](const Edge& h) {
+        CreaseLines out;
+        out.tail = h.pair->vert->pos;
+        out.head = h.vert->pos;
+        out.tail_tex = corner_tex_coord(h.prev ? h.prev->p2d : h.pair->p2d, model.cp_rotation, s, canvas.tex_scale);
+        out.head_tex = corner_tex_coord(h.p2d, model.cp_rotation, s, canvas.tex_scale);
+        return out;
+    };
+    auto crease_lines = [&](const Edge& h) {
+        if (!is_drawn_half(h) || !has_ends(h)) return CreaseLines{};
+        CreaseLines out = with_ends(h);
+        out.drawn = true;
+        if (shows_rigid_mark(h, sw.draw_rigid, sw.tool)) out.styles[out.count++] = rigid_mark_style;
+        if (const auto style = folded_edge_style(h, sw.show_flat_edges, selection)) out.styles[out.count++] = *style;
+        return out;
+    };
+    auto put = [](gl::Batch& batch, const CreaseLines& c) {
+        for (int k = 0; k < c.count; ++k)
+            batch.line(c.styles[k].width, c.styles[k].color, c.tail, c.tail_tex, c.head, c.head_tex);
     };
     const bool immediate = gl::draws_immediately(canvas);
 
@@ -288,36 +303,21 @@ void draw_folded_edges(pliGLCanvas& canvas, const Model& model) {
         gl::Batch underlay(gl::Batch::Kind::lines, immediate, true);
         for (const Edge& h : model.edgelist) {
             if (!is_primary_half(h) || h.type == edge_flat) continue;
+            CreaseLines strip = with_ends(h);
+            strip.styles[strip.count++] = underlay_style;
             underlay.name(h.id);
-            line(underlay, h, underlay_style);
+            put(underlay, strip);
         }
         underlay.draw();
     }
     glEnable(GL_TEXTURE_2D);
     gl::Batch creases(gl::Batch::Kind::lines, immediate, true);
-    auto crease_lines = [&](const Edge& h) {
-        CreaseLines out;
-        if (!is_drawn_half(h) || !has_ends(h)) return out;
-        out.drawn = true;
-        if (shows_rigid_mark(h, sw.draw_rigid, sw.tool)) out.styles[out.count++] = rigid_mark_style;
-        if (const auto style = folded_edge_style(h, sw.show_flat_edges, selection)) out.styles[out.count++] = *style;
-        if (out.count == 0) return out;
-        out.tail = h.pair->vert->pos;
-        out.head = h.vert->pos;
-        out.tail_tex = corner_tex_coord(h.prev ? h.prev->p2d : h.pair->p2d, model.cp_rotation, s, canvas.tex_scale);
-        out.head_tex = corner_tex_coord(h.p2d, model.cp_rotation, s, canvas.tex_scale);
-        return out;
-    };
-    auto put = [&](const CreaseLines& c) {
-        for (int k = 0; k < c.count; ++k)
-            creases.line(c.styles[k].width, c.styles[k].color, c.tail, c.tail_tex, c.head, c.head_tex);
-    };
     if (immediate) {
         for (const Edge& h : model.edgelist) {
             const CreaseLines c = crease_lines(h);
             if (!c.drawn) continue;
             creases.name(h.id);
-            put(c);
+            put(creases, c);
         }
     } else {
         // The lines of each half at its place in the list, found on threads:
@@ -330,7 +330,7 @@ void draw_folded_edges(pliGLCanvas& canvas, const Model& model) {
 #pragma omp parallel for schedule(static) if (n >= threaded_halves)
         for (std::ptrdiff_t i = 0; i < n; ++i)
             lines[static_cast<std::size_t>(i)] = crease_lines(*halves[static_cast<std::size_t>(i)]);
-        for (const CreaseLines& c : lines) put(c);
+        for (const CreaseLines& c : lines) put(creases, c);
     }
     creases.draw();
 }
