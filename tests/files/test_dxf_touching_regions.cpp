@@ -146,10 +146,7 @@ int type_of_color(int color) { return edge_type_from_letter(crease_letter_from_c
 // Everything the load must give for a drawing whose closed regions fill
 // `area` once: a sound mesh, facets facing up, side by side, adding up to
 // the area, and every drawn line on edges of its crease type.
-void expect_regions_covered_once(const char* name, const Lines& drawing, double area) {
-    SCOPED_TRACE(name);
-    Model m;
-    const LoadResult r = load(m, drawing);
+void expect_regions_covered_once(Model& m, const LoadResult& r, const Lines& drawing, double area) {
     ASSERT_TRUE(r.ok) << r.reason;
     EXPECT_TRUE(r.notes.empty()) << r.notes.front();
     test::expect_sound(m);
@@ -217,7 +214,22 @@ TEST(DxfTouchingRegions, RegionsCoveredOnce) {
                                                   rect(3, 1, 5, 3, mountain) + Lines{{4, 3, 4, 4, valley}},
          48},
     };
-    for (const Case& c : cases) expect_regions_covered_once(c.name, c.drawing, c.area);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m;
+        const LoadResult r = load(m, c.drawing);
+        expect_regions_covered_once(m, r, c.drawing, c.area);
+    }
+}
+
+// The same from a file of polylines, through the Open command's reader.
+TEST(DxfTouchingRegions, HoleJoinedBySlitFromAFile) {
+    Model m;
+    test::MessageCapture quiet;
+    const LoadResult r = load_dxf(m, std::string(PLM_SOURCE_DIR) + "/tests/files/dxf/hole_joined_by_slit_r12.dxf");
+    const Lines drawing = rect(0, 0, 200, 200, border) + rect(50, 50, 150, 150, mountain) +
+                          Lines{{0, 100, 50, 100, valley}};
+    expect_regions_covered_once(m, r, drawing, 200 * 200);
 }
 
 // A closed part that touches nothing lies over the region around it, as a
