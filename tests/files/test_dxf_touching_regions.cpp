@@ -179,6 +179,18 @@ struct Case {
     double area;  // of the drawn sheet: every closed region is a facet
 };
 
+// Rows of k holes, each joined by a slit to the one on its left, the first
+// to the sheet's side.
+Lines joined_holes(int k) {
+    Lines out = rect(0, 0, 3 * k, 3 * k, border);
+    for (int r = 0; r < k; ++r)
+        for (int c = 0; c < k; ++c) {
+            const double x = 3 * c + 1, y = 3 * r + 1;
+            out = out + rect(x, y, x + 1, y + 1, mountain) + Lines{{c ? x - 2 : 0, y + 0.5, x, y + 0.5, valley}};
+        }
+    return out;
+}
+
 TEST(DxfTouchingRegions, RegionsCoveredOnce) {
     const Lines sheet = rect(0, 0, 8, 8, border);
     const Case cases[] = {
@@ -213,6 +225,7 @@ TEST(DxfTouchingRegions, RegionsCoveredOnce) {
         {"slit from a concave sheet's notch", polygon({{0, 0}, {8, 0}, {8, 8}, {4, 4}, {0, 8}}, border) +
                                                   rect(3, 1, 5, 3, mountain) + Lines{{4, 3, 4, 4, valley}},
          48},
+        {"three rows of three holes joined in a row", joined_holes(3), 81},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
