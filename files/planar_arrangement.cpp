@@ -24,7 +24,8 @@ int edge_type_from_letter(char letter) {
 namespace {
 
 // Side tests the cuts of self-touching regions may take in one drawing (a
-// fraction of a second); the builder splits what is left uncut.
+// second or so); the mesh builder splits what is left uncut at its repeated
+// corners.
 constexpr size_t region_cut_work = size_t{100} * 1000 * 1000;
 
 // Corners made so far, looked up by position. Buckets are square cells of a
