@@ -94,14 +94,21 @@ public:
             }
             candidates.insert(candidates.end(), row.begin(), row.end());
         }
-        std::sort(candidates.begin(), candidates.end());
-
-        for (const auto& [length2, i, j] : candidates) {
-            if (!spend(n)) return std::nullopt;
-            if (!inside(c, i, j)) continue;
-            auto pieces = split(r, i, j);
-            if (outline_area(points_, pieces.first.corners) > 0 && outline_area(points_, pieces.second.corners) > 0)
-                return pieces;
+        // Sorted a batch at a time, each twice the last: the first few
+        // usually hold the cut.
+        for (size_t done = 0, batch = 16; done < candidates.size(); done += batch, batch *= 2) {
+            const auto from = candidates.begin() + static_cast<std::ptrdiff_t>(done);
+            const auto to = candidates.begin() + static_cast<std::ptrdiff_t>(std::min(candidates.size(), done + batch));
+            std::nth_element(from, to - 1, candidates.end());
+            std::sort(from, to);
+            for (auto it = from; it != to; ++it) {
+                const auto [length2, i, j] = *it;
+                if (!spend(n)) return std::nullopt;
+                if (!inside(c, i, j)) continue;
+                auto pieces = split(r, i, j);
+                if (outline_area(points_, pieces.first.corners) > 0 && outline_area(points_, pieces.second.corners) > 0)
+                    return pieces;
+            }
         }
         return std::nullopt;
     }
