@@ -87,7 +87,8 @@ public:
         for (size_t a : few) {
             row.clear();
             for (size_t b : many)
-                if (c[a] != c[b]) row.emplace_back((points_[c[b]] - points_[c[a]]).abs2(), std::min(a, b), std::max(a, b));
+                if (c[a] != c[b])
+                    row.emplace_back((points_[c[b]] - points_[c[a]]).abs2(), std::min(a, b), std::max(a, b));
             if (row.size() > per_corner) {
                 std::nth_element(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(per_corner), row.end());
                 row.resize(per_corner);
