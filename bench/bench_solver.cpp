@@ -41,10 +41,11 @@ struct Row {
     // Parts of the assembly and of the exact projection: of the first step,
     // and summed over the later ones.
     struct Split {
-        double rows = 0, actuation = 0, jacobian = 0, product = 0, analysis = 0, factorisation = 0, solve = 0;
+        double rows = 0, actuation = 0, actuation_solve = 0, jacobian = 0, product = 0, analysis = 0, factorisation = 0, solve = 0;
         void add(const Solver::StepTimes& t) {
             rows += t.rows;
             actuation += t.actuation;
+            actuation_solve += t.actuation_solve;
             jacobian += t.jacobian;
             product += t.exact.product;
             analysis += t.exact.analysis;
@@ -136,14 +137,15 @@ void print_summary() {
                     r.iterations * per_step, r.factorisations * per_step, r.probes * per_step,
                     static_cast<unsigned long long>(r.checksum));
     }
-    std::printf("\nsplit (ms): conditions rebuilt, fold actuation, Jacobian; of the exact projection J*J^T values,"
+    std::printf("\nsplit (ms): conditions rebuilt, fold actuation (of it its CGLS), Jacobian; of the exact projection J*J^T values,"
                 " analysis, factorisation, solve\n");
-    std::printf("%9s %6s %9s %9s %9s %9s %9s %9s %9s\n", "vertices", "steps", "rows", "actuation", "jacobian",
-                "JJt", "analysis", "factor", "solve");
+    std::printf("%9s %6s %9s %9s %9s %9s %9s %9s %9s %9s\n", "vertices", "steps", "rows", "actuation", "act.cgls",
+                "jacobian", "JJt", "analysis", "factor", "solve");
     for (const auto& [v, r] : g_rows) {
         const auto line = [&](const char* which, const Row::Split& s, double k) {
-            std::printf("%9lld %6s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", static_cast<long long>(v), which,
-                        1e3 * s.rows * k, 1e3 * s.actuation * k, 1e3 * s.jacobian * k, 1e3 * s.product * k,
+            std::printf("%9lld %6s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", static_cast<long long>(v),
+                        which, 1e3 * s.rows * k, 1e3 * s.actuation * k, 1e3 * s.actuation_solve * k,
+                        1e3 * s.jacobian * k, 1e3 * s.product * k,
                         1e3 * s.analysis * k, 1e3 * s.factorisation * k, 1e3 * s.solve * k);
         };
         line("first", r.first_split, 1.0);

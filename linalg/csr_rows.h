@@ -64,6 +64,8 @@ bool refill_row(CsrMatrix& out, const CsrRowsPattern& pattern, std::size_t r, co
 void refill_transposed(const CsrMatrix& out, CsrMatrix& out_t, const CsrRowsPattern& pattern);
 // Rows per thread below which pack_rows stays on the calling thread.
 inline constexpr std::size_t kPackRowsGrain = std::size_t(1) << 13;
+// Rows per run a thread takes in a refill.
+inline constexpr std::int64_t kRefillRun = 2048;
 
 // The full pack of pack_rows_kept; makes the pattern.
 template <class Write>
@@ -117,15 +119,19 @@ bool pack_rows_kept(CsrMatrix& out, CsrMatrix& out_t, CsrRowsPattern& pattern, s
     if (pattern.valid && out.rows == rows && out.cols == cols && pattern.written_ptr.size() == rows + 1) {
         const int threads = ops::team_size(rows, detail::kPackRowsGrain);
         bool same = true;
+        // Each row refills its own place, so rows may go to any thread: runs
+        // of rows handed out as threads come free, since the rows of one
+        // matrix may cost very different amounts to write.
+        const std::int64_t n = std::int64_t(rows);
 #pragma omp parallel num_threads(threads) if (threads > 1) reduction(&& : same)
         {
-            const std::size_t t = std::size_t(omp_get_thread_num()), T = std::size_t(omp_get_num_threads());
-            const std::size_t r0 = rows * t / T, r1 = rows * (t + 1) / T;
             detail::PackedRowBlock& block = detail::packed_row_block();
-            for (std::size_t r = r0; r < r1 && same; ++r) {
+#pragma omp for schedule(dynamic, detail::kRefillRun)
+            for (std::int64_t r = 0; r < n; ++r) {
+                if (!same) continue;  // this thread found a change: a full pack follows
                 block.row.clear();
-                write(r, block.row);
-                same = detail::refill_row(out, pattern, r, block.row);
+                write(std::size_t(r), block.row);
+                same = detail::refill_row(out, pattern, std::size_t(r), block.row);
             }
         }
         if (same) {

@@ -27,7 +27,17 @@ bool finite(const std::vector<double>& v) {
 
 void LeastNormSolver::forget() {
     have_pattern_ = false;
+    pending_analysis_ = -1.0;
     cholesky_.clear();
+}
+
+bool LeastNormSolver::analyse_pattern(const CsrMatrix& J, const CsrMatrix& Jt) {
+    if (same_pattern(J)) return false;
+    const Clock::time_point t0 = Clock::now();
+    forget();
+    analyse(J, Jt);
+    pending_analysis_ = seconds_since(t0);
+    return true;
 }
 
 bool LeastNormSolver::same_pattern(const CsrMatrix& J) const {
@@ -112,6 +122,12 @@ double LeastNormSolver::normal_values(const CsrMatrix& J) {
 
 bool LeastNormSolver::solve(Vector& x, SparseMatrix& J, const Vector& b, double tol) {
     report_ = Report();
+    // An analysis made ahead for this call is reported as this call's.
+    if (pending_analysis_ >= 0) {
+        report_.analysed = true;
+        report_.analysis = pending_analysis_;
+        pending_analysis_ = -1.0;
+    }
     bool ok = PLM_ASSERT_MSG(x.row == J.get_col(), "x.row == A.col");
     ok = PLM_ASSERT_MSG(b.row == J.get_row(), "b.row == A.row") && ok;
     if (!ok || !plm::detail::sized(x) || !plm::detail::sized(b)) return false;

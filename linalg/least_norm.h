@@ -53,6 +53,16 @@ public:
     // is (and returns true).
     bool solve(Vector& x, SparseMatrix& J, const Vector& b, double tol = 0.0);
 
+    // The symbolic analysis for J's packed pattern (Jt its packed transpose),
+    // run now unless the kept one is for the same pattern; the next solve
+    // with that pattern reuses it and reports it as its own. It reads J and
+    // Jt alone and touches nothing solve() shares with other objects, so it
+    // may run on another thread while the caller works on anything but this
+    // solver and J. Returns whether it analysed.
+    bool analyse_pattern(const CsrMatrix& J, const CsrMatrix& Jt);
+    // Whether a solve with J would run a new analysis.
+    bool needs_analysis(const CsrMatrix& J) const { return !same_pattern(J); }
+
     // Drops the analysis and the factor; the next call analyses afresh.
     void forget();
 
@@ -84,6 +94,9 @@ private:
     SparseCholesky cholesky_;
     Report report_;
     std::size_t analyses_ = 0;
+    // Seconds of an analysis run by analyse_pattern that no solve has
+    // reported yet; negative when there is none.
+    double pending_analysis_ = -1.0;
 };
 
 }  // namespace plm

@@ -73,30 +73,19 @@ void update_boundary_corners(const ElementArrays& a) {
     }
 }
 
-template <class Edges>
-double harmonic_mean_of(const Edges& edges, std::size_t count) {
+// `length` gives the length of an item of `edges`.
+template <class Edges, class Length>
+double harmonic_mean_of(const Edges& edges, std::size_t count, Length length) {
     // 0 means "no scale": no half-edges, or a zero-length one.
     if (count == 0) return 0;
     double inv_sum = 0;
-    for (const Edge& e : edges) {
-        if (e.length == 0) return 0;
-        inv_sum += 1 / e.length;
+    for (const auto& e : edges) {
+        const double l = length(e);
+        if (l == 0) return 0;
+        inv_sum += 1 / l;
     }
     return static_cast<double>(count) / inv_sum;
 }
-
-// The pointers of an array walked as the elements they point at.
-struct Pointees {
-    const std::vector<Edge*>& items;
-    struct It {
-        std::vector<Edge*>::const_iterator p;
-        const Edge& operator*() const { return **p; }
-        It& operator++() { ++p; return *this; }
-        bool operator!=(const It& o) const { return p != o.p; }
-    };
-    It begin() const { return {items.begin()}; }
-    It end() const { return {items.end()}; }
-};
 
 }  // namespace
 
@@ -191,11 +180,19 @@ void update_bounding_boxes(Model& m) {
 }
 
 double get_harmonic_mean_length(const Model& m) {
-    return harmonic_mean_of(m.edgelist, m.edgelist.size());
+    return harmonic_mean_of(m.edgelist, m.edgelist.size(), [](const Edge& e) { return e.length; });
 }
 
 double get_harmonic_mean_length(const ElementArrays& a) {
-    return harmonic_mean_of(Pointees{a.edges}, a.edges.size());
+    // The lengths fetched on the team (on a large model each is a wait for
+    // memory), then summed in list order as the walk of the list sums them.
+    thread_local std::vector<double> lengths;
+    const std::int64_t n = static_cast<std::int64_t>(a.edges.size());
+    lengths.resize(a.edges.size());
+    double* out = lengths.data();  // the team writes this thread's vector
+#pragma omp parallel for schedule(static) if (n > 32768)
+    for (std::int64_t i = 0; i < n; ++i) out[i] = a.edges[std::size_t(i)]->length;
+    return harmonic_mean_of(lengths, lengths.size(), [](double l) { return l; });
 }
 
 }  // namespace plm

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <omp.h>
+#include <thread>
 
 #include "core/messages.h"
 #include "linalg/blas.h"
@@ -107,8 +109,8 @@ void Solver::assemble() {
             if (e->id_var >= 0) X[e->id_var] = e->force_density;
     if (m.support_load.id_var >= 0) X[m.support_load.id_var] = m.support_load.value;
 
-    build_motion();
-
+    // The Jacobian before the motion: a new pattern's analysis for the exact
+    // projection then runs beside the fold actuation, which reads neither.
     const Clock::time_point t_jacobian = Clock::now();
     if (residual.row > 0 && motion.row > 0 && !m.constraintlist.empty()) {
         // Row by row into the emptied Jacobian, entries summed in the order
@@ -146,6 +148,28 @@ void Solver::assemble() {
         scratch_.lengths_alone = false;
     }
     last_step_times.jacobian = seconds_since(t_jacobian);
+
+    // The step projects by the exact solver unless it is held to one
+    // iteration; an analysis it will need is made now, on a thread of its
+    // own (its result does not depend on the thread), while this one builds
+    // the motion. The thread is joined before the motion's end or its error
+    // leaves this function.
+    std::jthread analysis;
+    if (max_iteration > 1 && rows > 0 && jacobian.is_packed() &&
+        scratch_.least_norm.needs_analysis(jacobian.csr())) {
+        const int threads = omp_get_max_threads();
+        analysis = std::jthread([this, threads] {
+            omp_set_num_threads(threads);
+            try {
+                scratch_.least_norm.analyse_pattern(jacobian.csr(), jacobian.csr_transposed());
+            } catch (...) {
+                // Out of memory, say: the solve analyses again on the step's
+                // own thread, where an error is reported.
+                scratch_.least_norm.forget();
+            }
+        });
+    }
+    build_motion();
 }
 
 namespace {
@@ -334,17 +358,28 @@ void Solver::add_actuation_motion() {
     const double H = 4.0 / (hm < 1e-4 ? 1e-4 : hm);
     // Fold row k is the k-th primary interior half; length row n_fold + k
     // the k-th primary half. Rows past either list stay empty.
+    // The boundary marks are fetched on the team (each a wait for memory on
+    // a large model), the list is then made from them in order.
     std::vector<const Edge*>& fold_edges = scratch_.fold_edges;
+    std::vector<unsigned char>& interior = scratch_.interior;
+    const std::int64_t n_primary = std::int64_t(a.primary.size());
+    interior.resize(a.primary.size());
+#pragma omp parallel for schedule(static) if (n_primary > 32768)
+    for (std::int64_t k = 0; k < n_primary; ++k) interior[std::size_t(k)] = !a.primary[std::size_t(k)]->boundary;
     fold_edges.clear();
-    for (const Edge* e : a.primary) {
-        if (e->boundary) continue;
-        if (fold_edges.size() == n_fold) break;
-        fold_edges.push_back(e);
+    for (std::size_t k = 0; k < a.primary.size() && fold_edges.size() < n_fold; ++k)
+        if (interior[k]) fold_edges.push_back(a.primary[k]);
+    const std::int64_t n_folds = std::int64_t(fold_edges.size());
+    bool faced = true;
+#pragma omp parallel for schedule(static) reduction(&& : faced) if (n_folds > 32768)
+    for (std::int64_t k = 0; k < n_folds; ++k) {
+        const Edge* e = fold_edges[std::size_t(k)];
+        b[std::size_t(k)] = e->fold_increment;
+        if (e->face == nullptr) faced = false;
     }
-    for (std::size_t k = 0; k < fold_edges.size(); ++k) {
-        b[k] = fold_edges[k]->fold_increment;
-        PLM_ASSERT_MSG(fold_edges[k]->face != nullptr, "edge->face != nullptr");
-    }
+    // Reported here, on the calling thread; such rows are left empty below.
+    if (!faced)
+        for (const Edge* e : fold_edges) PLM_ASSERT_MSG(e->face != nullptr, "edge->face != nullptr");
     const std::size_t n_length = std::min<std::size_t>(a.primary.size(), m.n_edge_all);
     SparseMatrix& M = scratch_.actuation;
     // Refilled in place while the rows write the same columns.
@@ -365,9 +400,11 @@ void Solver::add_actuation_motion() {
             for (int i = 0; i < 3; ++i) row.emplace_back(h + i, H * half->dir(i));
         }
     });
+    const Clock::time_point t_solve = Clock::now();
     Vector x(m.n_var);
     solve_cgls_sparse(x, M, b, 1e-4, 16);
     motion.axpby(x, 1.0, 1.0);
+    last_step_times.actuation_solve = seconds_since(t_solve);
     last_step_times.actuation = seconds_since(t0);
 }
 
@@ -389,7 +426,13 @@ double Solver::step_limit_factor(const Vector& d) const {
 
 void Solver::store_unknowns() {
     Model& m = *model;
-    for (Vert* v : elements().verts) {
+    // Every vertex writes only itself: on the team, as many at once as the
+    // memory serves.
+    const std::vector<Vert*>& verts = elements().verts;
+    const std::int64_t n = std::int64_t(verts.size());
+#pragma omp parallel for schedule(static) if (n > 32768)
+    for (std::int64_t k = 0; k < n; ++k) {
+        Vert* v = verts[std::size_t(k)];
         if (v->id_var < 0) continue;
         v->pos = vector3dT<double>(X[v->id_var], X[v->id_var + 1], X[v->id_var + 2]);
         if (v->xy.id_var >= 0) {

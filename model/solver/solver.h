@@ -25,6 +25,7 @@ public:
         double assemble = 0;       // conditions, unknowns, motion, Jacobian
         double rows = 0;           // of assemble: the conditions rebuilt (0 when kept)
         double actuation = 0;      // of assemble: the fold actuation's matrix and solve
+        double actuation_solve = 0;  // of actuation: its least-squares solve
         double jacobian = 0;       // of assemble: the Jacobian's rows and the residual
         double least_squares = 0;  // the projection solve
         LeastNormSolver::Report exact;  // split of the exact projection, when it ran
@@ -96,6 +97,7 @@ private:
         std::vector<Constraint*> rows_by_id;
         // The actuation's fold rows: the primary interior halves in order.
         std::vector<const Edge*> fold_edges;
+        std::vector<unsigned char> interior;  // of each primary half: not on the boundary
         // The rows as a probe evaluates them when each is a squared-length
         // row (see take_length_rows): by id, the facet side whose update
         // measures the row's edge, and the edge's rest length.
@@ -115,6 +117,7 @@ private:
             elements = ElementArrays();
             rows_by_id = {};
             fold_edges = {};
+            interior = {};
             probe_sides = {};
             probe_rest = {};
             lengths_alone = false;
