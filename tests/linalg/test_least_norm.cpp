@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "linalg/cgls.h"
@@ -254,6 +256,38 @@ TEST(LeastNorm, ReusedAnalysisGivesTheFreshResult) {
     LeastNormSolver other;
     ASSERT_TRUE(other.solve(fresh, K, b));
     EXPECT_EQ(reused.data, fresh.data);
+}
+
+TEST(LeastNorm, AnalysisMadeAheadOnAnotherThreadIsTheSolvesOwn) {
+    // The step analyses a new pattern on a thread of its own while it builds
+    // the motion; the solve that follows must be the plain solve bit for bit
+    // and report the analysis as its own, once.
+    SparseMatrix J = sheet_jacobian(40, 121);
+    const Vector b = random_vector(J.get_row(), 122), x0 = random_vector(J.get_col(), 123);
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        ThreadCount count(threads);
+        J.pack();
+        LeastNormSolver ahead;
+        EXPECT_TRUE(ahead.needs_analysis(J.csr()));
+        bool analysed = false;
+        std::thread([&] { analysed = ahead.analyse_pattern(J.csr(), J.csr_transposed()); }).join();
+        EXPECT_TRUE(analysed);
+        EXPECT_FALSE(ahead.needs_analysis(J.csr()));
+        EXPECT_FALSE(ahead.analyse_pattern(J.csr(), J.csr_transposed()));
+        Vector x = x0, plain_x = x0;
+        ASSERT_TRUE(ahead.solve(x, J, b));
+        EXPECT_TRUE(ahead.report().analysed);
+        EXPECT_EQ(ahead.analyses(), 1u);
+        LeastNormSolver plain;
+        ASSERT_TRUE(plain.solve(plain_x, J, b));
+        EXPECT_EQ(x.data, plain_x.data);
+        // The next solve on the pattern reuses it and says so.
+        x = x0;
+        ASSERT_TRUE(ahead.solve(x, J, b));
+        EXPECT_FALSE(ahead.report().analysed);
+        EXPECT_EQ(x.data, plain_x.data);
+    }
 }
 
 TEST(LeastNorm, ChangedPatternIsDetected) {

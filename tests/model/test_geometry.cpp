@@ -13,6 +13,7 @@
 #include "model/model.h"
 #include "model/topology_edits.h"
 #include "tests/support/assert_recorder.h"
+#include "tests/support/linalg_test_util.h"
 #include "tests/support/model_fixtures.h"
 #include "tests/support/model_checks.h"
 
@@ -506,6 +507,25 @@ TEST(HarmonicMean, LengthTable) {
     ElementArrays none;
     collect_elements(empty, none);
     EXPECT_EQ(get_harmonic_mean_length(none), 0.0);
+}
+
+TEST(HarmonicMean, ArraysOfALargeSheetOnAnyThreadCountGiveTheListsBits) {
+    // Enough half-edges for the lengths to be fetched on the team; a zero
+    // length late in the list still gives 0.
+    auto m = plm::test::miura_ori(80, 80, 0.5);
+    ElementArrays a;
+    collect_elements(*m, a);
+    ASSERT_GT(a.edges.size(), 32768u);
+    const double list = get_harmonic_mean_length(*m);
+    EXPECT_GT(list, 0.0);
+    for (int threads : {1, 4}) {
+        plm::test::ThreadCount team(threads);
+        EXPECT_EQ(get_harmonic_mean_length(a), list) << threads << " threads";
+    }
+    Edge* last = a.edges.back();
+    last->length = 0;
+    plm::test::ThreadCount team(4);
+    EXPECT_EQ(get_harmonic_mean_length(a), 0.0);
 }
 
 TEST(ElementArrays, ListEveryElementOnceWithClosedBoundaryLoopsAndPrimaryHalves) {

@@ -20,6 +20,7 @@
 #include "model/numbering.h"
 #include "model/topology_edits.h"
 #include "tests/support/assert_recorder.h"
+#include "tests/support/linalg_test_util.h"
 #include "tests/support/model_fixtures.h"
 #include "linalg/cgls.h"
 
@@ -527,6 +528,35 @@ TEST(Actuation, IncrementBelowTheAbsoluteToleranceDoesNotMove) {
 }
 
 // ---- least squares as the step uses it ----
+
+TEST(Actuation, MotionOfALargeSheetIsTheSameOnOneThreadAndMany) {
+    // Enough primary halves for the actuation's passes over them to run on
+    // the team, and rows enough for its matrix to be refilled in runs handed
+    // out as threads come free: the motion and the Jacobian must not depend
+    // on the thread count, neither when the patterns are made nor when they
+    // are refilled.
+    auto m = plm::test::miura_ori(110, 110, 0.5);
+    simulation_mode(*m);
+    std::vector<std::vector<double>> motions, jacobians;
+    for (int threads : {1, 4, 1}) {
+        plm::test::ThreadCount team(threads);
+        m->solver.reset();
+        for (int k = 0; k < 2; ++k) {
+            actuate_main_creases(*m, 1.0);
+            m->solver.assemble();
+            clear_forces(*m);
+            motions.push_back(m->solver.motion.data);
+            jacobians.push_back(m->solver.jacobian.csr().val);
+        }
+    }
+    ASSERT_GT(m->n_edge_all, 32768u);
+    EXPECT_GT(m->solver.motion.dot(m->solver.motion), 0.0);
+    for (std::size_t k = 2; k < motions.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(motions[k], motions[k % 2]);
+        EXPECT_EQ(jacobians[k], jacobians[k % 2]);
+    }
+}
 
 TEST(Cgls, OneIterationAndTheZeroDirectionGuard) {
     SparseMatrix A(2, 2);
