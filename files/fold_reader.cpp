@@ -495,8 +495,10 @@ bool read_body(Model& m, const json& root, LoadResult& r, json* spent) {
         mark_boundary(m);
         m.roots.clear();  // a chord splits a part; the reset counts them again
     }
-    builder.reset();
-    if (!check_consistency(m)) {
+    // The repair checked the mesh; only a cut or the reset's own splits and
+    // flips can have changed it since.
+    const bool edited = builder.reset() || cut;
+    if (!(edited ? check_consistency(m) : check_perimeter_loops(m))) {
         refuse(r, unsound_mesh);
         return false;
     }

@@ -7,18 +7,19 @@
 
 #include <cstddef>
 #include <iterator>
+#include <vector>
 
 #include "core/assert.h"
 #include "core/messages.h"
 #include "model/boundary.h"
+#include "model/mesh_arrays.h"
 #include "model/model.h"
 
 namespace plm {
 
-bool check_edges(Model& m) {
+bool check_edges(const std::vector<Edge*>& edges) {
     bool ok = true;
-    for (const Edge& e : m.edgelist) {
-        const Edge* edge = &e;
+    for (const Edge* edge : edges) {
         if (!edge->pair) {
             message("edge->pair == null\t");
             ok = false;
@@ -27,8 +28,7 @@ bool check_edges(Model& m) {
             ok = false;
         }
     }
-    for (const Edge& e : m.edgelist) {
-        const Edge* edge = &e;
+    for (const Edge* edge : edges) {
         // The back link is only tested where the forward link exists.
         if (!PLM_ASSERT_MSG(edge->next != nullptr, "edge->next != nullptr")) {
             ok = false;
@@ -41,16 +41,14 @@ bool check_edges(Model& m) {
             ok = false;
         }
     }
-    for (const Edge& e : m.edgelist) {
-        const Edge* edge = &e;
+    for (const Edge* edge : edges) {
         if (edge->pair &&
             !PLM_ASSERT_MSG(edge->type == edge->pair->type, "edge->type == edge->pair->type"))
             ok = false;
     }
     // The walks below follow the links just checked.
     if (!ok) return false;
-    for (const Edge& e : m.edgelist) {
-        const Edge* edge = &e;
+    for (const Edge* edge : edges) {
         if (!PLM_ASSERT_MSG(edge->vert != edge->pair->vert, "edge->vert != edge->pair->vert")) ok = false;
         if (!PLM_ASSERT_MSG(edge->face != nullptr || edge->pair->face != nullptr,
                             "edge->face != nullptr || edge->pair->face != nullptr"))
@@ -58,23 +56,24 @@ bool check_edges(Model& m) {
     }
     // Each walk stays inside one fan sector of a vertex, and each sector is
     // walked once: the whole pass is linear in the number of half-edges.
-    size_t budget = m.edgelist.size();
-    for (Edge& e : m.edgelist) {
-        if (e.face) continue;
-        if (!PLM_ASSERT_MSG(boundary_successor(&e, budget) == e.next, "edge->next follows the fan of edge->vert"))
+    size_t budget = edges.size();
+    for (Edge* e : edges) {
+        if (e->face) continue;
+        if (!PLM_ASSERT_MSG(boundary_successor(e, budget) == e->next, "edge->next follows the fan of edge->vert"))
             ok = false;
     }
     return ok;
 }
 
-bool check_verts(Model& m) {
+bool check_edges(Model& m) { return check_edges(mesh_arrays(m).edges); }
+
+bool check_verts(const Model& m, const std::vector<Vert*>& verts, const std::vector<Edge*>& edges) {
     bool ok = true;
     // Every half-edge is marked, and each outgoing entry takes its mark away:
     // an entry found unmarked is listed twice, a mark left over is a
     // half-edge that its tail does not list.
-    for (Edge& e : m.edgelist) e.flag = true;
-    for (const Vert& v : m.vertlist) {
-        const Vert* vert = &v;
+    for (Edge* e : edges) e->flag = true;
+    for (const Vert* vert : verts) {
         if (!PLM_ASSERT_MSG(vert->edge.size() > 0, "vert->edge.size() > 0")) ok = false;
         for (Edge* edge : vert->edge) {
             if (!PLM_ASSERT_MSG(edge != nullptr, "edge != nullptr")) {
@@ -90,9 +89,9 @@ bool check_verts(Model& m) {
             }
         }
     }
-    for (Edge& e : m.edgelist) {
-        if (!PLM_ASSERT_MSG(!e.flag, "each half-edge listed by its tail")) ok = false;
-        e.flag = false;
+    for (Edge* e : edges) {
+        if (!PLM_ASSERT_MSG(!e->flag, "each half-edge listed by its tail")) ok = false;
+        e->flag = false;
     }
     // Reference vertices are no mesh corners.
     for (const Vert& v : m.refvertlist)
@@ -100,15 +99,19 @@ bool check_verts(Model& m) {
     return ok;
 }
 
-bool check_faces(Model& m) {
+bool check_verts(Model& m) {
+    const MeshArrays a = mesh_arrays(m);
+    return check_verts(m, a.verts, a.edges);
+}
+
+bool check_faces(const std::vector<Face*>& faces, const std::vector<Edge*>& edges) {
     bool ok = true;
     // Loops of distinct facets are disjoint, so when their sides add up to
     // the half-edges that name a facet, every such half-edge is on its own
     // facet's loop. The budget ends a walk that does not close.
-    size_t budget = m.edgelist.size();
+    size_t budget = edges.size();
     size_t sides = 0;
-    for (const Face& f : m.facelist) {
-        const Face* face = &f;
+    for (const Face* face : faces) {
         if (!PLM_ASSERT_MSG(face->edge != nullptr, "face->edge != nullptr")) {
             ok = false;
             continue;
@@ -139,17 +142,26 @@ bool check_faces(Model& m) {
         sides += n;
     }
     size_t faced = 0;
-    for (const Edge& e : m.edgelist)
-        if (e.face) ++faced;
+    for (const Edge* e : edges)
+        if (e->face) ++faced;
     if (ok && !PLM_ASSERT_MSG(faced == sides, "each facet half-edge on its facet's loop")) ok = false;
     return ok;
 }
 
-bool check_consistency(Model& m) {
-    const bool edges_ok = check_edges(m);
-    const bool verts_ok = check_verts(m);
-    const bool faces_ok = check_faces(m);
+bool check_faces(Model& m) {
+    const MeshArrays a = mesh_arrays(m);
+    return check_faces(a.faces, a.edges);
+}
 
+bool check_mesh(Model& m, const std::vector<Vert*>& verts, const std::vector<Edge*>& edges,
+                const std::vector<Face*>& faces) {
+    const bool edges_ok = check_edges(edges);
+    const bool verts_ok = check_verts(m, verts, edges);
+    const bool faces_ok = check_faces(faces, edges);
+    return edges_ok && verts_ok && faces_ok;
+}
+
+bool check_perimeter_loops(const Model& m) {
     for (const auto& loop : m.perimloops) {
         if (loop.empty()) continue;
         if (!PLM_ASSERT_MSG(loop.size() > 1, "enext != ethis")) {
@@ -169,7 +181,14 @@ bool check_consistency(Model& m) {
             }
         }
     }
-    return edges_ok && verts_ok && faces_ok;
+    return true;
+}
+
+bool check_consistency(Model& m) {
+    // One walk of each list; the checks then run over the arrays.
+    const MeshArrays a = mesh_arrays(m);
+    const bool mesh_ok = check_mesh(m, a.verts, a.edges, a.faces);
+    return check_perimeter_loops(m) && mesh_ok;
 }
 
 }  // namespace plm

@@ -18,7 +18,7 @@
 namespace plm {
 
 void triangulate_face(Model& m, Edge* e) {
-    if (e == nullptr || e->face == nullptr) return;
+    if (e == nullptr || e->face == nullptr || walk::is_triangle(e)) return;
     std::vector<Edge*> sides = walk::loop_of(e, m.edgelist.size());
     if (sides.size() <= 3 || sides.back()->next != e) return;
     PolygonLoop polygon;
