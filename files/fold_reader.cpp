@@ -411,6 +411,9 @@ bool read_body(Model& m, const json& root, LoadResult& r, json* spent) {
         builder.add_vertex(p);
     }
     message("%zu vertices loaded\n", builder.vertex_count());
+    // Each part of the document is given up once it is built: a large model
+    // need not share the memory with the text that described it.
+    if (spent) spent->erase("vertices_coords");
 
     if (faces.is_null()) {
         refuse(r, "\"faces_vertices\" is null.");
@@ -422,7 +425,9 @@ bool read_body(Model& m, const json& root, LoadResult& r, json* spent) {
     }
     size_t corners_total = 0;
     std::vector<size_t> corners;
-    for (const json& f : faces) {
+    json* const spent_faces = spent ? &spent->at("faces_vertices") : nullptr;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const json& f = faces[i];
         if (!(f.is_array() || f.is_object()) || f.size() < 2) {
             refuse(r, "A face must have at least two vertices.");
             return false;
@@ -452,13 +457,13 @@ bool read_body(Model& m, const json& root, LoadResult& r, json* spent) {
             refuse(r, builder.error());
             return false;
         }
+        if (spent_faces) (*spent_faces)[i] = nullptr;
     }
     // The builder printed these already.
     r.notes.insert(r.notes.end(), builder.notes().begin(), builder.notes().end());
     message("%zu faces loaded\n", m.facelist.size());
     if (spent) {
         // The mesh is built: its part of the document is not read again.
-        spent->erase("vertices_coords");
         spent->erase("faces_vertices");
     }
 
