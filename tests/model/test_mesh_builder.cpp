@@ -18,6 +18,7 @@
 #include "model/mesh_builder.h"
 #include "model/numbering.h"
 #include "model/topology_edits.h"
+#include "model/triangulation.h"
 #include "model/model.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_checks.h"
@@ -373,6 +374,53 @@ TEST(MeshBuilderReset, FlipsAFlatDiagonalFoldedPastAQuarterTurn) {
         if (e.face && e.pair->face) inner.insert({e.vert, e.pair->vert});
     EXPECT_EQ(inner, (std::set<std::set<const Vert*>>{{l.verts[1], l.verts[3]}}));
     EXPECT_TRUE(check_consistency(m));
+}
+
+TEST(MeshBuilderReset, PiecesOfAPolygonFaceTheWayItsOutlineRuns) {
+    // Polygons running counter-clockwise about their vector area, listed from
+    // a reflex corner or from a convex one: split after the repair, every
+    // triangle faces the way the outline runs and none reads as turned over
+    // on its first update (nor after the whole reset).
+    struct Case {
+        const char* name;
+        std::vector<Vec3> outline;
+    };
+    const Case cases[] = {
+        {"chevron from its reflex corner", {{1, 1, 0}, {0, 0, 0}, {2, 1, 0}, {0, 2, 0}}},
+        {"chevron from a convex corner", {{0, 0, 0}, {2, 1, 0}, {0, 2, 0}, {1, 1, 0}}},
+        {"L from its reflex corner", {{1, 1, 0}, {0, 2, 0}, {0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 2, 0}}},
+        {"L turned out of the plane", {{1, 1, 1}, {0, 2, 2}, {0, 0, 0}, {2, 0, 0}, {2, 1, 1}, {1, 2, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> corners;
+        for (size_t k = 0; k < c.outline.size(); ++k) corners.push_back(static_cast<int>(k));
+        Loose l = build_loose(c.outline, {corners});
+        Model& m = *l.model;
+        testing::internal::CaptureStdout();
+        const bool repaired = l.builder.repair();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(repaired);
+        // The outline's own normal: its vector area.
+        Vec3 area(0, 0, 0);
+        for (size_t k = 0; k < c.outline.size(); ++k)
+            area += c.outline[k].cross(c.outline[(k + 1) % c.outline.size()]);
+        auto expect_facing = [&](const char* when) {
+            SCOPED_TRACE(when);
+            ASSERT_EQ(m.facelist.size(), c.outline.size() - 2);
+            for (const Face& f : m.facelist) {
+                EXPECT_FALSE(f.flipped);
+                EXPECT_GT(f.area, 0);
+                EXPECT_GT(f.normal.dot(area), 0);
+            }
+        };
+        triangulate_face(m, m.facelist.front().edge);
+        expect_facing("split");
+        testing::internal::CaptureStdout();
+        l.builder.reset();
+        testing::internal::GetCapturedStdout();
+        expect_facing("reset");
+    }
 }
 
 TEST(MeshBuilderReset, SaysWhetherItSplitOrFlipped) {
