@@ -6,6 +6,7 @@
 #include "model/consistency.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <vector>
 
@@ -17,7 +18,63 @@
 
 namespace plm {
 
-bool check_edges(const std::vector<Edge*>& edges) {
+namespace {
+
+// Whether every half-edge passes the link tests of check_edges, read on the
+// OpenMP team; the checks then report nothing. Where one fails, the checks
+// run one by one, so that their reports come in their order.
+bool links_sound(const std::vector<Edge*>& edges) {
+    const std::int64_t n = static_cast<std::int64_t>(edges.size());
+    bool sound = true;
+#pragma omp parallel for schedule(static) reduction(&& : sound) if (n > 32768)
+    for (std::int64_t i = 0; i < n; ++i) {
+        const Edge* e = edges[static_cast<size_t>(i)];
+        const Edge* p = e->pair;
+        sound = sound && p && p->pair == e && e->next && e->next->prev == e && e->prev && e->prev->next == e &&
+                e->type == p->type && e->vert != p->vert && (e->face || p->face);
+    }
+    return sound;
+}
+
+// Whether every facet's loop closes through three sides or more naming the
+// facet, and these sides are all the half-edges that name a facet; read on
+// the OpenMP team as for links_sound.
+bool loops_sound(const std::vector<Face*>& faces, const std::vector<Edge*>& edges) {
+    const std::int64_t n = static_cast<std::int64_t>(faces.size());
+    const size_t limit = edges.size();
+    bool sound = true;
+    std::int64_t sides = 0;
+#pragma omp parallel for schedule(static) reduction(&& : sound) reduction(+ : sides) if (n > 32768)
+    for (std::int64_t i = 0; i < n; ++i) {
+        const Face* f = faces[static_cast<size_t>(i)];
+        if (!f->edge || f->edge->face != f) {
+            sound = false;
+            continue;
+        }
+        size_t k = 0;
+        const Edge* h = f->edge;
+        do {
+            ++k;
+            h = h->next;
+        } while (h != nullptr && h != f->edge && h->face == f && k <= limit);
+        sound = sound && h == f->edge && k >= 3;
+        sides += static_cast<std::int64_t>(k);
+    }
+    if (!sound) return false;
+    std::int64_t faced = 0;
+    const std::int64_t m = static_cast<std::int64_t>(edges.size());
+#pragma omp parallel for schedule(static) reduction(+ : faced) if (m > 32768)
+    for (std::int64_t i = 0; i < m; ++i) faced += edges[static_cast<size_t>(i)]->face != nullptr;
+    return faced == sides;
+}
+
+}  // namespace
+
+namespace {
+
+// The link tests of check_edges one by one, each failure reported: first
+// the pairs, loops and types; the twins only when those hold.
+bool link_checks(const std::vector<Edge*>& edges) {
     bool ok = true;
     for (const Edge* edge : edges) {
         if (!edge->pair) {
@@ -46,13 +103,28 @@ bool check_edges(const std::vector<Edge*>& edges) {
             !PLM_ASSERT_MSG(edge->type == edge->pair->type, "edge->type == edge->pair->type"))
             ok = false;
     }
-    // The walks below follow the links just checked.
-    if (!ok) return false;
+    return ok;
+}
+
+bool twin_checks(const std::vector<Edge*>& edges) {
+    bool ok = true;
     for (const Edge* edge : edges) {
         if (!PLM_ASSERT_MSG(edge->vert != edge->pair->vert, "edge->vert != edge->pair->vert")) ok = false;
         if (!PLM_ASSERT_MSG(edge->face != nullptr || edge->pair->face != nullptr,
                             "edge->face != nullptr || edge->pair->face != nullptr"))
             ok = false;
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool check_edges(const std::vector<Edge*>& edges) {
+    bool ok = true;
+    if (!links_sound(edges)) {
+        // The walks below follow the links these check.
+        if (!link_checks(edges)) return false;
+        ok = twin_checks(edges);
     }
     // Each walk stays inside one fan sector of a vertex, and each sector is
     // walked once: the whole pass is linear in the number of half-edges.
@@ -105,6 +177,7 @@ bool check_verts(Model& m) {
 }
 
 bool check_faces(const std::vector<Face*>& faces, const std::vector<Edge*>& edges) {
+    if (loops_sound(faces, edges)) return true;
     bool ok = true;
     // Loops of distinct facets are disjoint, so when their sides add up to
     // the half-edges that name a facet, every such half-edge is on its own
