@@ -169,10 +169,21 @@ std::string split_at_crossings(std::vector<DxfSegment>& segments, double size) {
     };
 
     std::string log;
+    // Each of n lines is split only where one of the n - 1 others crosses it
+    // or ends on it: fewer than 3 n^2 splits in all. Beyond that, rounding
+    // feeds itself (pieces far from the origin), which must not go on for ever.
+    const double lines = static_cast<double>(pending.size());
+    const double max_splits = 4 * lines * lines + 1024;
+    double splits = 0;
     uint32_t cursor = 0;  // the scan over A goes on from here
     for (;;) {
         const auto next = pending.lower_bound(cursor);
         if (next == pending.end()) break;
+        if (splits > max_splits) {
+            log += "\nSplitting stopped after " + std::to_string(static_cast<uint64_t>(splits)) +
+                   " splits: the crossings do not settle.\n";
+            break;
+        }
         const uint32_t ia = *next;
         if (!all[ia].alive) {  // split as a B meanwhile
             pending.erase(next);
@@ -180,7 +191,7 @@ std::string split_at_crossings(std::vector<DxfSegment>& segments, double size) {
         }
         bool a_split = false;
         bool rescan = true;
-        while (rescan) {
+        while (rescan && splits <= max_splits) {
             rescan = false;
             grid.candidates(all[ia], mark[ia], is_alive, near);
             for (uint32_t ib : near) {
@@ -188,32 +199,38 @@ std::string split_at_crossings(std::vector<DxfSegment>& segments, double size) {
                 const Piece A = all[ia], B = all[ib];
                 const SegmentMeeting m = meet_segments(A.a, A.b, B.a, B.b, size);
                 if (m.contact == SegmentContact::none) continue;
-                if (m.contact == SegmentContact::cross) {
+                const vector2dT p =
+                    m.contact == SegmentContact::touch_a ? A.a + (A.b - A.a) * m.ta : B.a + (B.b - B.a) * m.tb;
+                // Far from the origin a point inside may round onto an end:
+                // its pieces would be the segment again, split for ever.
+                const bool cuts_a = m.contact != SegmentContact::touch_b && p != A.a && p != A.b;
+                const bool cuts_b = m.contact != SegmentContact::touch_a && p != B.a && p != B.b;
+                if (cuts_a && cuts_b) {
                     log += "X ";
-                    const vector2dT p = B.a + (B.b - B.a) * m.tb;
                     all[ia].alive = all[ib].alive = false;
                     append(A.a, p, A.letter);
                     append(p, A.b, A.letter);
                     append(B.a, p, B.letter);
                     append(p, B.b, B.letter);
                     a_split = true;
-                } else if (m.contact == SegmentContact::touch_a) {
+                } else if (cuts_a) {
                     log += "Ta";
-                    const vector2dT p = A.a + (A.b - A.a) * m.ta;
                     all[ia].alive = false;
                     append(A.a, p, A.letter);
                     append(p, A.b, A.letter);
                     a_split = true;
-                } else {
+                } else if (cuts_b) {
                     log += "Tb";
-                    const vector2dT p = B.a + (B.b - B.a) * m.tb;
                     all[ib].alive = false;
                     append(B.a, p, B.letter);
                     append(p, B.b, B.letter);
                     // Every B before this one passed; go on with the same A.
                     mark[ia] = ib + 1;
                     rescan = true;
+                } else {
+                    continue;
                 }
+                ++splits;
                 break;
             }
         }

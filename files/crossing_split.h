@@ -17,8 +17,11 @@ namespace plm {
 //  - an end of A on the inside of B splits B alone and goes on with the same
 //    A from the first B.
 // It stops when a whole pass finds nothing. Pieces keep their segment's
-// letter; zero-length segments take no part. Returns what was done as console
-// text, "X " / "Ta" / "Tb" per split in order.
+// letter; zero-length segments take no part. A split point that rounds onto an
+// end of the segment it would split leaves that segment whole (its pieces
+// would be itself again); should rounding still keep the splits going past
+// 4 n^2 + 1024 for n segments, they stop there with a line saying so. Returns
+// what was done as console text, "X " / "Ta" / "Tb" per split in order.
 //
 // Starting over is not repeated work here: the test of a pair depends only on
 // the two segments, which never change, so every A remembers how far down the

@@ -12,7 +12,8 @@ namespace plm {
 
 // Builds the planar arrangement of the reader's segments (files/
 // planar_arrangement.h) into m, meant to be empty: every closed region becomes
-// a facet with the crease types of its sides, the outside of each part its
+// a facet with the crease types of its sides (a region whose outline touches
+// itself: several, joined by flat edges), the outside of each part its
 // border; then the model is repaired, triangulated and numbered. Refused,
 // leaving m as it was, when the drawing closes no region.
 LoadResult generate_manifold(Model& m, const DxfReader& reader);

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "files/planar_arrangement_cuts.h"
 #include "model/elements.h"
 
 namespace plm {
@@ -21,6 +22,11 @@ int edge_type_from_letter(char letter) {
 }
 
 namespace {
+
+// Side tests the cuts of self-touching regions may take in one drawing (a
+// second or so); the mesh builder splits what is left uncut at its repeated
+// corners.
+constexpr size_t region_cut_work = size_t{100} * 1000 * 1000;
 
 // Corners made so far, looked up by position. Buckets are square cells of a
 // fixed side; a search wider than a few cells falls back to the whole list.
@@ -283,6 +289,8 @@ PlanarArrangement arrange_segments(const std::vector<DxfSegment>& segments) {
     std::vector<std::vector<vector2dT>> borders;
     std::vector<size_t> loop;
     std::vector<vector2dT> corners;
+    std::vector<size_t> passed(core_points.size(), SIZE_MAX);  // the last loop through each corner
+    size_t cut_work = region_cut_work;
     for (size_t h0 = 0; h0 < n_half; ++h0) {
         if (!alive[h0 / 2] || seen[h0]) continue;
         loop.clear();
@@ -298,14 +306,29 @@ PlanarArrangement arrange_segments(const std::vector<DxfSegment>& segments) {
             borders.push_back(corners);
             continue;
         }
-        std::vector<size_t> facet;
-        std::vector<int> types;
+        RegionOutline region;
+        bool touches_itself = false;
         for (size_t e : loop) {
-            facet.push_back(static_cast<size_t>(tail(e)));
-            types.push_back(edge_type_from_letter(letter(e / 2)));
+            const auto c = static_cast<size_t>(tail(e));
+            touches_itself = touches_itself || passed[c] == h0;
+            passed[c] = h0;
+            region.corners.push_back(c);
+            region.side_types.push_back(edge_type_from_letter(letter(e / 2)));
         }
-        out.facets.push_back(std::move(facet));
-        out.side_types.push_back(std::move(types));
+        if (!touches_itself) {
+            out.facets.push_back(std::move(region.corners));
+            out.side_types.push_back(std::move(region.side_types));
+            continue;
+        }
+        // A region around a hole joined to its outline (or a shape meeting
+        // the outline at a corner) passes some corners twice: as one polygon
+        // it would cover the hole once more, turned over.
+        RegionCuts cuts = cut_touching_region(core_points, region, cut_work);
+        out.uncut_regions += !cuts.complete;
+        for (RegionOutline& piece : cuts.pieces) {
+            out.facets.push_back(std::move(piece.corners));
+            out.side_types.push_back(std::move(piece.side_types));
+        }
     }
 
     // A side between two cycles that bounds no region on either side (a

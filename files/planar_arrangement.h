@@ -23,6 +23,11 @@ struct PlanarArrangement {
     // Closed parts lying inside a region of another part: they are not cut out
     // of it, so their polygons overlap that region.
     size_t nested_parts = 0;
+    // Regions whose outline touches itself (around a hole joined to it, at a
+    // shape meeting it in one corner) are cut into polygons that pass each
+    // corner once, by flat sides; these are the ones where no cut was found:
+    // their polygons still pass a corner twice.
+    size_t uncut_regions = 0;
 };
 
 // The crease type of a segment letter: M mountain, V valley, T flat, and C
@@ -51,6 +56,8 @@ WeldedEnds weld_segment_ends(const std::vector<DxfSegment>& segments);
 //  - Around every corner the sides are ordered by angle (ties keep segment
 //    order); every loop of positive or zero area is a polygon, every loop of
 //    negative area the outer border of its part.
+//  - A polygon that passes a corner twice is cut into simple ones
+//    (files/planar_arrangement_cuts.h).
 PlanarArrangement arrange_segments(const std::vector<DxfSegment>& segments);
 
 }  // namespace plm

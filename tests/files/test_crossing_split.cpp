@@ -28,11 +28,16 @@ restart:
             const DxfSegment A = *a, B = *b;
             const vector2dT a0{A.x0, A.y0}, a1{A.x1, A.y1}, b0{B.x0, B.y0}, b1{B.x1, B.y1};
             const SegmentMeeting m = meet_segments(a0, a1, b0, b1, size);
-            if (m.contact == SegmentContact::none) {
+            const vector2dT p = m.contact == SegmentContact::touch_a ? a0 + (a1 - a0) * m.ta : b0 + (b1 - b0) * m.tb;
+            // A point rounded onto an end of a segment does not split it.
+            const bool cuts_a = (m.contact == SegmentContact::cross || m.contact == SegmentContact::touch_a) &&
+                                p != a0 && p != a1;
+            const bool cuts_b = (m.contact == SegmentContact::cross || m.contact == SegmentContact::touch_b) &&
+                                p != b0 && p != b1;
+            if (!cuts_a && !cuts_b) {
                 ++b;
-            } else if (m.contact == SegmentContact::cross) {
+            } else if (cuts_a && cuts_b) {
                 log += "X ";
-                const vector2dT p = b0 + (b1 - b0) * m.tb;
                 list.push_back({A.x0, A.y0, p.x, p.y, A.letter});
                 list.push_back({p.x, p.y, A.x1, A.y1, A.letter});
                 list.push_back({B.x0, B.y0, p.x, p.y, B.letter});
@@ -40,16 +45,14 @@ restart:
                 list.erase(a);
                 list.erase(b);
                 goto restart;
-            } else if (m.contact == SegmentContact::touch_a) {
+            } else if (cuts_a) {
                 log += "Ta";
-                const vector2dT p = a0 + (a1 - a0) * m.ta;
                 list.push_back({A.x0, A.y0, p.x, p.y, A.letter});
                 list.push_back({p.x, p.y, A.x1, A.y1, A.letter});
                 list.erase(a);
                 goto restart;
             } else {
                 log += "Tb";
-                const vector2dT p = b0 + (b1 - b0) * m.tb;
                 list.push_back({B.x0, B.y0, p.x, p.y, B.letter});
                 list.push_back({p.x, p.y, B.x1, B.y1, B.letter});
                 list.erase(b);
@@ -132,6 +135,26 @@ TEST(CrossingSplit, RandomDrawingsMatchThePlainLoop) {
     }
     // The drawings do exercise every kind of split.
     for (const char* kind : {"X ", "Ta", "Tb"}) EXPECT_NE(logs.find(kind), std::string::npos) << kind;
+}
+
+// Far from the origin (found by fuzzing: coordinates near 3.6e16, where
+// doubles are 8 apart) a split point inside a segment rounds onto its end;
+// splitting there made the same segment again, for ever.
+TEST(CrossingSplit, SplitPointsRoundedOntoAnEndSplitNothing) {
+    const std::vector<DxfSegment> drawing{
+        {-36054302450363352, -2662865.3852701685, -36054302450363408, -2662912.0433300538, 'V'},
+        {-36054302450363352, -2662865.3852701685, -36054302450363408, -2662912.0433300538, 'V'},
+        {-36054302450363368, -2662884.2172021712, -36054302450363432, -2662898.5880889883, 'V'},
+        {-36054302450363416, -2662840.4306953894, -36054302450363392, -2662933.8308232101, 'V'},
+        {-36054302450363392, -2662914.1913375715, -36054302450363416, -2662867.1323832078, 'C'},
+        {-36054302450363416, 2662938, -36054302450363416, -2662916.0026073861, 'M'},
+    };
+    const double size = 2662938 + 2662933.8308232101;  // the larger side of the box, as the reader sets it
+    std::vector<DxfSegment> s = drawing;
+    const std::string log = split_at_crossings(s, size);
+    EXPECT_EQ(log.find("stopped"), std::string::npos) << log;
+    for (const DxfSegment& p : s) EXPECT_FALSE(p.x0 == p.x1 && p.y0 == p.y1) << "a piece of no length";
+    expect_same_as_literal(drawing, size, "far from the origin");
 }
 
 double side(const DxfSegment& s, double x, double y) {

@@ -140,23 +140,6 @@ TEST(DxfImport, NestedPartsAreNoted) {
     EXPECT_NE(console.text().find(r.notes[0]), std::string::npos);
 }
 
-// A region whose outline touches itself at a corner (here around a triangle
-// that meets the square's side) is no simple loop: the builder splits it, says
-// so, and what loads is sound.
-TEST(DxfImport, RegionTouchingItselfAtACornerIsSplit) {
-    const TempDrawing d(line(0, 0, 2, 0, 3) + line(2, 0, 4, 0, 3) + line(4, 0, 4, 4, 3) + line(4, 4, 0, 4, 3) +
-                        line(0, 4, 0, 0, 3) + line(2, 0, 3, 1, 1) + line(3, 1, 1, 1, 1) + line(1, 1, 2, 0, 1) +
-                        "  0\nEOF\n");
-    Model m;
-    test::MessageCapture console;
-    const LoadResult r = load_dxf(m, d.path());
-    ASSERT_TRUE(r.ok) << r.reason;
-    ASSERT_EQ(r.notes.size(), 1u);
-    EXPECT_NE(r.notes[0].find("passes a corner twice"), std::string::npos) << r.notes[0];
-    EXPECT_NE(console.text().find(r.notes[0]), std::string::npos);
-    test::expect_sound(m);
-}
-
 TEST(DxfImport, EntityCasesLoad) {
     Model m;
     test::MessageCapture console;

@@ -12,6 +12,7 @@
 
 #include "files/crossing_split.h"
 #include "files/planar_arrangement.h"
+#include "files/planar_arrangement_cuts.h"
 #include "model/elements.h"
 #include "tests/support/message_capture.h"
 
@@ -266,6 +267,69 @@ TEST(PlanarArrangement, BridgesGo) {
     EXPECT_EQ(a.facets.size(), 2u);
     EXPECT_EQ(a.points.size(), 6u);
     for (const vector2dT& p : a.points) EXPECT_NE(p.x, 3);
+}
+
+// A hole joined to the sheet's side by one slit: the region around it is cut
+// once, by a flat side, into two polygons that pass each corner once; the
+// slit is a side of both, the hole a polygon of its own.
+TEST(PlanarArrangement, RegionAroundAJoinedHoleIsCut) {
+    const Segments drawing = square(0, 0, 8, 'B') + square(2, 2, 4, 'M') + Segments{{0, 4, 2, 4, 'V'}};
+    const PlanarArrangement a = arrange(drawing, 8);
+    EXPECT_EQ(a.uncut_regions, 0u);
+    ASSERT_EQ(a.facets.size(), 3u);
+    EXPECT_EQ(a.points.size(), 10u);
+    EXPECT_EQ(edge_count(a), 11u + 1u);  // both squares split where the slit ends, and the cut
+    double total = 0;
+    for (size_t f = 0; f < a.facets.size(); ++f) {
+        const std::set<size_t> distinct(a.facets[f].begin(), a.facets[f].end());
+        EXPECT_EQ(distinct.size(), a.facets[f].size()) << "facet " << f << " passes a corner twice";
+        EXPECT_GT(area(a, f), 0);
+        total += area(a, f);
+    }
+    EXPECT_DOUBLE_EQ(total, 64);
+    const size_t s0 = point_at(a, 0, 4), s1 = point_at(a, 2, 4);
+    int flat = 0, slit = 0;
+    for (const auto& [s, type] : sides(a)) {
+        flat += type == edge_flat;
+        if (std::set<size_t>{s.first, s.second} == std::set<size_t>{s0, s1}) {
+            EXPECT_EQ(type, edge_valley);
+            ++slit;
+        }
+    }
+    EXPECT_EQ(flat, 2) << "one cut, a side of each piece";
+    EXPECT_EQ(slit, 2);
+}
+
+// Outlines that are no disc's have no cut: they come back whole and say so,
+// as they do when the work allowed is spent.
+TEST(PlanarArrangement, RegionCutsGiveUpSafely) {
+    // Two triangles meeting at corner 0, each counter-clockwise.
+    const std::vector<vector2dT> points{{0, 0}, {2, -1}, {2, 1}, {-2, 1}, {-2, -1}};
+    const RegionOutline bowtie{{0, 1, 2, 0, 3, 4}, {edge_valley, edge_valley, edge_valley, edge_mountain,
+                                                    edge_mountain, edge_mountain}};
+    size_t work = 1000000;
+    RegionCuts cuts = cut_touching_region(points, bowtie, work);
+    EXPECT_FALSE(cuts.complete);
+    ASSERT_EQ(cuts.pieces.size(), 1u);
+    EXPECT_EQ(cuts.pieces[0].corners, bowtie.corners);
+    EXPECT_EQ(cuts.pieces[0].side_types, bowtie.side_types);
+
+    // A square around a square hole joined by a slit, from corner 4 to 5.
+    const std::vector<vector2dT> ring{{0, 0}, {8, 0}, {8, 8}, {0, 8}, {0, 4},
+                                      {2, 4}, {2, 6}, {6, 6}, {6, 2}, {2, 2}};
+    const RegionOutline around{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 5, 4}, std::vector<int>(12, edge_unassigned)};
+    for (size_t allowed : {size_t{0}, size_t{10}}) {
+        work = allowed;
+        cuts = cut_touching_region(ring, around, work);
+        EXPECT_FALSE(cuts.complete) << allowed;
+        ASSERT_EQ(cuts.pieces.size(), 1u) << allowed;
+        EXPECT_EQ(cuts.pieces[0].corners, around.corners) << allowed;
+    }
+    work = 1000000;
+    cuts = cut_touching_region(ring, around, work);
+    EXPECT_TRUE(cuts.complete);
+    EXPECT_EQ(cuts.pieces.size(), 2u);
+    EXPECT_GT(work, 0u);
 }
 
 }  // namespace

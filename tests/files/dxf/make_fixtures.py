@@ -7,8 +7,9 @@ The waterbomb base drawn three ways: a 200 x 200 square (border) with both
 diagonals (valley) and both middle lines (mountain), every crease drawn whole
 from side to side, so the reader must split them at the centre and where the
 middle lines end on the sides. Each form gives 9 corners, 16 edges and 8
-triangles of area 5000. And a drawing of the entity and colour cases around
-the box centre (10, 20).
+triangles of area 5000. A drawing of the entity and colour cases around
+the box centre (10, 20). And a sheet with a hole joined to its side by one
+slit, whose region around the hole touches itself at both ends of the slit.
 """
 import os
 import sys
@@ -90,8 +91,21 @@ def entity_cases():
     save(doc, "entity_cases_r2000.dxf")
 
 
+def hole_joined_by_slit():
+    # R12: the 200 x 200 square (border, closed POLYLINE), a square hole from
+    # (50, 50) to (150, 150) (mountain, closed POLYLINE) and a valley LINE
+    # from the middle of the left side to the hole.
+    doc = ezdxf.new("R12")
+    msp = doc.modelspace()
+    msp.add_polyline2d(SQUARE, close=True, dxfattribs={"color": 3})
+    msp.add_polyline2d([(50, 50), (150, 50), (150, 150), (50, 150)], close=True, dxfattribs={"color": 1})
+    msp.add_line((0, 100), (50, 100), dxfattribs={"color": 5})
+    save(doc, "hole_joined_by_slit_r12.dxf")
+
+
 if __name__ == "__main__":
     waterbomb_lines()
     waterbomb_polylines()
     waterbomb_lwpolylines()
     entity_cases()
+    hole_joined_by_slit()
