@@ -503,8 +503,10 @@ bool MeshBuilder::repair() {
     // The stages run over the arrays of what was built; a model that held
     // elements before is taken whole.
     if (built_.verts.size() != m_.vertlist.size() || built_.edges.size() != m_.edgelist.size() ||
-        built_.faces.size() != m_.facelist.size())
+        built_.faces.size() != m_.facelist.size()) {
         built_ = mesh_arrays(m_);
+        clear_flags(built_);
+    }
     const uint64_t deleted = zero_sides_ + delete_degenerate(m_, built_);
     zero_sides_ = 0;
     if (deleted) message("deleted %zu degenerate edges\n", static_cast<size_t>(deleted));
