@@ -27,12 +27,10 @@ Model* ModelGate::workable(Workspace& ws) {
     if (!ws.has_model()) return nullptr;
     Model& m = *ws.poly_current;
     if (m.vertlist.empty()) return nullptr;
-    const std::size_t sizes[3] = {m.vertlist.size(), m.edgelist.size(), m.facelist.size()};
-    if (&m != model_ || m.revision.topology != topology_ || !std::equal(sizes, sizes + 3, sizes_)) {
+    const TopologyStamp now = TopologyStamp::of(m);
+    if (now != checked_) {
         ok_ = check_consistency(m);
-        model_ = &m;
-        topology_ = m.revision.topology;
-        std::copy(sizes, sizes + 3, sizes_);
+        checked_ = now;
     }
     return ok_ ? &m : nullptr;
 }

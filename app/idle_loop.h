@@ -3,12 +3,12 @@
 // smooths, nudges and pushes while a key is held.
 #pragma once
 
-#include <cstdint>
 #include <functional>
+
+#include "view/topology_stamp.h"
 
 namespace plm {
 
-class Model;
 class Workspace;
 
 // Three of every four idle events work and ask for more; the fourth lets the
@@ -30,9 +30,7 @@ public:
     Model* workable(Workspace& ws);
 
 private:
-    const Model* model_ = nullptr;
-    std::uint64_t topology_ = 0;
-    std::size_t sizes_[3] = {0, 0, 0};
+    TopologyStamp checked_;
     bool ok_ = false;
 };
 

@@ -5,11 +5,16 @@
 // along the diagonals the mesh adaptation keeps, and one untimed cycle runs
 // first: the rate is that of a sheet being worked on, not of its first step. "folding" actuates
 // the creases before each cycle as a held fold key does; "resting" steps a
-// sheet nobody moves. "redraw" is the drawing of the views alone. Needs a
-// display: run under xvfb-run (software GL there).
+// sheet nobody moves. "redraw" is the drawing of the views alone; "mouse"
+// one pointer motion over the folded view (its numbering check, tool and
+// camera steps and one redraw), "numbering every event" the same with the
+// model numbered at each event, as the handler did before it kept track of
+// the connectivity it numbered. Needs a display: run under xvfb-run
+// (software GL there).
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
+#include <wx/event.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
@@ -75,12 +80,39 @@ void BM_Redraw(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void BM_MouseMove(benchmark::State& state) {
+    const Model& loaded = load_sheet(static_cast<int>(state.range(0)));
+    const bool renumber = state.range(1) != 0;
+    state.counters["vertices"] = static_cast<double>(loaded.vertlist.size());
+    pliGLCanvas& canvas = *g_app->frame->canvas_folded;
+    int step = 0;
+    for (auto _ : state) {
+        if (renumber) canvas.numbering.forget();
+        wxMouseEvent e(wxEVT_MOTION);
+        e.SetEventObject(&canvas);
+        e.m_x = 200 + step % 400;
+        e.m_y = 300;
+        ++step;
+        canvas.HandleWindowEvent(e);
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(renumber ? "numbering every event" : "mouse");
+}
+
 // Cells per side for 1024 and 10000 vertices; fixed cycle counts, so every
 // run folds the same sheets the same way. Rates per second of wall time: the
 // solver's threads and the GL driver work beside the measuring thread.
 BENCHMARK(BM_IdleCycle)->Args({31, 1})->Args({31, 0})->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleCycle)->Args({99, 1})->Args({99, 0})->Iterations(30)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Redraw)->Arg(31)->Arg(99)->Iterations(30)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MouseMove)
+    ->Args({31, 0})
+    ->Args({31, 1})
+    ->Args({99, 0})
+    ->Args({99, 1})
+    ->Iterations(30)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -38,6 +38,20 @@ struct Row {
     double first = 0;  // the first step, which also builds the rows and the analysis
     double iterations = 0, factorisations = 0, probes = 0;
     uint64_t checksum = 0;
+    // Parts of the assembly and of the exact projection: of the first step,
+    // and summed over the later ones.
+    struct Split {
+        double rows = 0, actuation = 0, jacobian = 0, product = 0, analysis = 0, factorisation = 0, solve = 0;
+        void add(const Solver::StepTimes& t) {
+            rows += t.rows;
+            actuation += t.actuation;
+            jacobian += t.jacobian;
+            product += t.exact.product;
+            analysis += t.exact.analysis;
+            factorisation += t.exact.factorisation;
+            solve += t.exact.solve;
+        }
+    } first_split, later_split;
 };
 std::map<int64_t, Row> g_rows;
 
@@ -75,6 +89,7 @@ void BM_SolverStep(benchmark::State& state) {
         row.least_squares += t.least_squares;
         row.line_search += t.line_search;
         if (row.steps == 0) row.first = dt;
+        (row.steps == 0 ? row.first_split : row.later_split).add(t);
         row.total += dt;
         row.iterations += double(t.iterations);
         row.factorisations += t.factorisations;
@@ -120,6 +135,19 @@ void print_summary() {
                     1e3 * r.first, later,
                     r.iterations * per_step, r.factorisations * per_step, r.probes * per_step,
                     static_cast<unsigned long long>(r.checksum));
+    }
+    std::printf("\nsplit (ms): conditions rebuilt, fold actuation, Jacobian; of the exact projection J*J^T values,"
+                " analysis, factorisation, solve\n");
+    std::printf("%9s %6s %9s %9s %9s %9s %9s %9s %9s\n", "vertices", "steps", "rows", "actuation", "jacobian",
+                "JJt", "analysis", "factor", "solve");
+    for (const auto& [v, r] : g_rows) {
+        const auto line = [&](const char* which, const Row::Split& s, double k) {
+            std::printf("%9lld %6s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", static_cast<long long>(v), which,
+                        1e3 * s.rows * k, 1e3 * s.actuation * k, 1e3 * s.jacobian * k, 1e3 * s.product * k,
+                        1e3 * s.analysis * k, 1e3 * s.factorisation * k, 1e3 * s.solve * k);
+        };
+        line("first", r.first_split, 1.0);
+        if (r.steps > 1) line("later", r.later_split, 1.0 / (r.steps - 1));
     }
     // Scaling: time per step against vertices, as ms per 1k vertices and as
     // the exponent between neighbouring sizes (1 is linear).

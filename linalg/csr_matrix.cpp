@@ -110,29 +110,75 @@ double csr_multiply(const CsrMatrix& A, const double* x, double alpha, double be
     return part.total();
 }
 
-void csr_transpose(const CsrMatrix& in, CsrMatrix& out) {
+void csr_transpose(const CsrMatrix& in, CsrMatrix& out, std::vector<int64_t>* from) {
     out.rows = in.cols;
     out.cols = in.rows;
     out.row_ptr.assign(in.cols + 1, 0);
     out.col_idx.resize(in.nnz());
     out.val.resize(in.nnz());
-
-    // Count into row_ptr[c + 1], turn the counts into starts, place every entry
-    // with row_ptr[c] as the cursor, then shift the starts back into place:
-    // no scratch array (fresh pages are slow to fault in).
+    if (from) from->resize(in.nnz());
     int64_t* start = out.row_ptr.data();
-    for (int32_t c : in.col_idx) ++start[static_cast<std::size_t>(c) + 1];
-    for (std::size_t c = 0; c < in.cols; ++c) start[c + 1] += start[c];
-    // Walking the rows of `in` in order leaves every row of `out` ascending.
-    for (std::size_t r = 0; r < in.rows; ++r) {
-        for (int64_t p = in.row_ptr[r]; p < in.row_ptr[r + 1]; ++p) {
-            const int64_t q = start[static_cast<std::size_t>(in.col_idx[p])]++;
-            out.col_idx[q] = static_cast<int32_t>(r);
-            out.val[q] = in.val[p];
+    int64_t* source = from ? from->data() : nullptr;
+
+    // Every thread takes a run of rows of `in` and counts their columns on
+    // its own; a column's entries then go first to the thread of the lowest
+    // rows, so each row of `out` comes out ascending, as one pass in row
+    // order makes it.
+    // (A thread's counts span every column: not worth it for few entries.)
+    const int threads = in.cols > in.nnz() ? 1 : plm::ops::team_size(in.nnz() + in.rows, kCsrParallelWork);
+    if (threads == 1) {
+        // Count into row_ptr[c + 1], turn the counts into starts, place every
+        // entry with row_ptr[c] as the cursor, then shift the starts back into
+        // place: no scratch array (fresh pages are slow to fault in).
+        for (int32_t c : in.col_idx) ++start[static_cast<std::size_t>(c) + 1];
+        for (std::size_t c = 0; c < in.cols; ++c) start[c + 1] += start[c];
+        for (std::size_t r = 0; r < in.rows; ++r) {
+            for (int64_t p = in.row_ptr[r]; p < in.row_ptr[r + 1]; ++p) {
+                const int64_t q = start[static_cast<std::size_t>(in.col_idx[p])]++;
+                out.col_idx[q] = static_cast<int32_t>(r);
+                out.val[q] = in.val[p];
+                if (source) source[q] = p;
+            }
+        }
+        for (std::size_t c = in.cols; c > 0; --c) start[c] = start[c - 1];
+        start[0] = 0;
+        return;
+    }
+    const std::size_t cols = in.cols;
+    std::vector<int64_t> cursor(std::size_t(threads) * cols);
+#pragma omp parallel num_threads(threads)
+    {
+        const std::size_t t = std::size_t(omp_get_thread_num()), T = std::size_t(omp_get_num_threads());
+        const std::size_t r0 = in.rows * t / T, r1 = in.rows * (t + 1) / T;
+        int64_t* mine = cursor.data() + t * cols;
+        for (int64_t p = in.row_ptr[r0]; p < in.row_ptr[r1]; ++p) ++mine[in.col_idx[p]];
+#pragma omp barrier
+        // Column c's entries of thread t start after those of the lower
+        // threads, and column c after column c - 1.
+        const std::size_t c0 = cols * t / T, c1 = cols * (t + 1) / T;
+        for (std::size_t c = c0; c < c1; ++c) {
+            int64_t sum = 0;
+            for (std::size_t k = 0; k < T; ++k) {
+                int64_t& n = cursor[k * cols + c];
+                const int64_t here = n;
+                n = sum;
+                sum += here;
+            }
+            start[c + 1] = sum;
+        }
+#pragma omp barrier
+#pragma omp single
+        for (std::size_t c = 0; c < cols; ++c) start[c + 1] += start[c];
+        for (std::size_t r = r0; r < r1; ++r) {
+            for (int64_t p = in.row_ptr[r]; p < in.row_ptr[r + 1]; ++p) {
+                const std::size_t c = static_cast<std::size_t>(in.col_idx[p]);
+                const int64_t q = start[c] + mine[c]++;
+                out.col_idx[q] = static_cast<int32_t>(r);
+                out.val[q] = in.val[p];
+                if (source) source[q] = p;
+            }
         }
     }
-    for (std::size_t c = in.cols; c > 0; --c) start[c] = start[c - 1];
-    start[0] = 0;
 }
 
 }  // namespace plm

@@ -51,7 +51,8 @@ std::size_t csr_first_chunk(const CsrMatrix& A, std::size_t chunks, std::size_t 
 double csr_multiply(const CsrMatrix& A, const double* x, double alpha, double beta, double* y);
 
 // out := transpose(in), by one counting pass over the columns of `in`; the
-// rows of `out` come out ascending. `out` must not be `in`.
-void csr_transpose(const CsrMatrix& in, CsrMatrix& out);
+// rows of `out` come out ascending. `out` must not be `in`. With `from`,
+// from[k] is set to the index in `in` of out's entry k.
+void csr_transpose(const CsrMatrix& in, CsrMatrix& out, std::vector<int64_t>* from = nullptr);
 
 }  // namespace plm

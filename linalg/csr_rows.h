@@ -6,6 +6,12 @@
 // the same calls: columns ascending, repeated columns summed in the order
 // written, exact zeros dropped. The result does not depend on the number of
 // threads.
+//
+// pack_rows_kept is the variant for a matrix assembled again and again with
+// the same rows: it keeps exact zeros as entries, so that the pattern depends
+// on the columns written alone, and notes where every written entry went.
+// The next call whose rows write the same columns in the same order only
+// refills the values in place, its transpose by a gather.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +28,15 @@ namespace plm {
 // One row as written: (column, value), a column may repeat.
 using CsrRowEntries = std::vector<std::pair<int64_t, double>>;
 
+// Where the entries written by the last full pack_rows_kept went.
+struct CsrRowsPattern {
+    bool valid = false;
+    std::vector<int64_t> written_ptr;      // rows + 1 offsets into slot
+    std::vector<int32_t> slot;             // each written entry's entry, as an offset into its packed row
+    std::vector<int64_t> transposed_from;  // each entry of the transpose: its index in the rows
+    void clear() { *this = CsrRowsPattern(); }
+};
+
 namespace detail {
 
 // What one thread of pack_rows writes before the rows are placed.
@@ -29,6 +44,7 @@ struct PackedRowBlock {
     CsrRowEntries row;
     std::vector<int32_t> col;
     std::vector<double> val;
+    std::vector<int32_t> order, slot;  // pack_rows_kept: the sort and each written entry's slot
 };
 // The calling thread's block, kept from call to call.
 PackedRowBlock& packed_row_block();
@@ -36,8 +52,23 @@ PackedRowBlock& packed_row_block();
 // block.val; returns the entries kept. Columns outside [0, cols) are
 // reported and dropped.
 int64_t append_packed_row(PackedRowBlock& block, std::size_t cols);
+// The same keeping exact zeros, and appending to block.slot the slot of every
+// written entry (its offset among the row's kept entries). A column outside
+// [0, cols) is reported and dropped, and its entries get slot -1.
+int64_t append_kept_row(PackedRowBlock& block, std::size_t cols);
+// The refill of one row from block.row: true when it wrote the columns the
+// pattern has for row r, in the same order; its values then replace the
+// row's in `out`.
+bool refill_row(CsrMatrix& out, const CsrRowsPattern& pattern, std::size_t r, const CsrRowEntries& row);
+// out_t's values from out's through pattern.transposed_from.
+void refill_transposed(const CsrMatrix& out, CsrMatrix& out_t, const CsrRowsPattern& pattern);
 // Rows per thread below which pack_rows stays on the calling thread.
 inline constexpr std::size_t kPackRowsGrain = std::size_t(1) << 13;
+
+// The full pack of pack_rows_kept; makes the pattern.
+template <class Write>
+void pack_rows_mapped(CsrMatrix& out, CsrMatrix& out_t, CsrRowsPattern& pattern, std::size_t rows,
+                      std::size_t cols, Write& write);
 
 }  // namespace detail
 
@@ -72,5 +103,84 @@ void pack_rows(CsrMatrix& out, std::size_t rows, std::size_t cols, Write&& write
         std::copy(block.val.begin(), block.val.end(), out.val.begin() + std::ptrdiff_t(at));
     }
 }
+
+// out := rows by cols as pack_rows makes it, but with exact zeros kept as
+// entries, and out_t := its transpose. When `pattern` was made by an earlier
+// call of the same shape and every row writes the same columns in the same
+// order, the values are refilled in place (the same sums in the same order);
+// otherwise the rows are packed afresh and the pattern made anew. Returns
+// true for a refill. The product of the result equals pack_rows's bit for
+// bit: a kept zero adds a zero to a sum that starts at +0.
+template <class Write>
+bool pack_rows_kept(CsrMatrix& out, CsrMatrix& out_t, CsrRowsPattern& pattern, std::size_t rows, std::size_t cols,
+                    Write&& write) {
+    if (pattern.valid && out.rows == rows && out.cols == cols && pattern.written_ptr.size() == rows + 1) {
+        const int threads = ops::team_size(rows, detail::kPackRowsGrain);
+        bool same = true;
+#pragma omp parallel num_threads(threads) if (threads > 1) reduction(&& : same)
+        {
+            const std::size_t t = std::size_t(omp_get_thread_num()), T = std::size_t(omp_get_num_threads());
+            const std::size_t r0 = rows * t / T, r1 = rows * (t + 1) / T;
+            detail::PackedRowBlock& block = detail::packed_row_block();
+            for (std::size_t r = r0; r < r1 && same; ++r) {
+                block.row.clear();
+                write(r, block.row);
+                same = detail::refill_row(out, pattern, r, block.row);
+            }
+        }
+        if (same) {
+            detail::refill_transposed(out, out_t, pattern);
+            return true;
+        }
+    }
+    detail::pack_rows_mapped(out, out_t, pattern, rows, cols, write);
+    return false;
+}
+
+namespace detail {
+
+template <class Write>
+void pack_rows_mapped(CsrMatrix& out, CsrMatrix& out_t, CsrRowsPattern& pattern, std::size_t rows,
+                      std::size_t cols, Write& write) {
+    pattern.valid = false;
+    out.reset(rows, cols);
+    pattern.written_ptr.assign(rows + 1, 0);
+    const int threads = ops::team_size(rows, detail::kPackRowsGrain);
+#pragma omp parallel num_threads(threads) if (threads > 1)
+    {
+        const std::size_t t = std::size_t(omp_get_thread_num()), T = std::size_t(omp_get_num_threads());
+        const std::size_t r0 = rows * t / T, r1 = rows * (t + 1) / T;
+        detail::PackedRowBlock& block = detail::packed_row_block();
+        block.col.clear();
+        block.val.clear();
+        block.slot.clear();
+        for (std::size_t r = r0; r < r1; ++r) {
+            block.row.clear();
+            write(r, block.row);
+            pattern.written_ptr[r + 1] = int64_t(block.row.size());
+            out.row_ptr[r + 1] = detail::append_kept_row(block, cols);
+        }
+#pragma omp barrier
+#pragma omp single
+        {
+            for (std::size_t r = 0; r < rows; ++r) {
+                out.row_ptr[r + 1] += out.row_ptr[r];
+                pattern.written_ptr[r + 1] += pattern.written_ptr[r];
+            }
+            out.col_idx.resize(std::size_t(out.row_ptr[rows]));
+            out.val.resize(std::size_t(out.row_ptr[rows]));
+            pattern.slot.resize(std::size_t(pattern.written_ptr[rows]));
+        }
+        const std::size_t at = std::size_t(out.row_ptr[r0]);
+        std::copy(block.col.begin(), block.col.end(), out.col_idx.begin() + std::ptrdiff_t(at));
+        std::copy(block.val.begin(), block.val.end(), out.val.begin() + std::ptrdiff_t(at));
+        std::copy(block.slot.begin(), block.slot.end(),
+                  pattern.slot.begin() + std::ptrdiff_t(pattern.written_ptr[r0]));
+    }
+    csr_transpose(out, out_t, &pattern.transposed_from);
+    pattern.valid = true;
+}
+
+}  // namespace detail
 
 }  // namespace plm

@@ -43,24 +43,39 @@ void LeastNormSolver::analyse(const CsrMatrix& J, const CsrMatrix& Jt) {
     row_ptr_ = J.row_ptr;
     col_idx_ = J.col_idx;
 
-    // Row j >= i joins column i when the two rows of J share an unknown.
+    // Row j >= i joins column i when the two rows of J share an unknown:
+    // counted, then placed, each column on its own (rows spread over the
+    // team, each thread with its own marks).
+    const long long n = static_cast<long long>(rows_);
     normal_ptr_.assign(rows_ + 1, 0);
-    normal_idx_.clear();
-    std::vector<int32_t> mark(rows_, -1);
-    for (std::size_t i = 0; i < rows_; ++i) {
-        const int64_t start = int64_t(normal_idx_.size());
-        for (int64_t p = J.row_ptr[i]; p < J.row_ptr[i + 1]; ++p) {
-            const std::size_t k = std::size_t(J.col_idx[p]);
-            for (int64_t q = Jt.row_ptr[k]; q < Jt.row_ptr[k + 1]; ++q) {
-                const int32_t j = Jt.col_idx[q];
-                if (std::size_t(j) < i || mark[j] == int32_t(i)) continue;
-                mark[j] = int32_t(i);
-                normal_idx_.push_back(j);
-            }
+    const int threads = plm::ops::team_size(J.nnz() * 8, std::size_t(1) << 16);
+    const auto each_column = [&](auto&& take) {
+#pragma omp parallel num_threads(threads) if (threads > 1)
+        {
+            std::vector<int32_t> mark(rows_, -1);
+#pragma omp for schedule(dynamic, 1024)
+            for (long long i = 0; i < n; ++i)
+                for (int64_t p = J.row_ptr[i]; p < J.row_ptr[i + 1]; ++p) {
+                    const std::size_t k = std::size_t(J.col_idx[p]);
+                    for (int64_t q = Jt.row_ptr[k]; q < Jt.row_ptr[k + 1]; ++q) {
+                        const int32_t j = Jt.col_idx[q];
+                        if (j < i || mark[j] == int32_t(i)) continue;
+                        mark[j] = int32_t(i);
+                        take(std::size_t(i), j);
+                    }
+                }
         }
-        std::sort(normal_idx_.begin() + start, normal_idx_.end());
-        normal_ptr_[i + 1] = int64_t(normal_idx_.size());
+    };
+    each_column([&](std::size_t i, int32_t) { ++normal_ptr_[i + 1]; });
+    for (std::size_t i = 0; i < rows_; ++i) normal_ptr_[i + 1] += normal_ptr_[i];
+    normal_idx_.resize(std::size_t(normal_ptr_[rows_]));
+    {
+        std::vector<int64_t> next(normal_ptr_.begin(), normal_ptr_.end() - 1);
+        each_column([&](std::size_t i, int32_t j) { normal_idx_[std::size_t(next[i]++)] = j; });
     }
+#pragma omp parallel for schedule(dynamic, 1024) num_threads(threads) if (threads > 1)
+    for (long long i = 0; i < n; ++i)
+        std::sort(normal_idx_.begin() + normal_ptr_[i], normal_idx_.begin() + normal_ptr_[i + 1]);
     normal_val_.assign(normal_idx_.size(), 0.0);
     have_pattern_ = cholesky_.analyse(rows_, normal_ptr_, normal_idx_);
     ++analyses_;

@@ -471,7 +471,9 @@ bool SparseCholesky::analyse(std::size_t n, const std::vector<int64_t>& col_ptr,
                 subtree_first_[S.parent] = std::min(subtree_first_[S.parent], subtree_first_[s]);
             }
         }
-        factor_.assign(std::size_t(factor_size), 0.0);
+        // Left unset: every factorisation writes all of it, and its threads
+        // then fault the pages in, in parallel.
+        factor_.reset(new double[std::size_t(factor_size)]);
         stats_.factor_entries = std::size_t(factor_size);
         stats_.flops = flops;
         stats_.largest_front = largest;
@@ -536,7 +538,7 @@ void SparseCholesky::factorise_front(int32_t s, Workspace& ws, const double* val
         update_trailing(diag + kb, diag + std::size_t(kb) * ld + kb, m, below, kb, threads);
     }
 
-    double* L = factor_.data() + S.factor_begin;
+    double* L = factor_.get() + S.factor_begin;
     std::copy(front, front + ld * w, L);
     const int mu = m - w;
     if (mu == 0 || S.parent < 0) return;
@@ -628,7 +630,7 @@ bool SparseCholesky::factorise(const double* values, double shift, double pivot_
 
 void SparseCholesky::forward(int32_t s, double* w, double* t) const {
     const Supernode& S = super_[s];
-    const double* L = factor_.data() + S.factor_begin;
+    const double* L = factor_.get() + S.factor_begin;
     const std::size_t ld = std::size_t(S.rows);
     const int mu = S.rows - S.width;
     double* X = w + S.first;
@@ -645,7 +647,7 @@ void SparseCholesky::forward(int32_t s, double* w, double* t) const {
 
 void SparseCholesky::backward(int32_t s, double* w, double* t) const {
     const Supernode& S = super_[s];
-    const double* L = factor_.data() + S.factor_begin;
+    const double* L = factor_.get() + S.factor_begin;
     const std::size_t ld = std::size_t(S.rows);
     const int mu = S.rows - S.width;
     const int32_t* rows = row_list_.data() + S.row_begin + S.width;

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace plm {
@@ -95,7 +96,7 @@ private:
     mutable std::vector<std::vector<double>> root_sum_;  // forward solve: a task's sums for the rows above it
     std::vector<std::vector<double>> root_update_;  // a task root's update for its parent
     std::vector<Workspace> workspaces_;
-    std::vector<double> factor_;
+    std::unique_ptr<double[]> factor_;
     mutable std::vector<double> work_, below_;  // the solve's permuted vector and gathered rows
     Stats stats_;
 };

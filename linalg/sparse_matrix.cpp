@@ -69,6 +69,8 @@ SparseMatrix& SparseMatrix::operator=(SparseMatrix&& o) noexcept {
     cols_form = std::move(o.cols_form);
     packed = std::exchange(o.packed, false);
     map_behind = std::exchange(o.map_behind, false);
+    kept_ = std::move(o.kept_);
+    o.kept_.clear();
     o.rows_form.reset(0, 0);
     o.cols_form.reset(0, 0);
     return *this;
@@ -99,6 +101,7 @@ void SparseMatrix::clear() {
     rows_form.reset(0, 0);
     cols_form.reset(0, 0);
     packed = false;
+    kept_.valid = false;
 }
 
 bool SparseMatrix::in_shape(int64_t i, int64_t j) const {
@@ -149,6 +152,7 @@ void SparseMatrix::merge_pending() const {
 
 void SparseMatrix::pack() {
     if (packed) return;
+    kept_.valid = false;
     // A matrix written only through add() never needs the map.
     if (map.empty() && !map_behind) {
         pack_rows_from_pending();
@@ -246,6 +250,7 @@ void SparseMatrix::pack_rows_from_map() {
 
 void SparseMatrix::unpack() {
     if (!packed) return;
+    kept_.valid = false;
     // The map is kept while packed, so only its stored zeros have to go.
     merge_pending();
     map.erase_zeros();

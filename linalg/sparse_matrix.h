@@ -80,6 +80,25 @@ public:
         finish_assigned_rows();
     }
 
+    // The same for a matrix assembled again and again from the same rows:
+    // exact zeros stay as entries, so the pattern depends on the columns
+    // written alone, and while the rows write the same columns in the same
+    // order as at the last call, only the values are refilled, the
+    // transpose's by a gather (see pack_rows_kept). Any other write of the
+    // matrix makes the next call pack afresh. Returns true for a refill.
+    template <class Write>
+    bool assign_rows_kept(uint64_t rows, uint64_t cols, Write&& write) {
+        const bool kept = packed && kept_.valid;
+        set_shape(rows, cols);
+        map.clear();
+        pending.clear();
+        if (!kept) kept_.valid = false;
+        const bool refilled = plm::pack_rows_kept(rows_form, cols_form, kept_, row, col, write);
+        packed = true;
+        map_behind = rows_form.nnz() > 0;
+        return refilled;
+    }
+
     // Adds every stored entry of M at offset (i, j).
     void add_block(const SparseMatrix& M, int64_t i, int64_t j);
     // this := alpha*transpose(A)*B + beta*this.
@@ -117,6 +136,8 @@ private:
     CsrMatrix rows_form;
     CsrMatrix cols_form;
     bool packed = false;
+    // Where assign_rows_kept's rows went; valid only while packed by it.
+    CsrRowsPattern kept_;
 };
 
 // y := alpha*M*V + beta*y; packs M. beta == 0 overwrites y.

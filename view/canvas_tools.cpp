@@ -32,18 +32,19 @@ VertexFlag flag_of(ToolId tool) {
 
 // The pick at a left release: a click takes the nearest element in the
 // smallest square, a rectangle what it encloses or crosses. It toggles.
-bool release_pick(pliGLCanvas& c, Model& m, const vector2dT& up, PickKind kind, bool select_tool) {
+bool release_pick(pliGLCanvas& c, Model& m, const vector2dT& up, PickKind kind, bool select_tool,
+                  SelectionBefore& before) {
     switch (classify_release(c.press_point, up, select_tool)) {
-        case Release::click: return pick(c, m, c.press_point, up, kind, true, true, false);
-        case Release::enclosed: return pick(c, m, c.press_point, up, kind, true, false, true);
+        case Release::click: return pick(c, m, c.press_point, up, kind, true, true, false, &before);
+        case Release::enclosed: return pick(c, m, c.press_point, up, kind, true, false, true, &before);
         case Release::crossing: break;
     }
-    return pick(c, m, c.press_point, up, kind, true, false, false);
+    return pick(c, m, c.press_point, up, kind, true, false, false, &before);
 }
 
 // The nearest element in a square of half size b around the point, toggled.
-bool pick_near(pliGLCanvas& c, Model& m, const vector2dT& p, double b, PickKind kind) {
-    return pick(c, m, p - vector2dT(b, b), p + vector2dT(b, b), kind, true, true, false);
+bool pick_near(pliGLCanvas& c, Model& m, const vector2dT& p, double b, PickKind kind, SelectionBefore& before) {
+    return pick(c, m, p - vector2dT(b, b), p + vector2dT(b, b), kind, true, true, false, &before);
 }
 
 // The tools that read a rectangle keep its first corner; apply_tool shows
@@ -54,11 +55,16 @@ void track_rectangle(pliGLCanvas& c, const MouseInput& in, bool press) {
 
 }  // namespace
 
-Model* push_edit_snapshot(pliGLCanvas& c, const SelectionRecord& before) {
+Model* push_edit_snapshot(pliGLCanvas& c, SelectionBefore& before) {
     Model* m = c.current_model();
     if (!m || !c.host) return m;
+    if (!before.kept()) {
+        // No pick changed the selection: the snapshot keeps it as it is.
+        c.host->push_snapshot();
+        return c.current_model();
+    }
     const SelectionRecord after = record_selection(*m);
-    restore_selection(*m, before);
+    restore_selection(*m, before.of(*m));
     c.host->push_snapshot();
     // The snapshot made a copy current: the edit goes there, never to the
     // model left behind.
@@ -73,8 +79,8 @@ namespace {
 // an undo step of its own.
 template <class Remove>
 void remove_overlay_at(pliGLCanvas& c, Model* m, const vector2dT& p, Remove remove) {
-    const SelectionRecord none = record_selection(*m);
-    if (pick_at(c, *m, p, PickKind::overlay, true) && (m = push_edit_snapshot(c, none))) remove(*m);
+    SelectionBefore none;
+    if (pick_at(c, *m, p, PickKind::overlay, true, &none) && (m = push_edit_snapshot(c, none))) remove(*m);
 }
 
 }  // namespace
@@ -83,16 +89,16 @@ void tool_select(pliGLCanvas& c, const MouseInput& in) {
     track_rectangle(c, in, is_left_press(in));
     Model* m = c.current_model();
     if (!in.left_up || !m) return;
-    const SelectionRecord before = record_selection(*m);
-    if (release_pick(c, *m, in.point, c.switches().select_kind, true)) push_edit_snapshot(c, before);
+    SelectionBefore before;
+    if (release_pick(c, *m, in.point, c.switches().select_kind, true, before)) push_edit_snapshot(c, before);
 }
 
 void tool_assign_mv(pliGLCanvas& c, const MouseInput& in) {
     track_rectangle(c, in, is_left_press(in));
     Model* m = c.current_model();
     if (!in.left_up || !m) return;
-    const SelectionRecord before = record_selection(*m);
-    if (c.switches().select_edges) release_pick(c, *m, in.point, PickKind::edge, false);
+    SelectionBefore before;
+    if (c.switches().select_edges) release_pick(c, *m, in.point, PickKind::edge, false, before);
     const int type = c.switches().crease_type;
     if (m->selected_edges.empty() || !is_crease_type(type)) {
         message("\nselected:%zd\t", m->selected_edges.size());
@@ -108,8 +114,8 @@ void tool_vertex_flag(pliGLCanvas& c, const MouseInput& in) {
     track_rectangle(c, in, in.left_down);
     Model* m = c.current_model();
     if (!in.left_up || !m) return;
-    const SelectionRecord before = record_selection(*m);
-    if (c.switches().select_verts) release_pick(c, *m, in.point, PickKind::vertex, false);
+    SelectionBefore before;
+    if (c.switches().select_verts) release_pick(c, *m, in.point, PickKind::vertex, false, before);
     if (m->selected_verts.empty()) {
         clear_selection(*m, 'a');
         return;
@@ -123,8 +129,8 @@ void tool_rigidize(pliGLCanvas& c, const MouseInput& in) {
     const ViewSwitches& sw = c.switches();
     // Rigid edges that are not drawn are not edited.
     if (!in.left_up || !m || !sw.select_edges || !sw.draw_rigid) return;
-    const SelectionRecord before = record_selection(*m);
-    release_pick(c, *m, in.point, PickKind::edge, false);
+    SelectionBefore before;
+    release_pick(c, *m, in.point, PickKind::edge, false, before);
     if (m->selected_edges.empty()) {
         clear_selection(*m, 'a');
         return;
@@ -136,8 +142,8 @@ void tool_unweld(pliGLCanvas& c, const MouseInput& in) {
     track_rectangle(c, in, is_left_press(in));
     Model* m = c.current_model();
     if (!in.left_up || !m) return;
-    const SelectionRecord before = record_selection(*m);
-    if (c.switches().select_edges) release_pick(c, *m, in.point, PickKind::edge, false);
+    SelectionBefore before;
+    if (c.switches().select_edges) release_pick(c, *m, in.point, PickKind::edge, false, before);
     if (m->selected_edges.empty()) {
         clear_selection(*m, 'a');
         return;
@@ -149,8 +155,8 @@ void tool_flip(pliGLCanvas& c, const MouseInput& in) {
     Model* m = c.current_model();
     if (!in.left_down || !m) return;
     c.press_point = in.point;
-    const SelectionRecord before = record_selection(*m);
-    if (c.switches().select_edges) pick_at(c, *m, in.point, PickKind::edge, false);
+    SelectionBefore before;
+    if (c.switches().select_edges) pick_at(c, *m, in.point, PickKind::edge, false, &before);
     if (m->selected_edges.empty()) return;
     if ((m = push_edit_snapshot(c, before))) flip_selected_edge(*m);
 }
@@ -159,8 +165,8 @@ void tool_stitch(pliGLCanvas& c, const MouseInput& in) {
     Model* m = c.current_model();
     if (!is_left_press(in) || !m) return;
     c.press_point = in.point;
-    const SelectionRecord before = record_selection(*m);
-    if (c.switches().select_verts) pick_near(c, *m, in.point, 8, PickKind::vertex);
+    SelectionBefore before;
+    if (c.switches().select_verts) pick_near(c, *m, in.point, 8, PickKind::vertex, before);
     const std::size_t n = m->selected_verts.size();
     message("%zd\n", n);
     if (n == 2) {
@@ -177,8 +183,8 @@ void tool_edge_group(pliGLCanvas& c, const MouseInput& in) {
     if (!is_left_press(in) || !m) return;
     const ToolId tool = c.switches().tool;
     c.press_point = in.point;
-    const SelectionRecord before = record_selection(*m);
-    if (c.switches().select_edges) pick_near(c, *m, in.point, 4, PickKind::edge);
+    SelectionBefore before;
+    if (c.switches().select_edges) pick_near(c, *m, in.point, 4, PickKind::edge, before);
     if (m->selected_edges.size() == 4) {
         if (!(m = push_edit_snapshot(c, before))) return;
         message("4!");
@@ -192,8 +198,8 @@ void tool_tessellate(pliGLCanvas& c, const MouseInput& in) {
     Model* m = c.current_model();
     if (!is_left_press(in) || !m) return;
     c.press_point = in.point;
-    const SelectionRecord before = record_selection(*m);
-    if (c.switches().select_verts) pick_near(c, *m, in.point, 8, PickKind::vertex);
+    SelectionBefore before;
+    if (c.switches().select_verts) pick_near(c, *m, in.point, 8, PickKind::vertex, before);
     const std::size_t n = m->selected_verts.size();
     message("%zd\n", n);
     if (n == 6) {
@@ -207,8 +213,8 @@ void tool_orient(pliGLCanvas& c, const MouseInput& in) {
     Model* m = c.current_model();
     if (!is_left_press(in) || !m) return;
     c.press_point = in.point;
-    const SelectionRecord before = record_selection(*m);
-    if (c.switches().select_verts) pick_near(c, *m, in.point, 8, PickKind::vertex);
+    SelectionBefore before;
+    if (c.switches().select_verts) pick_near(c, *m, in.point, 8, PickKind::vertex, before);
     const std::size_t n = m->selected_verts.size();
     message("%zd\n", n);
     if (n == 0) {

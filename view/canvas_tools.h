@@ -5,8 +5,8 @@
 // copy that the snapshot made current.
 #pragma once
 
-#include "model/selection.h"
 #include "view/camera_gestures.h"
+#include "view/picking.h"
 
 namespace plm {
 
@@ -16,10 +16,10 @@ class pliGLCanvas;
 // view/drag_tools.h).
 void apply_tool(pliGLCanvas& canvas, const MouseInput& in);
 
-// Pushes the undo snapshot for an edit whose pick has already changed the
+// Pushes the undo snapshot for an edit whose pick may have changed the
 // selection: the model left behind gets back the selection of `before`, the
 // copy keeps the pick's. Returns the new current model.
-Model* push_edit_snapshot(pliGLCanvas& canvas, const SelectionRecord& before);
+Model* push_edit_snapshot(pliGLCanvas& canvas, SelectionBefore& before);
 
 // The individual tools, for one mouse event each.
 void tool_select(pliGLCanvas& canvas, const MouseInput& in);

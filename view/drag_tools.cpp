@@ -27,10 +27,10 @@ bool is_drag_tool(ToolId tool) {
 // under the pointer in the 3D views.
 void press_drag(pliGLCanvas& c, Model& model, const MouseInput& in) {
     c.press_point = in.point;
-    const SelectionRecord before = record_selection(model);
-    bool hit = pick_at(c, model, in.point, PickKind::vertex, in.shift);
+    SelectionBefore before;
+    bool hit = pick_at(c, model, in.point, PickKind::vertex, in.shift, &before);
     if (!hit && c.switches().tool == ToolId::finger && is_3d_mode(c.mode)) {
-        hit = pick_at(c, model, in.point, PickKind::facet, true);
+        hit = pick_at(c, model, in.point, PickKind::facet, true, &before);
         select_facet_corners(model);
     }
     if (hit) push_edit_snapshot(c, before);

@@ -50,15 +50,18 @@ std::vector<FoldedCorner> facet_side_corners(const Face& f, bool front, const Co
 
 // Render-mode arrays: every triangle's corners, front and back, in facet order.
 // Loops of other lengths are not put in: those of more than three corners are
-// listed for drawing as single polygons, those of fewer have no area.
+// listed for drawing as single polygons, those of fewer have no area. Floats,
+// as GL takes them.
 struct CornerArrays {
-    std::vector<double> colors;     // 3 per corner
-    std::vector<double> tex;        // 2 per corner
-    std::vector<double> normals;    // 3 per corner
-    std::vector<double> positions;  // 3 per corner
+    std::vector<float> colors;     // 3 per corner
+    std::vector<float> tex;        // 2 per corner
+    std::vector<float> normals;    // 3 per corner
+    std::vector<float> positions;  // 3 per corner
     std::vector<const Face*> polygons;
     std::size_t corner_count() const { return positions.size() / 3; }
 };
 CornerArrays build_corner_arrays(const Model& model, const CornerContext& ctx);
+// The same into `out`, whose storage is reused from one frame to the next.
+void fill_corner_arrays(const Model& model, const CornerContext& ctx, CornerArrays& out);
 
 }  // namespace plm

@@ -6,6 +6,7 @@
 #include "view/edge_group_glyph.h"
 #include "view/folded_corners.h"
 #include "view/folded_styles.h"
+#include "view/gl_batch.h"
 #include "view/gl_canvas.h"
 #include "view/gl_passes.h"
 #include "view/repeat_copies.h"
@@ -48,6 +49,19 @@ CornerContext corner_context(const pliGLCanvas& canvas, const Model& model) {
 }
 
 bool has_ends(const Edge& h) { return h.vert && h.pair && h.pair->vert; }
+
+// What the crease pass draws for one half-edge: nothing unless it is the
+// drawn half of its edge, then its rigid mark and its line when they show.
+struct CreaseLines {
+    bool drawn = false;
+    int count = 0;
+    LineStyle styles[2];
+    vector3dT<double> tail, head;
+    vector2dT tail_tex, head_tex;
+};
+
+// Half-edges at which the crease pass starts threads.
+constexpr std::ptrdiff_t threaded_halves = 4096;
 
 void draw_tubes(const Model& model) {
     glEnable(GL_LIGHTING);
@@ -101,28 +115,20 @@ void draw_tubes(const Model& model) {
 void draw_vertices(pliGLCanvas& canvas, const Model& model, bool selection) {
     const ViewSwitches& sw = canvas.switches();
     glDisable(GL_TEXTURE_2D);
+    gl::Batch points(gl::Batch::Kind::points, gl::draws_immediately(canvas));
     for (const Vert& v : model.vertlist) {
         const PointStyle s = folded_vertex_style(v, sw.tool);
-        load_id(v.id);
-        if (!vertex_point_drawn(s, selection)) continue;
-        glPointSize(static_cast<float>(s.size));
-        color(s.color);
-        glBegin(GL_POINTS);
-        vertex(v.pos);
-        glEnd();
+        points.name(v.id);
+        if (vertex_point_drawn(s, selection)) points.point(s.size, s.color, v.pos);
     }
     if (sw.draw_aux) {
         for (const Vert& v : model.refvertlist) {
             const PointStyle s = reference_vertex_style(v);
-            load_id(v.id);
-            glPointSize(static_cast<float>(s.size));
-            color(s.color);
-            glBegin(GL_POINTS);
-            vertex(v.pos);
-            glEnd();
+            points.name(v.id);
+            points.point(s.size, s.color, v.pos);
         }
     }
-    glPointSize(1);
+    points.draw();
 }
 
 void draw_stitches(const Model& model) {
@@ -203,44 +209,62 @@ void setup_lighting() {
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, FacetLighting::shininess);
 }
 
-void draw_folded_faces(pliGLCanvas& canvas, const Model& model) {
-    const bool selection = in_selection_mode();
+namespace {
+
+// The facets in the current matrices: named polygons one by one, or the
+// arrays (with the polygons that are not triangles after them).
+void draw_faces(pliGLCanvas& canvas, const Model& model, const CornerArrays* arrays) {
     const CornerContext ctx = corner_context(canvas, model);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_CULL_FACE);
-    if (selection) {
+    if (!arrays) {
         for (const Face& f : model.facelist) {
             load_id(f.id);
             for (bool front : {true, false}) emit_polygon(facet_side_corners(f, front, ctx));
         }
     } else {
-        const CornerArrays arrays = build_corner_arrays(model, ctx);
         glEnableClientState(GL_COLOR_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
         glEnableClientState(GL_VERTEX_ARRAY);
-        glColorPointer(3, GL_DOUBLE, 0, arrays.colors.data());
-        glTexCoordPointer(2, GL_DOUBLE, 0, arrays.tex.data());
-        glNormalPointer(GL_DOUBLE, 0, arrays.normals.data());
-        glVertexPointer(3, GL_DOUBLE, 0, arrays.positions.data());
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(arrays.corner_count()));
+        glColorPointer(3, GL_FLOAT, 0, arrays->colors.data());
+        glTexCoordPointer(2, GL_FLOAT, 0, arrays->tex.data());
+        glNormalPointer(GL_FLOAT, 0, arrays->normals.data());
+        glVertexPointer(3, GL_FLOAT, 0, arrays->positions.data());
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(arrays->corner_count()));
         glDisableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
-        for (const Face* f : arrays.polygons)
+        for (const Face* f : arrays->polygons)
             for (bool front : {true, false}) emit_polygon(facet_side_corners(*f, front, ctx));
     }
     glDisable(GL_CULL_FACE);
 }
 
+// The facet arrays of this frame, in the canvas's storage; none when the
+// facets are drawn one by one.
+const CornerArrays* frame_arrays(pliGLCanvas& canvas, const Model& model) {
+    if (gl::draws_immediately(canvas)) return nullptr;
+    fill_corner_arrays(model, corner_context(canvas, model), canvas.corner_arrays);
+    return &canvas.corner_arrays;
+}
+
+}  // namespace
+
+void draw_folded_faces(pliGLCanvas& canvas, const Model& model) {
+    draw_faces(canvas, model, frame_arrays(canvas, model));
+}
+
 void draw_folded_copies(pliGLCanvas& canvas, const Model& model) {
     const std::vector<Mat4> copies = repeat_copy_matrices(model);
+    // Every copy shows the same arrays in its own view.
+    const CornerArrays* arrays = frame_arrays(canvas, model);
     if (copies.empty()) {
-        view_pass(canvas, 0, nullptr, [&] { draw_folded_faces(canvas, model); });
+        view_pass(canvas, 0, nullptr, [&] { draw_faces(canvas, model, arrays); });
         return;
     }
-    for (const Mat4& m : copies) view_pass(canvas, 0, &m, [&] { draw_folded_faces(canvas, model); });
+    for (const Mat4& m : copies) view_pass(canvas, 0, &m, [&] { draw_faces(canvas, model, arrays); });
 }
 
 void draw_folded_edges(pliGLCanvas& canvas, const Model& model) {
@@ -251,36 +275,64 @@ void draw_folded_edges(pliGLCanvas& canvas, const Model& model) {
         return;
     }
     const double s = crease_texture_scale(model);
-    auto line = [&](const Edge& h, const LineStyle& style) {
-        const vector2dT tail_p2d = h.prev ? h.prev->p2d : h.pair->p2d;
-        const vector2dT t0 = corner_tex_coord(tail_p2d, model.cp_rotation, s, canvas.tex_scale);
-        const vector2dT t1 = corner_tex_coord(h.p2d, model.cp_rotation, s, canvas.tex_scale);
-        glLineWidth(static_cast<float>(style.width));
-        color(style.color);
-        glBegin(GL_LINES);
-        glTexCoord2d(t0.x, t0.y);
-        vertex(h.pair->vert->pos);
-        glTexCoord2d(t1.x, t1.y);
-        vertex(h.vert->pos);
-        glEnd();
+    // The ends of h's line with the texture coordinates of their corners.
+    auto with_ends = [&](const Edge& h) {
+        CreaseLines out;
+        out.tail = h.pair->vert->pos;
+        out.head = h.vert->pos;
+        out.tail_tex = corner_tex_coord(h.prev ? h.prev->p2d : h.pair->p2d, model.cp_rotation, s, canvas.tex_scale);
+        out.head_tex = corner_tex_coord(h.p2d, model.cp_rotation, s, canvas.tex_scale);
+        return out;
     };
+    auto crease_lines = [&](const Edge& h) {
+        if (!is_drawn_half(h) || !has_ends(h)) return CreaseLines{};
+        CreaseLines out = with_ends(h);
+        out.drawn = true;
+        if (shows_rigid_mark(h, sw.draw_rigid, sw.tool)) out.styles[out.count++] = rigid_mark_style;
+        if (const auto style = folded_edge_style(h, sw.show_flat_edges, selection)) out.styles[out.count++] = *style;
+        return out;
+    };
+    auto put = [](gl::Batch& batch, const CreaseLines& c) {
+        for (int k = 0; k < c.count; ++k)
+            batch.line(c.styles[k].width, c.styles[k].color, c.tail, c.tail_tex, c.head, c.head_tex);
+    };
+    const bool immediate = gl::draws_immediately(canvas);
 
     glDisable(GL_TEXTURE_2D);
     if (!sw.draw_facets) {
+        gl::Batch underlay(gl::Batch::Kind::lines, immediate, true);
         for (const Edge& h : model.edgelist) {
             if (!is_primary_half(h) || h.type == edge_flat) continue;
-            load_id(h.id);
-            line(h, underlay_style);
+            CreaseLines strip = with_ends(h);
+            strip.styles[strip.count++] = underlay_style;
+            underlay.name(h.id);
+            put(underlay, strip);
         }
+        underlay.draw();
     }
     glEnable(GL_TEXTURE_2D);
-    for (const Edge& h : model.edgelist) {
-        if (!is_drawn_half(h) || !has_ends(h)) continue;
-        load_id(h.id);
-        if (shows_rigid_mark(h, sw.draw_rigid, sw.tool)) line(h, rigid_mark_style);
-        if (const auto style = folded_edge_style(h, sw.show_flat_edges, selection)) line(h, *style);
+    gl::Batch creases(gl::Batch::Kind::lines, immediate, true);
+    if (immediate) {
+        for (const Edge& h : model.edgelist) {
+            const CreaseLines c = crease_lines(h);
+            if (!c.drawn) continue;
+            creases.name(h.id);
+            put(creases, c);
+        }
+    } else {
+        // The lines of each half at its place in the list, found on threads:
+        // the half-edges and their ends lie far apart in memory.
+        std::vector<const Edge*> halves;
+        halves.reserve(model.edgelist.size());
+        for (const Edge& h : model.edgelist) halves.push_back(&h);
+        std::vector<CreaseLines> lines(halves.size());
+        const auto n = static_cast<std::ptrdiff_t>(halves.size());
+#pragma omp parallel for schedule(static) if (n >= threaded_halves)
+        for (std::ptrdiff_t i = 0; i < n; ++i)
+            lines[static_cast<std::size_t>(i)] = crease_lines(*halves[static_cast<std::size_t>(i)]);
+        for (const CreaseLines& c : lines) put(creases, c);
     }
-    glLineWidth(1);
+    creases.draw();
 }
 
 void draw_edge_groups(pliGLCanvas& canvas, const std::list<Model::Edgegroup>& groups) {

@@ -5,43 +5,35 @@
 #include "model/consistency.h"
 #include "view/diagram_styles.h"
 #include "view/folded_styles.h"
+#include "view/gl_batch.h"
 #include "view/gl_canvas.h"
 #include "view/gl_passes.h"
 
 namespace plm {
 
-using gl::color;
-using gl::load_id;
 using gl::named_level;
-using gl::vertex;
 using gl::view_pass;
 
-void draw_force_edges(pliGLCanvas&, const Model& model) {
-    auto line = [](const ForceEdgeEnds& ends) {
-        glBegin(GL_LINES);
-        vertex(ends.p1);
-        vertex(ends.p2);
-        glEnd();
-    };
+void draw_force_edges(pliGLCanvas& canvas, const Model& model) {
+    const bool immediate = gl::draws_immediately(canvas);
     // A white stroke under each crease; it carries no id of its own, so a
     // pick that meets it finds the placeholder and passes over it.
-    color({1, 1, 1});
-    glLineWidth(4);
+    gl::Batch under(gl::Batch::Kind::lines, immediate);
     for (const Edge& h : model.edgelist) {
         if (h.type == edge_flat || !is_primary_half(h)) continue;
-        if (const auto ends = force_edge_ends(h)) line(*ends);
+        if (const auto ends = force_edge_ends(h)) under.line(4, {1, 1, 1}, ends->p1, ends->p2);
     }
+    under.draw();
+    gl::Batch lines(gl::Batch::Kind::lines, immediate);
     for (const Edge& h : model.edgelist) {
         if (!is_drawn_half(h)) continue;
         const auto style = force_edge_style(h);
         const auto ends = force_edge_ends(h);
         if (!style || !ends) continue;
-        load_id(h.id);
-        glLineWidth(static_cast<float>(style->width));
-        color(style->color);
-        line(*ends);
+        lines.name(h.id);
+        lines.line(style->width, style->color, ends->p1, ends->p2);
     }
-    glLineWidth(1);
+    lines.draw();
 }
 
 void draw_force_diagram(pliGLCanvas& canvas, Model* model) {
@@ -58,15 +50,12 @@ void draw_force_diagram(pliGLCanvas& canvas, Model* model) {
     glPushName(pick_placeholder);
     named_level(PickKind::facet, [&] {
         view_pass(canvas, -0.002, nullptr, [&] {
-            glPointSize(6);
+            gl::Batch points(gl::Batch::Kind::points, gl::draws_immediately(canvas));
             for (const Face& f : model->facelist) {
-                load_id(f.id);
-                color(f.selected ? Rgb{1, 0.8, 0.8} : Rgb{0.1, 0.1, 0.1});
-                glBegin(GL_POINTS);
-                vertex(f.dual_point);
-                glEnd();
+                points.name(f.id);
+                points.point(6, f.selected ? Rgb{1, 0.8, 0.8} : Rgb{0.1, 0.1, 0.1}, f.dual_point);
             }
-            glPointSize(1);
+            points.draw();
         });
     });
     named_level(PickKind::edge, [&] { view_pass(canvas, -0.001, nullptr, [&] { draw_force_edges(canvas, *model); }); });

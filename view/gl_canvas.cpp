@@ -7,7 +7,6 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
-#include "model/numbering.h"
 #include "view/canvas_tools.h"
 #include "view/diagram_styles.h"
 #include "view/drag_tools.h"
@@ -272,7 +271,7 @@ void pliGLCanvas::on_mouse(wxMouseEvent& event) {
 
     int first_selected_facet = -1;
     if (Model* model = current_model()) {
-        assign_ids(*model);
+        numbering.number(*model);
         if (!model->selected_faces.empty() && model->selected_faces.front())
             first_selected_facet = model->selected_faces.front()->id;
     }

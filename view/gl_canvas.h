@@ -10,7 +10,9 @@
 #include "view/canvas_host.h"
 #include "view/canvas_state.h"
 #include "view/drag_vector.h"
+#include "view/folded_corners.h"
 #include "view/tool_gestures.h"
+#include "view/topology_stamp.h"
 
 namespace plm {
 
@@ -30,6 +32,13 @@ public:
     // The axis keys a drag reads (Z, X, Y held); the keyboard by default.
     std::function<AxisKeys()> axis_keys;
     CursorKind cursor_kind = CursorKind::standard;  // the cursor last set
+    // Draws the image element by element, as picking draws it, instead of
+    // from arrays: slower, the reference the batched image is checked against.
+    bool immediate_drawing = false;
+    // Storage of the facet arrays, kept from frame to frame.
+    CornerArrays corner_arrays;
+    // The mouse handler and the picks number the current model through it.
+    NumberingStamp numbering;
 
     Model* current_model() const;
     const ViewSwitches& switches() const;

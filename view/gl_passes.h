@@ -23,6 +23,12 @@ inline bool in_selection_mode() {
     return m == GL_SELECT;
 }
 
+// Whether the pass draws element by element under pick names (selection
+// mode, or the canvas's reference drawing) rather than from batched arrays.
+inline bool draws_immediately(const pliGLCanvas& canvas) {
+    return canvas.immediate_drawing || in_selection_mode();
+}
+
 // Pushes the caller's projection, moves it toward the viewer by z_shift,
 // sets up the camera, draws, and restores the projection.
 template <class Draw>

@@ -6,6 +6,7 @@
 
 #include "view/diagram_styles.h"
 #include "view/folded_corners.h"
+#include "view/gl_batch.h"
 #include "view/gl_canvas.h"
 #include "view/gl_passes.h"
 
@@ -36,37 +37,47 @@ struct Corner {
     vector2dT pos;
 };
 
+// A facet loop of exactly three half-edges, found without walking a list.
+bool is_three_loop(const Edge* e) {
+    return e && e->next && e->next != e && e->next->next && e->next->next != e && e->next->next->next == e;
+}
+
 // Facets of a 2D diagram: triangles from arrays in the image, every other
 // loop, and every facet while picking, as one named polygon.
 template <class CornerOf>
-void draw_facets(const Model& model, CornerOf&& corner_of) {
-    const bool selection = gl::in_selection_mode();
-    std::vector<double> colors, positions;
+void draw_facets(const pliGLCanvas& canvas, const Model& model, CornerOf&& corner_of) {
+    const bool immediate = gl::draws_immediately(canvas);
+    std::vector<float> colors, positions;
+    if (!immediate) {
+        colors.reserve(9 * model.facelist.size());
+        positions.reserve(9 * model.facelist.size());
+    }
     for (const Face& f : model.facelist) {
-        const std::vector<const Edge*> loop = facet_loop(f, model.edgelist.size());
-        if (loop.size() < 3) continue;
-        if (selection || loop.size() != 3) {
-            load_id(f.id);
-            glBegin(GL_POLYGON);
-            for (const Edge* h : loop) {
+        if (!immediate && is_three_loop(f.edge)) {
+            for (const Edge* h : {f.edge, f.edge->next, f.edge->next->next}) {
                 const Corner k = corner_of(f, *h);
-                color(k.color);
-                vertex(k.pos);
+                colors.insert(colors.end(), {static_cast<float>(k.color.r), static_cast<float>(k.color.g),
+                                             static_cast<float>(k.color.b)});
+                positions.insert(positions.end(), {static_cast<float>(k.pos.x), static_cast<float>(k.pos.y), 0.0f});
             }
-            glEnd();
             continue;
         }
+        const std::vector<const Edge*> loop = facet_loop(f, model.edgelist.size());
+        if (loop.size() < 3) continue;
+        load_id(f.id);
+        glBegin(GL_POLYGON);
         for (const Edge* h : loop) {
             const Corner k = corner_of(f, *h);
-            colors.insert(colors.end(), {k.color.r, k.color.g, k.color.b});
-            positions.insert(positions.end(), {k.pos.x, k.pos.y, 0.0});
+            color(k.color);
+            vertex(k.pos);
         }
+        glEnd();
     }
     if (positions.empty()) return;
     glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_VERTEX_ARRAY);
-    glColorPointer(3, GL_DOUBLE, 0, colors.data());
-    glVertexPointer(3, GL_DOUBLE, 0, positions.data());
+    glColorPointer(3, GL_FLOAT, 0, colors.data());
+    glVertexPointer(3, GL_FLOAT, 0, positions.data());
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(positions.size() / 3));
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
@@ -75,28 +86,16 @@ void draw_facets(const Model& model, CornerOf&& corner_of) {
 // Vertex points, each named by its id; vertices that cannot be placed are
 // left out.
 template <class PositionOf>
-void draw_points(const Model& model, PositionOf&& position_of) {
+void draw_points(const pliGLCanvas& canvas, const Model& model, PositionOf&& position_of) {
+    gl::Batch points(gl::Batch::Kind::points, gl::draws_immediately(canvas));
     for (const Vert& v : model.vertlist) {
         const std::optional<vector2dT> p = position_of(v);
         if (!p) continue;
         const PointStyle s = pattern_vertex_style(v);
-        load_id(v.id);
-        glPointSize(static_cast<float>(s.size));
-        color(s.color);
-        glBegin(GL_POINTS);
-        vertex(*p);
-        glEnd();
+        points.name(v.id);
+        points.point(s.size, s.color, {p->x, p->y, 0});
     }
-    glPointSize(1);
-}
-
-void line(const LineStyle& s, const vector2dT& a, const vector2dT& b) {
-    glLineWidth(static_cast<float>(s.width));
-    color(s.color);
-    glBegin(GL_LINES);
-    vertex(a);
-    vertex(b);
-    glEnd();
+    points.draw();
 }
 
 vector2dT uv_of(const Vert& v) { return {v.uv.x, v.uv.y}; }
@@ -113,7 +112,7 @@ void plain_state() {
 void draw_pattern_faces(pliGLCanvas& canvas, const Model& model) {
     const bool shade = canvas.switches().shade_cp;
     const ShadeColors colors = canvas.shade_colors();
-    draw_facets(model, [&](const Face& f, const Edge& h) {
+    draw_facets(canvas, model, [&](const Face& f, const Edge& h) {
         Rgb c = canvas.pattern_face_color;
         if (shade && h.vert) {
             const CornerFolds folds = corner_folds(h);
@@ -127,14 +126,15 @@ void draw_pattern_faces(pliGLCanvas& canvas, const Model& model) {
 
 void draw_pattern_edges(pliGLCanvas& canvas, const Model& model) {
     const bool show_flat = canvas.switches().show_flat_edges;
+    gl::Batch lines(gl::Batch::Kind::lines, gl::draws_immediately(canvas));
     for (const Edge& h : model.edgelist) {
         if (!h.prev) continue;
         const auto style = pattern_edge_style(h, show_flat, false);
         if (!style) continue;
-        load_id(h.id);
-        line(*style, h.p2d, h.prev->p2d);
+        lines.name(h.id);
+        lines.line(style->width, style->color, h.p2d, h.prev->p2d);
     }
-    glLineWidth(1);
+    lines.draw();
 }
 
 void draw_crease_pattern(pliGLCanvas& canvas, Model* model) {
@@ -150,7 +150,7 @@ void draw_crease_pattern(pliGLCanvas& canvas, Model* model) {
         named_level(PickKind::edge, [&] { draw_pattern_edges(canvas, *model); });
     if (sw.draw_verts)
         named_level(PickKind::vertex,
-                    [&] { draw_points(*model, [](const Vert& v) { return diagram_vertex_position(v, false); }); });
+                    [&] { draw_points(canvas, *model, [](const Vert& v) { return diagram_vertex_position(v, false); }); });
     glPopName();
 }
 
@@ -159,7 +159,7 @@ void draw_flat_faces(pliGLCanvas& canvas, const Model& model) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_DST_COLOR, GL_ZERO);
     glDisable(GL_DEPTH_TEST);
-    draw_facets(model, [&](const Face& f, const Edge& h) {
+    draw_facets(canvas, model, [&](const Face& f, const Edge& h) {
         return Corner{f.selected ? selected_tint(canvas.flat_face_color) : canvas.flat_face_color, h.p2d_flat};
     });
     glEnable(GL_DEPTH_TEST);
@@ -170,14 +170,17 @@ void draw_flat_edges(pliGLCanvas& canvas, const Model& model) {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_DST_COLOR, GL_ZERO);
+    // Multiplied into what lies under them, the lines come out the same in
+    // any order.
+    gl::Batch lines(gl::Batch::Kind::lines, gl::draws_immediately(canvas));
     for (const Edge& h : model.edgelist) {
         if (!h.pair) continue;
         const auto style = pattern_edge_style(h, show_flat, true);
         if (!style) continue;
-        load_id(h.id);
-        line(*style, h.p2d_flat, h.pair->p2d_flat);
+        lines.name(h.id);
+        lines.line(style->width, style->color, h.p2d_flat, h.pair->p2d_flat);
     }
-    glLineWidth(1);
+    lines.draw();
     glEnable(GL_DEPTH_TEST);
 }
 
@@ -191,7 +194,7 @@ void draw_flat_layout(pliGLCanvas& canvas, Model* model) {
     named_level(PickKind::edge, [&] { draw_flat_edges(canvas, *model); });
     if (canvas.switches().draw_verts)
         named_level(PickKind::vertex,
-                    [&] { draw_points(*model, [](const Vert& v) { return diagram_vertex_position(v, true); }); });
+                    [&] { draw_points(canvas, *model, [](const Vert& v) { return diagram_vertex_position(v, true); }); });
     glPopName();
     // The context may draw another diagram next (one canvas, many modes).
     glBlendFunc(GL_ONE, GL_ZERO);
@@ -200,14 +203,15 @@ void draw_flat_layout(pliGLCanvas& canvas, Model* model) {
 
 void draw_uv_edges(pliGLCanvas& canvas, const Model& model) {
     const bool show_flat = canvas.switches().show_flat_edges;
+    gl::Batch lines(gl::Batch::Kind::lines, gl::draws_immediately(canvas));
     for (const Edge& h : model.edgelist) {
         if (!h.vert || !h.pair || !h.pair->vert) continue;
         const auto style = pattern_edge_style(h, show_flat, false);
         if (!style) continue;
-        load_id(h.id);
-        line(*style, uv_of(*h.vert), uv_of(*h.pair->vert));
+        lines.name(h.id);
+        lines.line(style->width, style->color, uv_of(*h.vert), uv_of(*h.pair->vert));
     }
-    glLineWidth(1);
+    lines.draw();
 }
 
 void draw_uv_view(pliGLCanvas& canvas, Model* model) {
@@ -236,7 +240,7 @@ void draw_uv_view(pliGLCanvas& canvas, Model* model) {
     if (sw.draw_edges) named_level(PickKind::edge, [&] { draw_uv_edges(canvas, *model); });
     if (sw.draw_verts)
         named_level(PickKind::vertex, [&] {
-            draw_points(*model, [](const Vert& v) { return std::optional<vector2dT>(uv_of(v)); });
+            draw_points(canvas, *model, [](const Vert& v) { return std::optional<vector2dT>(uv_of(v)); });
         });
     glPopName();
 }

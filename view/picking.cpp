@@ -6,7 +6,6 @@
 #include <span>
 #include <vector>
 
-#include "model/numbering.h"
 #include "model/selection.h"
 #include "view/gl_canvas.h"
 #include "view/pick_hits.h"
@@ -22,8 +21,8 @@ constexpr int max_buffer_doublings = 12;
 }  // namespace
 
 bool pick(pliGLCanvas& canvas, Model& model, const vector2dT& p0, const vector2dT& p1, PickKind kind,
-          bool toggle, bool nearest, bool enclosed) {
-    assign_ids(model);
+          bool toggle, bool nearest, bool enclosed, SelectionBefore* before) {
+    canvas.numbering.number(model);
     if (!canvas.IsShownOnScreen() || !canvas.make_current()) return false;
     apply_selection(model);
 
@@ -54,13 +53,17 @@ bool pick(pliGLCanvas& canvas, Model& model, const vector2dT& p0, const vector2d
     const PickResult picked = enclosed ? parse_hits_enclosed(model, words, count, kind, show_flat)
                                        : parse_hits(model, words, count, kind, nearest, show_flat);
     const bool hit = picked.has(kind);
+    // Toggling changes only what was picked; otherwise a hit replaces and a
+    // miss clears.
+    if (before && (!toggle || !picked.empty())) before->keep(model);
     update_selection(model, picked, toggle, hit);
     return hit;
 }
 
-bool pick_at(pliGLCanvas& canvas, Model& model, const vector2dT& point, PickKind kind, bool toggle) {
+bool pick_at(pliGLCanvas& canvas, Model& model, const vector2dT& point, PickKind kind, bool toggle,
+             SelectionBefore* before) {
     const double b = pick_half_size(kind);
-    return pick(canvas, model, point - vector2dT(b, b), point + vector2dT(b, b), kind, toggle, true, false);
+    return pick(canvas, model, point - vector2dT(b, b), point + vector2dT(b, b), kind, toggle, true, false, before);
 }
 
 }  // namespace plm

@@ -83,7 +83,10 @@ bool set_constraints(Model& m) {
     check_consistency(m);
     build_constraint_set(m, set, m.option);
     assign_ids(m);
-    return check_consistency(m);
+    const bool consistent = check_consistency(m);
+    // The first step after a set-up need not build the same rows again.
+    if (m.solver.model == &m) m.solver.note_rows_built();
+    return consistent;
 }
 
 void build_constraint_set(Model& m, ConstraintSet& set,

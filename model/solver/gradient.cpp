@@ -14,11 +14,12 @@ using vec = vector3dT<double>;
 
 // Writes (column, value) entries; Add is any callable taking (int64_t, double).
 // Exact zeros change nothing and are not written, so a coefficient vector such
-// as (0, 0, 1) gives a single entry.
+// as (0, 0, 1) gives a single entry, unless `zeros` asks for them: then the
+// columns written depend on the terms alone, not on the positions.
 template <typename Add>
 class RowWriter {
 public:
-    explicit RowWriter(Add& add) : add_(add) {}
+    explicit RowWriter(Add& add, bool zeros = false) : add_(add), zeros_(zeros) {}
 
     // Three position columns of v. A vertex without unknowns (a reference
     // vertex, or one not yet numbered) has no columns to write.
@@ -39,9 +40,10 @@ public:
 
 private:
     void put(int64_t c, double value) {
-        if (value != 0) add_(c, value);
+        if (value != 0 || zeros_) add_(c, value);
     }
     Add& add_;
+    bool zeros_;
 };
 
 // A facet turned over in the last update carries negative area, sector and
@@ -82,8 +84,8 @@ void fold_gradient(W& w, const Edge* e, double c) {
 }
 
 template <typename Add>
-void gradient_terms(const Constraint& con, Add add) {
-    RowWriter<Add> w(add);
+void gradient_terms(const Constraint& con, Add add, bool zeros = false) {
+    RowWriter<Add> w(add, zeros);
 
     // 1. 3D length
     PLM_ASSERT_MSG(con.p_el.size() == con.k_el.size(), "con->p_el.size() == con->k_el.size()");
@@ -305,9 +307,9 @@ void add_gradient(SparseMatrix& A, const Constraint* con, bool Trans) {
     gradient_terms(*con, add);
 }
 
-void add_gradient(GradientRow& row, const Constraint& con) {
+void add_gradient(GradientRow& row, const Constraint& con, bool zeros) {
     auto add = [&](int64_t c, double v) { row.emplace_back(c, v); };
-    gradient_terms(con, add);
+    gradient_terms(con, add, zeros);
 }
 
 void add_elsq_hessian(SparseMatrix& A, const Constraint* con, double multiplier) {
@@ -331,10 +333,10 @@ void add_elsq_hessian(SparseMatrix& A, const Constraint* con, double multiplier)
     PLM_ASSERT(con->p_coord.size() == con->k_coord.size());
 }
 
-void add_fold_gradient(GradientRow& row, const Edge* edge, double c) {
+void add_fold_gradient(GradientRow& row, const Edge* edge, double c, bool zeros) {
     if (!PLM_ASSERT(edge != nullptr)) return;
     auto add = [&](int64_t col, double v) { row.emplace_back(col, v); };
-    RowWriter<decltype(add)> w(add);
+    RowWriter<decltype(add)> w(add, zeros);
     fold_gradient(w, edge, c);
 }
 

@@ -24,8 +24,9 @@ using GradientRow = CsrRowEntries;
 // Adds the gradient of `con` into row con->id of A, or into column con->id when
 // `Trans` is set. Entries accumulate (+=).
 void add_gradient(SparseMatrix& A, const Constraint* con, bool Trans);
-// Appends the same entries to `row`.
-void add_gradient(GradientRow& row, const Constraint& con);
+// Appends the same entries to `row`; with `zeros`, exact zeros too, so that
+// the columns written depend on the row's terms alone (see pack_rows_kept).
+void add_gradient(GradientRow& row, const Constraint& con, bool zeros = false);
 
 // multiplier times the second-derivative block of the squared-length terms of
 // `con`, into the square matrix A.
@@ -33,7 +34,7 @@ void add_elsq_hessian(SparseMatrix& A, const Constraint* con, double multiplier)
 
 // c times the gradient of the fold angle of `edge` (both facets that exist),
 // as a p_fold term gives it; for callers that build fold rows of their own.
-void add_fold_gradient(GradientRow& row, const Edge* edge, double c);
+void add_fold_gradient(GradientRow& row, const Edge* edge, double c, bool zeros = false);
 void add_fold_gradient(SparseMatrix& A, uint64_t row, const Edge* edge, double c);
 
 }  // namespace plm

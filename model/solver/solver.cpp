@@ -76,8 +76,10 @@ void Solver::assemble() {
     // set_constraints ends by renumbering: every id below is current. The rows
     // of the last write-back serve as long as nothing they read has changed.
     if (!rows_current()) {
+        const Clock::time_point t_rows = Clock::now();
         set_constraints(m);
         collect_elements(m, scratch_.elements);
+        last_step_times.rows = seconds_since(t_rows);
     }
     const ElementArrays& a = elements();
     const uint64_t rows = m.n_con;
@@ -85,7 +87,6 @@ void Solver::assemble() {
     filled = false;
     scratch_.rebuilt_since_assembly = false;
     const uint64_t cols = m.n_var;
-    jacobian.reset(rows, cols);
     residual.resize(rows);
     X.resize(cols);
     motion.resize(cols);
@@ -108,6 +109,7 @@ void Solver::assemble() {
 
     build_motion();
 
+    const Clock::time_point t_jacobian = Clock::now();
     if (residual.row > 0 && motion.row > 0 && !m.constraintlist.empty()) {
         // Row by row into the emptied Jacobian, entries summed in the order
         // written, the rows written on the OpenMP team: the same matrix as
@@ -126,8 +128,10 @@ void Solver::assemble() {
             PLM_ASSERT_MSG(by_id[size_t(c.id)] == nullptr, "one row per id");
             by_id[size_t(c.id)] = &c;
         }
-        jacobian.assign_rows(rows, cols, [&by_id](std::size_t r, GradientRow& row) {
-            if (by_id[r]) add_gradient(row, *by_id[r]);
+        // Zeros kept: the pattern, and with it the factorisation's analysis,
+        // stands while only the positions move.
+        jacobian.assign_rows_kept(rows, cols, [&by_id](std::size_t r, GradientRow& row) {
+            if (by_id[r]) add_gradient(row, *by_id[r], true);
         });
         if (in_order) {
             fill_residual(by_id);
@@ -138,8 +142,10 @@ void Solver::assemble() {
             scratch_.lengths_alone = false;
         }
     } else {
+        jacobian.reset(rows, cols);
         scratch_.lengths_alone = false;
     }
+    last_step_times.jacobian = seconds_since(t_jacobian);
 }
 
 namespace {
@@ -322,6 +328,7 @@ void Solver::add_actuation_motion() {
     }
     if (!any) return;
 
+    const Clock::time_point t0 = Clock::now();
     Vector b(n_rows);
     const double hm = get_harmonic_mean_length(a);
     const double H = 4.0 / (hm < 1e-4 ? 1e-4 : hm);
@@ -340,13 +347,14 @@ void Solver::add_actuation_motion() {
     }
     const std::size_t n_length = std::min<std::size_t>(a.primary.size(), m.n_edge_all);
     SparseMatrix& M = scratch_.actuation;
-    M.assign_rows(n_rows, m.n_var, [&](std::size_t r, GradientRow& row) {
+    // Refilled in place while the rows write the same columns.
+    M.assign_rows_kept(n_rows, m.n_var, [&](std::size_t r, GradientRow& row) {
         if (r < n_fold) {
             if (r >= fold_edges.size()) return;
             const Edge* e = fold_edges[r];
             // Flat edges are actuated softly: they should follow, not lead.
             const double K = e->type == edge_flat ? 0.2 : 1.0;
-            if (e->face != nullptr) plm::add_fold_gradient(row, e, K);
+            if (e->face != nullptr) plm::add_fold_gradient(row, e, K, true);
             return;
         }
         if (r - n_fold >= n_length) return;
@@ -360,6 +368,7 @@ void Solver::add_actuation_motion() {
     Vector x(m.n_var);
     solve_cgls_sparse(x, M, b, 1e-4, 16);
     motion.axpby(x, 1.0, 1.0);
+    last_step_times.actuation = seconds_since(t0);
 }
 
 double Solver::step_limit_factor(const Vector& d) const {
@@ -527,6 +536,7 @@ bool Solver::step() {
     // gradients, and so does a system the factorisation refuses.
     if (kmax > 1 && scratch_.least_norm.solve(d, jacobian, b, tol)) {
         last_step_times.factorisations = scratch_.least_norm.report().solved ? 1 : 0;
+        last_step_times.exact = scratch_.least_norm.report();
     } else {
         d = motion;
         last_step_times.iterations = solve_cgls_sparse(d, jacobian, b, tol, kmax);

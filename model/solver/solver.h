@@ -23,7 +23,11 @@ public:
     // never reads it.
     struct StepTimes {
         double assemble = 0;       // conditions, unknowns, motion, Jacobian
+        double rows = 0;           // of assemble: the conditions rebuilt (0 when kept)
+        double actuation = 0;      // of assemble: the fold actuation's matrix and solve
+        double jacobian = 0;       // of assemble: the Jacobian's rows and the residual
         double least_squares = 0;  // the projection solve
+        LeastNormSolver::Report exact;  // split of the exact projection, when it ran
         double line_search = 0;    // probes and the final write-back
         double total = 0;
         std::size_t iterations = 0;  // of the projection solve by conjugate gradients
@@ -72,6 +76,10 @@ public:
     double step_limit_factor(const Vector& d) const;
     // X into the model, then geometry and conditions recomputed.
     bool write_back();
+    // The model's condition rows were just built, numbered, for its present
+    // state (set_constraints ends with this): the next assembly takes them
+    // as they are unless an edit moves a revision or a switch first.
+    void note_rows_built();
 
 private:
     // Storage reused from step to step, so that large models do not allocate
@@ -149,7 +157,6 @@ private:
     // Whether the model still has the rows of the last write-back: no change of
     // topology, positions, condition inputs or switches since.
     bool rows_current() const;
-    void note_rows_built();
 
     // What the rows of the last write-back were built from.
     struct RowsBuiltFrom {

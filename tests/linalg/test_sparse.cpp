@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -507,4 +511,144 @@ TEST(CsrMatrix, TransposeSortsRows) {
     EXPECT_EQ(t.row_ptr, (std::vector<int64_t>{0, 1, 1, 3}));
     EXPECT_EQ(t.col_idx, (std::vector<int32_t>{0, 0, 1}));
     EXPECT_EQ(t.val, (std::vector<double>{2, 1, 3}));
+}
+
+TEST(CsrMatrix, TransposeOnTheTeamMatchesOneThreadWithItsSources) {
+    // Large enough to be split over the threads; empty rows and columns, a
+    // column in nearly every row, and columns in one row only.
+    CsrMatrix a;
+    a.rows = 90000;
+    a.cols = 20000;
+    a.row_ptr.assign(1, 0);
+    Lcg rng(9);
+    for (std::size_t r = 0; r < a.rows; ++r) {
+        if (r % 17 != 0) {
+            std::vector<int32_t> cols = {3};
+            for (int k = 0; k < 5; ++k) cols.push_back(int32_t(rng.below(a.cols / 2)));
+            std::sort(cols.begin(), cols.end());
+            cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+            for (int32_t c : cols) {
+                a.col_idx.push_back(c);
+                a.val.push_back(rng.next());
+            }
+        }
+        a.row_ptr.push_back(int64_t(a.col_idx.size()));
+    }
+    std::vector<CsrMatrix> out;
+    std::vector<std::vector<int64_t>> from;
+    for (int threads : {1, 2, 3, 8}) {
+        ThreadCount team(threads);
+        out.emplace_back();
+        from.emplace_back();
+        csr_transpose(a, out.back(), &from.back());
+    }
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(out[k].rows, a.cols);
+        EXPECT_EQ(out[k].row_ptr, out[0].row_ptr);
+        EXPECT_EQ(out[k].col_idx, out[0].col_idx);
+        EXPECT_EQ(out[k].val, out[0].val);
+        EXPECT_EQ(from[k], from[0]);
+    }
+    // Each entry names its source, and the rows of the transpose ascend.
+    const CsrMatrix& t = out.back();
+    for (std::size_t c = 0; c < t.rows; ++c)
+        for (int64_t q = t.row_ptr[c]; q < t.row_ptr[c + 1]; ++q) {
+            const int64_t p = from.back()[std::size_t(q)];
+            ASSERT_EQ(a.col_idx[std::size_t(p)], int32_t(c));
+            ASSERT_EQ(a.val[std::size_t(p)], t.val[std::size_t(q)]);
+            ASSERT_TRUE(p >= a.row_ptr[std::size_t(t.col_idx[std::size_t(q)])] &&
+                        p < a.row_ptr[std::size_t(t.col_idx[std::size_t(q)]) + 1]);
+            if (q > t.row_ptr[c]) ASSERT_LT(t.col_idx[std::size_t(q - 1)], t.col_idx[std::size_t(q)]);
+        }
+}
+
+namespace {
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+}  // namespace
+
+TEST(SparseMatrix, KeptRowsRefillOnlyWhileTheColumnsWrittenStay) {
+    // A matrix assembled twice: the second assembly refills the first's
+    // pattern when every row writes the same columns in the same order, and
+    // packs afresh otherwise. Either way it must equal a fresh assembly bit
+    // for bit, and its products those of the rows packed without their
+    // zeros. Large enough for several threads.
+    const std::size_t rows = 30000, cols = 2000;
+    struct Change {
+        std::size_t row = rows;  // the row changed, or none
+        int kind = 0;            // 1 swap two entries, 2 one entry more, 3 a column outside, 4 one entry zero
+    };
+    const auto writer = [](double scale, Change change, std::size_t n_cols) {
+        return [=](std::size_t r, CsrRowEntries& out) {
+            Lcg rng(77 + r);
+            const std::size_t n = r % 97 == 0 ? 40 + rng.below(30) : 2 + rng.below(8);
+            for (std::size_t k = 0; k < n; ++k) {
+                const int64_t c = int64_t(rng.below(r % 5 == 0 ? 4 : 2000));
+                out.emplace_back(c, scale * rng.next());
+            }
+            if (r % 11 == 0) out.emplace_back(7, 0.5 * scale), out.emplace_back(7, -0.5 * scale);
+            if (r != change.row) return;
+            if (change.kind == 1) std::swap(out[0], out[1]);
+            if (change.kind == 2) out.emplace_back(int64_t(r % 13), 1.0);
+            if (change.kind == 3) out.emplace_back(int64_t(n_cols), 1.0);
+            if (change.kind == 4) out[1].second = 0.0;
+        };
+    };
+    struct Case {
+        const char* name;
+        Change change;
+        std::size_t cols2;
+        bool write_between;  // an add() between the assemblies
+        bool refilled;
+    };
+    const Case cases[] = {
+        {"new values", {}, cols, false, true},
+        {"an entry exactly zero", {123, 4}, cols, false, true},
+        {"two entries swapped", {5000, 1}, cols, false, false},
+        {"one entry more", {29999, 2}, cols, false, false},
+        {"a column outside", {17, 3}, cols, false, false},
+        {"one column more", {}, cols + 1, false, false},
+        {"an add between", {}, cols, true, false},
+    };
+    const Vector x = random_vector(cols + 1, 5);
+    const Vector xt = random_vector(rows, 6);
+    for (int threads : {1, 4}) {
+        ThreadCount team(threads);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            const auto second = writer(0.75, c.change, c.cols2);
+            SparseMatrix kept;
+            EXPECT_FALSE(kept.assign_rows_kept(rows, cols, writer(1.0, {}, cols)));
+            if (c.write_between) kept.add(3, 4, 1.0);
+            bool refilled = false;
+            SparseMatrix fresh, plain;
+            {
+                std::optional<plm::test::ExpectAssert> outside;
+                if (c.change.kind == 3) outside.emplace("j < col");
+                refilled = kept.assign_rows_kept(rows, c.cols2, second);
+                EXPECT_FALSE(fresh.assign_rows_kept(rows, c.cols2, second));
+                plain.assign_rows(rows, c.cols2, second);
+            }
+            EXPECT_EQ(refilled, c.refilled);
+            EXPECT_EQ(kept.csr().row_ptr, fresh.csr().row_ptr);
+            EXPECT_EQ(kept.csr().col_idx, fresh.csr().col_idx);
+            EXPECT_TRUE(same_bits(kept.csr().val, fresh.csr().val));
+            EXPECT_EQ(kept.csr_transposed().col_idx, fresh.csr_transposed().col_idx);
+            EXPECT_TRUE(same_bits(kept.csr_transposed().val, fresh.csr_transposed().val));
+            // Zeros kept as entries leave every product as it was.
+            EXPECT_GT(kept.csr().nnz(), plain.csr().nnz());
+            Vector xs(c.cols2), y_kept(rows), y_plain(rows), z_kept(c.cols2), z_plain(c.cols2);
+            std::copy(x.data.begin(), x.data.begin() + std::ptrdiff_t(c.cols2), xs.data.begin());
+            multiply(y_kept, kept, xs);
+            multiply(y_plain, plain, xs);
+            multiply_transposed(z_kept, kept, xt);
+            multiply_transposed(z_plain, plain, xt);
+            EXPECT_TRUE(same_bits(y_kept.data, y_plain.data));
+            EXPECT_TRUE(same_bits(z_kept.data, z_plain.data));
+        }
+    }
 }

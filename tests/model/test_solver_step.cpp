@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/constants.h"
+#include "model/change.h"
 #include "model/constraints/constraint_set.h"
 #include "model/forces.h"
 #include "model/geometry.h"
@@ -226,6 +227,9 @@ TEST(SolverStep, NonFiniteInputNeverReachesThePositions) {
          [](Model& m) {
              Edge* e = half_edge(m, 0, 2);
              e->rest_length = e->pair->rest_length = 1e-200;
+             // Like every edit of what the rows read (the rows of the set-up
+             // serve the first step otherwise).
+             conditions_changed(m);
              vert_at(m, 1)->force = Vec3(0, 0, 0.01);
          }},
     };

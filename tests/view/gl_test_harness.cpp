@@ -126,6 +126,9 @@ pliGLCanvas& fresh_canvas(TestHost& host) {
     pliGLCanvas& c = *g_canvas;
     static_cast<CanvasState&>(c) = CanvasState{};
     c.texture_loaded = true;  // tests that want the texture reset this
+    c.immediate_drawing = false;
+    // A new model may take the address of one numbered in an earlier test.
+    c.numbering.forget();
     c.host = &host;
     EXPECT_TRUE(c.make_current());
     const wxSize size = c.GetClientSize() * c.GetContentScaleFactor();

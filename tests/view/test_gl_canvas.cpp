@@ -234,6 +234,26 @@ TEST(GlCanvasEvents, WheelAndRightDragMoveTheCamera) {
     EXPECT_EQ(canvas.mouse_point.x, w / 4);
 }
 
+TEST(GlCanvasEvents, MouseEventsNumberTheModelOnlyAfterAChangeOfConnectivity) {
+    TestHost host;
+    host.model = plm::test::flat_square_with_diagonal();
+    Model& m = *host.model;
+    pliGLCanvas& canvas = fresh_canvas(host);
+    auto move = [&](int x) {
+        wxMouseEvent e = mouse(wxEVT_MOTION, x, 10);
+        canvas.HandleWindowEvent(e);
+    };
+    move(10);
+    // A value assign_ids overwrites, to see whether it ran.
+    m.vertlist.front().id_var = 12345;
+    move(11);
+    move(12);
+    EXPECT_EQ(m.vertlist.front().id_var, 12345);
+    ++m.revision.topology;
+    move(13);
+    EXPECT_NE(m.vertlist.front().id_var, 12345);
+}
+
 TEST(GlCanvasEvents, TypedKeysGoToTheHost) {
     TestHost host;
     pliGLCanvas& canvas = fresh_canvas(host);

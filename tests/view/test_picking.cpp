@@ -97,6 +97,53 @@ TEST(Picking, ARectangleToTheRightPicksTheVerticesInsideIt) {
     EXPECT_FALSE(pick(c, m, a, b, PickKind::facet, false, false, true));
 }
 
+TEST(Picking, TheSelectionBeforeIsKeptOnlyByAPickThatChangesIt) {
+    TestHost host;
+    host.model = plm::test::flat_square_with_diagonal();
+    pliGLCanvas& c = show(host);
+    Model& m = *host.model;
+    ASSERT_TRUE(pick_at(c, m, window(c, vert_at(m, 0)->pos), PickKind::vertex, false));
+    const SelectionRecord one_vertex = record_selection(m);
+    const vector2dT outside = window(c, {2, 2, 0});
+
+    SelectionBefore miss;
+    EXPECT_FALSE(pick_at(c, m, outside, PickKind::vertex, true, &miss));
+    EXPECT_FALSE(miss.kept()) << "a toggling pick that hits nothing changes nothing";
+
+    SelectionBefore toggled;
+    EXPECT_TRUE(pick_at(c, m, window(c, vert_at(m, 2)->pos), PickKind::vertex, true, &toggled));
+    ASSERT_TRUE(toggled.kept());
+    EXPECT_EQ(toggled.of(m).verts, one_vertex.verts);
+    EXPECT_EQ(toggled.of(m).bytes, one_vertex.bytes);
+    EXPECT_EQ(m.selected_verts, (std::list<Vert*>{vert_at(m, 0), vert_at(m, 2)}));
+
+    // Kept by the first pick that changed the selection, not the later ones.
+    EXPECT_TRUE(pick_at(c, m, window(c, vert_at(m, 1)->pos), PickKind::vertex, true, &toggled));
+    EXPECT_EQ(toggled.of(m).verts, one_vertex.verts);
+
+    const SelectionRecord three = record_selection(m);
+    SelectionBefore cleared;
+    EXPECT_FALSE(pick_at(c, m, outside, PickKind::vertex, false, &cleared));
+    EXPECT_TRUE(m.selected_verts.empty());
+    ASSERT_TRUE(cleared.kept()) << "a replacing pick that misses clears the selection";
+    EXPECT_EQ(cleared.of(m).verts, three.verts);
+}
+
+TEST(Picking, APickNumbersTheModelWhenItsConnectivityMoved) {
+    TestHost host;
+    host.model = plm::test::flat_square_with_diagonal();
+    pliGLCanvas& c = show(host);
+    Model& m = *host.model;
+    const vector2dT v2 = window(c, vert_at(m, 2)->pos);
+    ASSERT_TRUE(pick_at(c, m, v2, PickKind::vertex, false));
+    // Ids as a change of connectivity leaves them, before anyone renumbers.
+    for (Vert& v : m.vertlist) v.id = -1;
+    ++m.revision.topology;
+    ASSERT_TRUE(pick_at(c, m, v2, PickKind::vertex, false));
+    EXPECT_EQ(m.selected_verts, std::list<Vert*>{vert_at(m, 2)});
+    EXPECT_EQ(vert_at(m, 2)->id, 2);
+}
+
 TEST(Picking, ThousandReferencePointsDoNotOverflowTheBuffer) {
     TestHost host;
     host.model = plm::test::flat_square_with_diagonal();
