@@ -7,6 +7,7 @@
 #include "files/fold_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -165,12 +166,66 @@ struct EdgeProgress {
     bool line_open = false;    // the last console text had no line break
 };
 
+// The assignment strings the edge part tells apart: a crease type, with a
+// mark for "B".
+constexpr unsigned char border_mark = 0x10;
+unsigned char assignment_code(const std::string& value) {
+    if (value == "M") return edge_mountain;
+    if (value == "V") return edge_valley;
+    if (value == "kst:SupplementM") return edge_supp_mountain;
+    if (value == "kst:SupplementV") return edge_supp_valley;
+    if (value == "F") return edge_flat;
+    // "B", "U" and every other string: unassigned.
+    return value == "B" ? edge_unassigned | border_mark : edge_unassigned;
+}
+
+// "edges_vertices" and "edges_assignment" taken out of the document before
+// the mesh is built, each when every entry has the form the edge part reads
+// (two unsigned indices; a string): a large file's edges then wait for the
+// mesh in a few bytes each instead of a document node per number or string.
+struct EdgeLists {
+    bool have_ends = false;
+    std::vector<std::array<uint64_t, 2>> ends;
+    bool have_codes = false;
+    std::vector<unsigned char> codes;  // assignment_code of each string
+
+    // Whether the file has the key of an edge stage, taken or not.
+    bool has(const json& root, int stage) const {
+        return (stage == 0 && have_ends) || (stage == 1 && have_codes) || root.contains(edge_keys[stage]);
+    }
+};
+
+// Takes the two lists out of `doc` where every entry fits.
+EdgeLists take_edge_lists(json& doc) {
+    EdgeLists lists;
+    if (!doc.is_object()) return lists;
+    auto it = doc.find("edges_vertices");
+    if (it != doc.end() && it->is_array() && it->size() <= max_items &&
+        std::all_of(it->begin(), it->end(), [](const json& x) {
+            return x.is_array() && x.size() == 2 && x[0].is_number_unsigned() && x[1].is_number_unsigned();
+        })) {
+        lists.ends.reserve(it->size());
+        for (const json& x : *it) lists.ends.push_back({x[0].get<uint64_t>(), x[1].get<uint64_t>()});
+        lists.have_ends = true;
+        doc.erase(it);
+    }
+    it = doc.find("edges_assignment");
+    if (it != doc.end() && it->is_array() && it->size() <= max_items &&
+        std::all_of(it->begin(), it->end(), [](const json& x) { return x.is_string(); })) {
+        lists.codes.reserve(it->size());
+        for (const json& x : *it) lists.codes.push_back(assignment_code(x.get_ref<const std::string&>()));
+        lists.have_codes = true;
+        doc.erase(it);
+    }
+    return lists;
+}
+
 // The console must say what the kept mesh lacks.
-void report_dropped(const json& root, EdgeProgress& progress, LoadResult& r) {
+void report_dropped(const json& root, const EdgeLists& lists, EdgeProgress& progress, LoadResult& r) {
     if (!root.is_object()) return;
     std::string names;
     for (int k = progress.stage; k < static_cast<int>(std::size(edge_keys)); ++k) {
-        if (!root.contains(edge_keys[k])) continue;
+        if (!lists.has(root, k)) continue;
         std::string name = edge_keys[k];
         if (k == progress.stage && progress.done > 0) name += " (partly)";
         if (!names.empty()) names += ", ";
@@ -183,23 +238,10 @@ void report_dropped(const json& root, EdgeProgress& progress, LoadResult& r) {
     note(r, "edge data not loaded: " + names);
 }
 
-void set_assignment(Edge* e, const std::string& value) {
-    int type = edge_unassigned;
-    if (e->boundary) {
-        // An edge on the border is a border edge, whatever the file calls it.
-    } else if (value == "M") {
-        type = edge_mountain;
-    } else if (value == "V") {
-        type = edge_valley;
-    } else if (value == "kst:SupplementM") {
-        type = edge_supp_mountain;
-    } else if (value == "kst:SupplementV") {
-        type = edge_supp_valley;
-    } else if (value == "F") {
-        type = edge_flat;
-    }
-    // "B", "U" and every other string: unassigned. Border flags come only
-    // from the repair.
+void set_assignment(Edge* e, unsigned char code) {
+    // An edge on the border is a border edge, whatever the file calls it.
+    // Border flags come only from the repair.
+    const int type = e->boundary ? edge_unassigned : code & ~border_mark;
     e->type = type;
     if (e->pair) e->pair->type = type;
     e->set_target_angle(target_fold_angle_of(type));
@@ -223,27 +265,37 @@ struct AfterReset {
 // Crease data, groups and stitches on the repaired mesh; the builder names
 // the vertices by file index. Library and range errors propagate to the
 // caller, which keeps the mesh.
-EdgePart apply_edge_data(Model& m, const json& root, const MeshBuilder& verts, EdgeProgress& progress,
-                         AfterReset& after, LoadResult& r) {
+EdgePart apply_edge_data(Model& m, const json& root, const EdgeLists& lists, const MeshBuilder& verts,
+                         EdgeProgress& progress, AfterReset& after, LoadResult& r) {
     progress = EdgeProgress{};
-    const json& pairs = root.at("edges_vertices");
-    if (!pairs.is_array()) throw_type_error(type_must_be("array", pairs));
+    const json* pairs = nullptr;
+    if (!lists.have_ends) {
+        pairs = &root.at("edges_vertices");
+        if (!pairs->is_array()) throw_type_error(type_must_be("array", *pairs));
+    }
+    const size_t pair_count = pairs ? pairs->size() : lists.ends.size();
 
     const size_t vert_count = verts.vertex_count();
     std::vector<Edge*> edges;
-    edges.reserve(std::min(pairs.size(), max_items));
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        const json& entry = pairs[i];
-        if (!entry.is_array() || entry.size() != 2) {
-            refuse(r, "edge must be defined by two endpoints.");
-            return EdgePart::refused;
+    edges.reserve(std::min(pair_count, max_items));
+    for (size_t i = 0; i < pair_count; ++i) {
+        uint64_t a = 0, b = 0;
+        if (pairs) {
+            const json& entry = (*pairs)[i];
+            if (!entry.is_array() || entry.size() != 2) {
+                refuse(r, "edge must be defined by two endpoints.");
+                return EdgePart::refused;
+            }
+            if (!entry[0].is_number_unsigned() || !entry[1].is_number_unsigned()) {
+                refuse(r, "index is not a number");
+                return EdgePart::refused;
+            }
+            a = entry[0].get<uint64_t>();
+            b = entry[1].get<uint64_t>();
+        } else {
+            a = lists.ends[i][0];
+            b = lists.ends[i][1];
         }
-        if (!entry[0].is_number_unsigned() || !entry[1].is_number_unsigned()) {
-            refuse(r, "index is not a number");
-            return EdgePart::refused;
-        }
-        const uint64_t a = entry[0].get<uint64_t>();
-        const uint64_t b = entry[1].get<uint64_t>();
         if (a >= vert_count || b >= vert_count) {
             note(r, "edges vertices indices exceeded the range");
             note(r, "edge" + std::to_string(static_cast<ptrdiff_t>(i)) + " between " + std::to_string(a) +
@@ -266,7 +318,7 @@ EdgePart apply_edge_data(Model& m, const json& root, const MeshBuilder& verts, E
                         std::to_string(static_cast<ptrdiff_t>(b)),
                  true);
             progress.line_open = true;
-            report_dropped(root, progress, r);
+            report_dropped(root, lists, progress, r);
             return EdgePart::stopped;
         }
         edges.push_back(found);
@@ -281,12 +333,20 @@ EdgePart apply_edge_data(Model& m, const json& root, const MeshBuilder& verts, E
         const size_t n = std::min(edges.size(), it->size());
         for (size_t k = 0; k < n; ++k) apply(edges[k], (*it)[k]);
     };
-    per_edge(1, [&](Edge* e, const json& x) {
-        if (!x.is_string()) return;
-        const std::string& value = x.get_ref<const std::string&>();
-        set_assignment(e, value);
-        if (value == "B" && e->face && e->pair && e->pair->face) after.slits.push_back(e);
-    });
+    auto assign = [&](Edge* e, unsigned char code) {
+        set_assignment(e, code);
+        if ((code & border_mark) && e->face && e->pair && e->pair->face) after.slits.push_back(e);
+    };
+    if (lists.have_codes) {
+        progress.stage = 1;
+        progress.done = 0;
+        const size_t n = std::min(edges.size(), lists.codes.size());
+        for (size_t k = 0; k < n; ++k) assign(edges[k], lists.codes[k]);
+    } else {
+        per_edge(1, [&](Edge* e, const json& x) {
+            if (x.is_string()) assign(e, assignment_code(x.get_ref<const std::string&>()));
+        });
+    }
     per_edge(2, [](Edge* e, const json& x) {
         if (!x.is_number_float()) return;  // integers are skipped
         e->fold_angle = x.get<double>() * pi / 180;
@@ -385,6 +445,7 @@ bool read_body(Model& m, const json& root, LoadResult& r, json* spent) {
         refuse(r, why);
         return false;
     }
+    const EdgeLists lists = spent ? take_edge_lists(*spent) : EdgeLists{};
     const json& coords = root.at("vertices_coords");
     const json& faces = root.at("faces_vertices");
     if (!coords.is_array()) {
@@ -411,6 +472,9 @@ bool read_body(Model& m, const json& root, LoadResult& r, json* spent) {
         builder.add_vertex(p);
     }
     message("%zu vertices loaded\n", builder.vertex_count());
+    // Each part of the document is given up once it is built: a large model
+    // need not share the memory with the text that described it.
+    if (spent) spent->erase("vertices_coords");
 
     if (faces.is_null()) {
         refuse(r, "\"faces_vertices\" is null.");
@@ -422,7 +486,9 @@ bool read_body(Model& m, const json& root, LoadResult& r, json* spent) {
     }
     size_t corners_total = 0;
     std::vector<size_t> corners;
-    for (const json& f : faces) {
+    json* const spent_faces = spent ? &spent->at("faces_vertices") : nullptr;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const json& f = faces[i];
         if (!(f.is_array() || f.is_object()) || f.size() < 2) {
             refuse(r, "A face must have at least two vertices.");
             return false;
@@ -452,13 +518,13 @@ bool read_body(Model& m, const json& root, LoadResult& r, json* spent) {
             refuse(r, builder.error());
             return false;
         }
+        if (spent_faces) (*spent_faces)[i] = nullptr;
     }
     // The builder printed these already.
     r.notes.insert(r.notes.end(), builder.notes().begin(), builder.notes().end());
     message("%zu faces loaded\n", m.facelist.size());
     if (spent) {
         // The mesh is built: its part of the document is not read again.
-        spent->erase("vertices_coords");
         spent->erase("faces_vertices");
     }
 
@@ -475,14 +541,14 @@ bool read_body(Model& m, const json& root, LoadResult& r, json* spent) {
     EdgePart part = EdgePart::done;
     AfterReset after;
     try {
-        part = apply_edge_data(m, root, builder, progress, after, r);
+        part = apply_edge_data(m, root, lists, builder, progress, after, r);
     } catch (const json::exception& e) {
         note(r, "Edge data: " + plain_words(e));
-        report_dropped(root, progress, r);
+        report_dropped(root, lists, progress, r);
     } catch (const std::out_of_range& e) {
         note(r, std::string("Out of Range error: ") + e.what());
         progress.line_open = false;
-        report_dropped(root, progress, r);
+        report_dropped(root, lists, progress, r);
     }
     if (part == EdgePart::refused) return false;
     if (spent) *spent = json();  // root is not read after this
@@ -495,8 +561,10 @@ bool read_body(Model& m, const json& root, LoadResult& r, json* spent) {
         mark_boundary(m);
         m.roots.clear();  // a chord splits a part; the reset counts them again
     }
-    builder.reset();
-    if (!check_consistency(m)) {
+    // The repair checked the mesh; only a cut or the reset's own splits and
+    // flips can have changed it since.
+    const bool edited = builder.reset() || cut;
+    if (!(edited ? check_consistency(m) : check_perimeter_loops(m))) {
         refuse(r, unsound_mesh);
         return false;
     }

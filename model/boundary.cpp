@@ -1,16 +1,26 @@
 #include "model/boundary.h"
 
+#include <list>
+#include <vector>
+
 namespace plm {
 
 void build_perimeter_loops(Model& m) {
+    std::vector<Edge*> edges;
+    edges.reserve(m.edgelist.size());
+    for (Edge& e : m.edgelist) edges.push_back(&e);
+    build_perimeter_loops(m, edges);
+}
+
+void build_perimeter_loops(Model& m, const std::vector<Edge*>& edges) {
     m.perimloops.clear();
-    m.clear_edge_flags();
-    for (Edge& b : m.edgelist) {
-        if (b.face || b.flag) continue;
+    for (Edge* e : edges) e->flag = false;
+    for (Edge* b : edges) {
+        if (b->face || b->flag) continue;
         std::list<Edge*>& loop = m.perimloops.emplace_back();
         // Walk the facet-less halves backwards so that each entry's head is the
         // next entry's tail; a half already flagged ends an open or tangled loop.
-        Edge* c = &b;
+        Edge* c = b;
         do {
             c->flag = true;
             if (c->pair) {
@@ -18,9 +28,9 @@ void build_perimeter_loops(Model& m) {
                 c->pair->flag = true;
             }
             c = c->prev;
-        } while (c && c != &b && !c->flag);
+        } while (c && c != b && !c->flag);
     }
-    m.clear_edge_flags();
+    for (Edge* e : edges) e->flag = false;
 }
 
 void mark_boundary(Model& m) {

@@ -2,12 +2,15 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "model/model.h"
 
 namespace plm {
 
 void build_perimeter_loops(Model& m);
+// The same over every half-edge of m, given as an array in list order.
+void build_perimeter_loops(Model& m, const std::vector<Edge*>& edges);
 void mark_boundary(Model& m);
 
 // The facet-less half-edge that must follow b (facet-less, ending at v) in

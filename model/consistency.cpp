@@ -6,19 +6,77 @@
 #include "model/consistency.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
+#include <vector>
 
 #include "core/assert.h"
 #include "core/messages.h"
 #include "model/boundary.h"
+#include "model/mesh_arrays.h"
 #include "model/model.h"
 
 namespace plm {
 
-bool check_edges(Model& m) {
+namespace {
+
+// Whether every half-edge passes the link tests of check_edges, read on the
+// OpenMP team; the checks then report nothing. Where one fails, the checks
+// run one by one, so that their reports come in their order.
+bool links_sound(const std::vector<Edge*>& edges) {
+    const std::int64_t n = static_cast<std::int64_t>(edges.size());
+    bool sound = true;
+#pragma omp parallel for schedule(static) reduction(&& : sound) if (n > 32768)
+    for (std::int64_t i = 0; i < n; ++i) {
+        const Edge* e = edges[static_cast<size_t>(i)];
+        const Edge* p = e->pair;
+        sound = sound && p && p->pair == e && e->next && e->next->prev == e && e->prev && e->prev->next == e &&
+                e->type == p->type && e->vert != p->vert && (e->face || p->face);
+    }
+    return sound;
+}
+
+// Whether every facet's loop closes through three sides or more naming the
+// facet, and these sides are all the half-edges that name a facet; read on
+// the OpenMP team as for links_sound.
+bool loops_sound(const std::vector<Face*>& faces, const std::vector<Edge*>& edges) {
+    const std::int64_t n = static_cast<std::int64_t>(faces.size());
+    const size_t limit = edges.size();
+    bool sound = true;
+    std::int64_t sides = 0;
+#pragma omp parallel for schedule(static) reduction(&& : sound) reduction(+ : sides) if (n > 32768)
+    for (std::int64_t i = 0; i < n; ++i) {
+        const Face* f = faces[static_cast<size_t>(i)];
+        if (!f->edge || f->edge->face != f) {
+            sound = false;
+            continue;
+        }
+        size_t k = 0;
+        const Edge* h = f->edge;
+        do {
+            ++k;
+            h = h->next;
+        } while (h != nullptr && h != f->edge && h->face == f && k <= limit);
+        sound = sound && h == f->edge && k >= 3;
+        sides += static_cast<std::int64_t>(k);
+    }
+    if (!sound) return false;
+    std::int64_t faced = 0;
+    const std::int64_t m = static_cast<std::int64_t>(edges.size());
+#pragma omp parallel for schedule(static) reduction(+ : faced) if (m > 32768)
+    for (std::int64_t i = 0; i < m; ++i) faced += edges[static_cast<size_t>(i)]->face != nullptr;
+    return faced == sides;
+}
+
+}  // namespace
+
+namespace {
+
+// The link tests of check_edges one by one, each failure reported: first
+// the pairs, loops and types; the twins only when those hold.
+bool link_checks(const std::vector<Edge*>& edges) {
     bool ok = true;
-    for (const Edge& e : m.edgelist) {
-        const Edge* edge = &e;
+    for (const Edge* edge : edges) {
         if (!edge->pair) {
             message("edge->pair == null\t");
             ok = false;
@@ -27,8 +85,7 @@ bool check_edges(Model& m) {
             ok = false;
         }
     }
-    for (const Edge& e : m.edgelist) {
-        const Edge* edge = &e;
+    for (const Edge* edge : edges) {
         // The back link is only tested where the forward link exists.
         if (!PLM_ASSERT_MSG(edge->next != nullptr, "edge->next != nullptr")) {
             ok = false;
@@ -41,40 +98,54 @@ bool check_edges(Model& m) {
             ok = false;
         }
     }
-    for (const Edge& e : m.edgelist) {
-        const Edge* edge = &e;
+    for (const Edge* edge : edges) {
         if (edge->pair &&
             !PLM_ASSERT_MSG(edge->type == edge->pair->type, "edge->type == edge->pair->type"))
-            ok = false;
-    }
-    // The walks below follow the links just checked.
-    if (!ok) return false;
-    for (const Edge& e : m.edgelist) {
-        const Edge* edge = &e;
-        if (!PLM_ASSERT_MSG(edge->vert != edge->pair->vert, "edge->vert != edge->pair->vert")) ok = false;
-        if (!PLM_ASSERT_MSG(edge->face != nullptr || edge->pair->face != nullptr,
-                            "edge->face != nullptr || edge->pair->face != nullptr"))
-            ok = false;
-    }
-    // Each walk stays inside one fan sector of a vertex, and each sector is
-    // walked once: the whole pass is linear in the number of half-edges.
-    size_t budget = m.edgelist.size();
-    for (Edge& e : m.edgelist) {
-        if (e.face) continue;
-        if (!PLM_ASSERT_MSG(boundary_successor(&e, budget) == e.next, "edge->next follows the fan of edge->vert"))
             ok = false;
     }
     return ok;
 }
 
-bool check_verts(Model& m) {
+bool twin_checks(const std::vector<Edge*>& edges) {
+    bool ok = true;
+    for (const Edge* edge : edges) {
+        if (!PLM_ASSERT_MSG(edge->vert != edge->pair->vert, "edge->vert != edge->pair->vert")) ok = false;
+        if (!PLM_ASSERT_MSG(edge->face != nullptr || edge->pair->face != nullptr,
+                            "edge->face != nullptr || edge->pair->face != nullptr"))
+            ok = false;
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool check_edges(const std::vector<Edge*>& edges) {
+    bool ok = true;
+    if (!links_sound(edges)) {
+        // The walks below follow the links these check.
+        if (!link_checks(edges)) return false;
+        ok = twin_checks(edges);
+    }
+    // Each walk stays inside one fan sector of a vertex, and each sector is
+    // walked once: the whole pass is linear in the number of half-edges.
+    size_t budget = edges.size();
+    for (Edge* e : edges) {
+        if (e->face) continue;
+        if (!PLM_ASSERT_MSG(boundary_successor(e, budget) == e->next, "edge->next follows the fan of edge->vert"))
+            ok = false;
+    }
+    return ok;
+}
+
+bool check_edges(Model& m) { return check_edges(mesh_arrays(m).edges); }
+
+bool check_verts(const Model& m, const std::vector<Vert*>& verts, const std::vector<Edge*>& edges) {
     bool ok = true;
     // Every half-edge is marked, and each outgoing entry takes its mark away:
     // an entry found unmarked is listed twice, a mark left over is a
     // half-edge that its tail does not list.
-    for (Edge& e : m.edgelist) e.flag = true;
-    for (const Vert& v : m.vertlist) {
-        const Vert* vert = &v;
+    for (Edge* e : edges) e->flag = true;
+    for (const Vert* vert : verts) {
         if (!PLM_ASSERT_MSG(vert->edge.size() > 0, "vert->edge.size() > 0")) ok = false;
         for (Edge* edge : vert->edge) {
             if (!PLM_ASSERT_MSG(edge != nullptr, "edge != nullptr")) {
@@ -90,9 +161,9 @@ bool check_verts(Model& m) {
             }
         }
     }
-    for (Edge& e : m.edgelist) {
-        if (!PLM_ASSERT_MSG(!e.flag, "each half-edge listed by its tail")) ok = false;
-        e.flag = false;
+    for (Edge* e : edges) {
+        if (!PLM_ASSERT_MSG(!e->flag, "each half-edge listed by its tail")) ok = false;
+        e->flag = false;
     }
     // Reference vertices are no mesh corners.
     for (const Vert& v : m.refvertlist)
@@ -100,15 +171,20 @@ bool check_verts(Model& m) {
     return ok;
 }
 
-bool check_faces(Model& m) {
+bool check_verts(Model& m) {
+    const MeshArrays a = mesh_arrays(m);
+    return check_verts(m, a.verts, a.edges);
+}
+
+bool check_faces(const std::vector<Face*>& faces, const std::vector<Edge*>& edges) {
+    if (loops_sound(faces, edges)) return true;
     bool ok = true;
     // Loops of distinct facets are disjoint, so when their sides add up to
     // the half-edges that name a facet, every such half-edge is on its own
     // facet's loop. The budget ends a walk that does not close.
-    size_t budget = m.edgelist.size();
+    size_t budget = edges.size();
     size_t sides = 0;
-    for (const Face& f : m.facelist) {
-        const Face* face = &f;
+    for (const Face* face : faces) {
         if (!PLM_ASSERT_MSG(face->edge != nullptr, "face->edge != nullptr")) {
             ok = false;
             continue;
@@ -139,17 +215,26 @@ bool check_faces(Model& m) {
         sides += n;
     }
     size_t faced = 0;
-    for (const Edge& e : m.edgelist)
-        if (e.face) ++faced;
+    for (const Edge* e : edges)
+        if (e->face) ++faced;
     if (ok && !PLM_ASSERT_MSG(faced == sides, "each facet half-edge on its facet's loop")) ok = false;
     return ok;
 }
 
-bool check_consistency(Model& m) {
-    const bool edges_ok = check_edges(m);
-    const bool verts_ok = check_verts(m);
-    const bool faces_ok = check_faces(m);
+bool check_faces(Model& m) {
+    const MeshArrays a = mesh_arrays(m);
+    return check_faces(a.faces, a.edges);
+}
 
+bool check_mesh(Model& m, const std::vector<Vert*>& verts, const std::vector<Edge*>& edges,
+                const std::vector<Face*>& faces) {
+    const bool edges_ok = check_edges(edges);
+    const bool verts_ok = check_verts(m, verts, edges);
+    const bool faces_ok = check_faces(faces, edges);
+    return edges_ok && verts_ok && faces_ok;
+}
+
+bool check_perimeter_loops(const Model& m) {
     for (const auto& loop : m.perimloops) {
         if (loop.empty()) continue;
         if (!PLM_ASSERT_MSG(loop.size() > 1, "enext != ethis")) {
@@ -169,7 +254,14 @@ bool check_consistency(Model& m) {
             }
         }
     }
-    return edges_ok && verts_ok && faces_ok;
+    return true;
+}
+
+bool check_consistency(Model& m) {
+    // One walk of each list; the checks then run over the arrays.
+    const MeshArrays a = mesh_arrays(m);
+    const bool mesh_ok = check_mesh(m, a.verts, a.edges, a.faces);
+    return check_perimeter_loops(m) && mesh_ok;
 }
 
 }  // namespace plm

@@ -143,10 +143,14 @@ void update_hinges(Model& m) {
     thread_local std::vector<Face*> faces;
     edges.clear();
     faces.clear();
-    for (Edge& e : m.edgelist)
-        if (e.prev && e.prev->prev && e.next && e.vert) edges.push_back(&e);
+    for (Edge& e : m.edgelist) edges.push_back(&e);
     for (Face& f : m.facelist) faces.push_back(&f);
+    update_hinges(edges, faces);
+}
+
+void update_hinges(const std::vector<Edge*>& edges, const std::vector<Face*>& faces) {
     parallel_each(edges, [](Edge* e) {
+        if (!(e->prev && e->prev->prev && e->next && e->vert)) return;
         e->update_hinge();
         // A border half-edge mirrors its facet's side: it reads flat.
         if (!e->face) e->fold_angle = 0;

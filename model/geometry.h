@@ -2,6 +2,8 @@
 // weights from the positions, the bounding boxes and the length scale.
 #pragma once
 
+#include <vector>
+
 #include "model/geometry_arrays.h"
 #include "model/model.h"
 
@@ -19,6 +21,8 @@ void update_geometry(Model& m, const ElementArrays& a);
 // facets are still to be split needs. A corner of a polygon walks the whole
 // polygon, so the corners of one facet of n sides cost n squared.
 void update_hinges(Model& m);
+// The same over every half-edge and facet of a model, given as arrays.
+void update_hinges(const std::vector<Edge*>& edges, const std::vector<Face*>& faces);
 void add_bending_load(Model& m, Edge* edge);
 void update_bounding_boxes(Model& m);
 double get_harmonic_mean_length(const Model& m);

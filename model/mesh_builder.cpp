@@ -24,6 +24,8 @@
 #include "model/consistency.h"
 #include "model/corner_loops.h"
 #include "model/geometry.h"
+#include "model/geometry_arrays.h"
+#include "model/mesh_arrays.h"
 #include "model/model.h"
 #include "model/numbering.h"
 #include "model/parts.h"
@@ -102,35 +104,45 @@ void relink_loop(Edge* d, size_t limit) {
 }
 
 
+bool all_distinct(const std::vector<size_t>& corners) {
+    for (size_t i = 1; i < corners.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (corners[i] == corners[j]) return false;
+    return true;
+}
+
 // What the diagonal flip acts on: a flat edge folded past a quarter turn.
 bool folded_flat(const Edge* e) { return e->type == edge_flat && std::fabs(e->fold_angle) > pi / 2; }
 
 }  // namespace
 
-uint64_t delete_degenerate_edges(Model& m) {
+namespace {
+
+// The stages over arrays of the model's elements in list order, which they
+// keep current as they add or remove elements. Each leaves every work flag
+// it raised cleared, and expects them clear.
+
+uint64_t delete_degenerate(Model& m, MeshArrays& a) {
     // Mark, relink whole loops, erase at the end: a loop made of one repeated
     // vertex must never be read after one of its half-edges is gone.
-    for (Edge& e : m.edgelist) e.flag = false;
-    for (Face& f : m.facelist) f.flag = false;
-
     std::vector<Edge*> degenerate;
-    for (Edge& e : m.edgelist) {
-        if (!PLM_ASSERT_MSG(e.prev != nullptr, "edge->prev != nullptr")) continue;
-        if (!PLM_ASSERT_MSG(e.vert != nullptr, "edge->vert != nullptr")) continue;
-        if (!PLM_ASSERT_MSG(e.prev->vert != nullptr, "edge->prev->vert != nullptr")) continue;
-        if (e.prev->vert == e.vert) {
-            e.flag = true;
-            degenerate.push_back(&e);
+    for (Edge* e : a.edges) {
+        if (!PLM_ASSERT_MSG(e->prev != nullptr, "edge->prev != nullptr")) continue;
+        if (!PLM_ASSERT_MSG(e->vert != nullptr, "edge->vert != nullptr")) continue;
+        if (!PLM_ASSERT_MSG(e->prev->vert != nullptr, "edge->prev->vert != nullptr")) continue;
+        if (e->prev->vert == e->vert) {
+            e->flag = true;
+            degenerate.push_back(e);
         }
     }
     for (Edge* d : degenerate) {
         erase_outgoing(d->vert, d);  // its tail is its head
         if (d->next == nullptr && d->prev == nullptr) continue;  // loop already relinked
-        relink_loop(d, m.edgelist.size());
+        relink_loop(d, a.edges.size());
     }
 
     if (!degenerate.empty()) {
-        // Nothing may keep pointing at what goes.
+        // Nothing may keep pointing at what goes. Only what goes is flagged.
         auto gone_edge = [](const Edge* e) { return e != nullptr && e->flag; };
         auto gone_face = [](const Face* f) { return f != nullptr && f->flag; };
         m.selected_edges.remove_if(gone_edge);
@@ -140,19 +152,21 @@ uint64_t delete_degenerate_edges(Model& m) {
         for (auto& loop : m.perimloops) loop.remove_if(gone_edge);
         for (auto* groups : {&m.eqten_groups, &m.equal_length_groups, &m.equal_angle_groups})
             for (Model::Edgegroup& g : *groups) g.edges.remove_if(gone_edge);
-        for (Edge& e : m.edgelist) {
-            if (e.flag) continue;
-            if (gone_edge(e.pair)) e.pair = nullptr;
-            if (gone_face(e.face)) e.face = nullptr;
+        for (Edge* e : a.edges) {
+            if (e->flag) continue;
+            if (gone_edge(e->pair)) e->pair = nullptr;
+            if (gone_face(e->face)) e->face = nullptr;
         }
+        std::erase_if(a.edges, gone_edge);
+        std::erase_if(a.faces, gone_face);
         m.edgelist.remove_if([](const Edge& e) { return e.flag; });
         m.facelist.remove_if([](const Face& f) { return f.flag; });
     }
 
     // Two-edge faces keep their half-edges but leave the vertex lists, so no
     // one pairs with them; they may still find twins themselves.
-    for (Face& f : m.facelist) {
-        Edge* h = f.edge;
+    for (Face* f : a.faces) {
+        Edge* h = f->edge;
         if (!h) continue;
         Edge* g = h->next;
         if (!g || g == h || h->prev != g || g->next != h) continue;
@@ -161,13 +175,10 @@ uint64_t delete_degenerate_edges(Model& m) {
         erase_outgoing(g->vert, h);
         erase_outgoing(h->vert, g);
     }
-
-    for (Edge& e : m.edgelist) e.flag = false;
-    for (Face& f : m.facelist) f.flag = false;
     return degenerate.size();
 }
 
-uint64_t connect_pairs(Model& m) {
+uint64_t connect(const std::vector<Edge*>& edges) {
     // The twin of e is the first free half-edge in the outgoing list of e's
     // head that runs back to e's tail. A short list is scanned; a long one
     // (a vertex of many facets, as a hostile file may have) is sorted into
@@ -189,7 +200,8 @@ uint64_t connect_pairs(Model& m) {
     };
 
     uint64_t count = 0;
-    for (Edge& e : m.edgelist) {
+    for (Edge* ep : edges) {
+        Edge& e = *ep;
         if (e.pair || !e.vert || !e.prev || !e.prev->vert) continue;
         Vert* head = e.vert;
         const Vert* tail = e.prev->vert;
@@ -217,7 +229,10 @@ uint64_t connect_pairs(Model& m) {
     return count;
 }
 
-uint64_t detach_isolated_verts(Model& m) {
+uint64_t detach_isolated(Model& m, MeshArrays& a) {
+    const auto isolated = [](const Vert* v) { return v->edge.empty(); };
+    if (std::none_of(a.verts.begin(), a.verts.end(), isolated)) return 0;
+    std::erase_if(a.verts, isolated);
     uint64_t count = 0;
     for (auto it = m.vertlist.begin(); it != m.vertlist.end();) {
         auto next = std::next(it);
@@ -231,18 +246,21 @@ uint64_t detach_isolated_verts(Model& m) {
     return count;
 }
 
-int close_boundary(Model& m) {
-    for (Edge& e : m.edgelist) {
-        PLM_ASSERT_MSG(e.next != nullptr, "edge->next != nullptr");
-        PLM_ASSERT_MSG(e.prev != nullptr, "edge->prev != nullptr");
+// close_boundary without its closing check_edges.
+void close_boundary_links(Model& m, MeshArrays& a) {
+    for (Edge* e : a.edges) {
+        PLM_ASSERT_MSG(e->next != nullptr, "edge->next != nullptr");
+        PLM_ASSERT_MSG(e->prev != nullptr, "edge->prev != nullptr");
     }
 
-    // Border twins; the ones appended here are reached too and skipped.
-    for (auto it = m.edgelist.begin(); it != m.edgelist.end(); ++it) {
-        Edge& e = *it;
+    // Border twins.
+    const size_t sides = a.edges.size();
+    for (size_t k = 0; k < sides; ++k) {
+        Edge& e = *a.edges[k];
         if (e.pair || !e.vert || !e.prev || !e.prev->vert) continue;
         Vert* tail = e.prev->vert;
         Edge& b = m.edgelist.emplace_back();
+        a.edges.push_back(&b);
         b.vert = tail;
         e.vert->edge.push_back(&b);
         e.pair = &b;
@@ -254,8 +272,9 @@ int close_boundary(Model& m) {
 
     // Link the border loops by turning around each end through the facets.
     // With mutual pairs such a walk cannot cycle; the bound guards broken input.
-    const size_t limit = m.edgelist.size();
-    for (Edge& e : m.edgelist) {
+    const size_t limit = a.edges.size();
+    for (Edge* ep : a.edges) {
+        Edge& e = *ep;
         if (e.face) continue;
         if (!e.prev) {
             Edge* p = e.pair;
@@ -290,62 +309,109 @@ int close_boundary(Model& m) {
     bool root_missing = m.roots.empty();
     for (Edge* r : m.roots) root_missing = root_missing || r == nullptr;
     if (root_missing) count_parts(m);
-    check_edges(m);
+}
+
+// Both halves of a paired edge take one side type: the earlier half's (in
+// edgelist order, which is facet order), or its twin's when the earlier gave
+// none, with its target. Unpaired sides are left to close_boundary, which
+// makes them unassigned border edges. A flag marks a half whose twin came
+// first; it is cleared when the walk reaches that half.
+void settle_side_types(const std::vector<Edge*>& edges) {
+    bool one_way = false;  // a pair link that is not mutual may leave a flag behind
+    for (Edge* e : edges) {
+        Edge* p = e->pair;
+        if (e->flag) {
+            e->flag = false;
+            continue;
+        }
+        if (!p) continue;
+        one_way = one_way || p->pair != e;
+        p->flag = true;
+        if (e->type == edge_unassigned) e->type = p->type;
+        p->type = e->type;
+        e->set_target_angle(target_fold_angle_of(e->type));
+    }
+    if (one_way)
+        for (Edge* e : edges) e->flag = false;
+}
+
+// All the work flags of the arrays cleared, for the public stages, which
+// take a model in any state.
+void clear_flags(const MeshArrays& a) {
+    for (Edge* e : a.edges) e->flag = false;
+    for (Face* f : a.faces) f->flag = false;
+}
+
+}  // namespace
+
+uint64_t delete_degenerate_edges(Model& m) {
+    MeshArrays a = mesh_arrays(m);
+    clear_flags(a);
+    return delete_degenerate(m, a);
+}
+
+uint64_t connect_pairs(Model& m) { return connect(mesh_arrays(m).edges); }
+
+uint64_t detach_isolated_verts(Model& m) {
+    MeshArrays a = mesh_arrays(m);
+    return detach_isolated(m, a);
+}
+
+int close_boundary(Model& m) {
+    MeshArrays a = mesh_arrays(m);
+    close_boundary_links(m, a);
+    check_edges(a.edges);
     return 0;
 }
 
-void reset_after_load(Model& m) {
+bool reset_after_load(Model& m) {
     // Every facet split into triangles first (the triangles appended meanwhile
     // are reached too and stay as they are), then the flat edges folded beyond
     // a right angle flipped, each at most once and each flip refreshing only
     // its two triangles. Spreading the flips from every facet in turn would
     // cost the size of a large flat region for each of its facets.
+    const size_t faces_before = m.facelist.size();
     for (auto it = m.facelist.begin(); it != m.facelist.end(); ++it)
         if (it->edge) triangulate_face(m, it->edge);
+    bool edited = m.facelist.size() != faces_before;
+
+    // Every later pass runs over these arrays; a flip moves links, not elements.
+    ElementArrays a;
+    collect_elements(m, a);
     std::vector<Edge*> folded;
-    for (Edge& e : m.edgelist)
-        if (folded_flat(&e)) folded.push_back(&e);
+    for (Edge* e : a.edges)
+        if (folded_flat(e)) folded.push_back(e);
     if (!folded.empty()) {
-        assign_ids(m);  // the console names each flipped edge
-        flip_folded_edges(m, folded);
+        assign_ids(m, a.verts, a.edges, a.faces);  // the console names each flipped edge
+        if (flip_folded_edges(m, folded) > 0) {
+            edited = true;
+            collect_elements(m, a);  // a flip changes which loops are triangles
+        }
     }
 
     // The one refresh: parities, numbering, geometry, then what reads them.
+    // The arrays' primary halves were taken before the numbering; nothing
+    // here reads them.
     assign_layer_parity(m, Geometry::current);
-    assign_ids(m);
-    update_geometry(m);
-    set_flat_foldability_targets(m);
-    set_developability_targets(m);
-    for (Edge& e : m.edgelist) e.rest_length = e.length;
-    for (Edge& e : m.edgelist) e.cot_ref = e.cot;
-    update_bounding_boxes(m);
-    build_perimeter_loops(m);
-    m.uv.reset_defaults();
-    update_2d(m, Geometry::current);
-    // Room was kept for more half-edges per vertex while the mesh was built.
-    for (Vert& v : m.vertlist) v.edge.shrink_to_fit();
-}
-
-namespace {
-
-// Both halves of a paired edge take one side type: the earlier half's (in
-// edgelist order, which is facet order), or its twin's when the earlier gave
-// none, with its target. Unpaired sides are left to close_boundary, which
-// makes them unassigned border edges.
-void settle_side_types(Model& m) {
-    m.clear_edge_flags();
-    for (Edge& e : m.edgelist) {
-        Edge* p = e.pair;
-        if (e.flag || !p) continue;
-        e.flag = p->flag = true;
-        if (e.type == edge_unassigned) e.type = p->type;
-        p->type = e.type;
-        e.set_target_angle(target_fold_angle_of(e.type));
+    assign_ids(m, a.verts, a.edges, a.faces);
+    update_geometry(m, a);
+    for (Vert* v : a.verts) {
+        set_flat_foldability_target(*v);
+        set_developability_target(*v);
     }
-    m.clear_edge_flags();
+    for (Edge* e : a.edges) {
+        e->rest_length = e->length;
+        e->cot_ref = e->cot;
+    }
+    update_bounding_boxes(m);
+    build_perimeter_loops(m, a.edges);
+    m.uv.reset_defaults();
+    // The parity flood left the roots matching the parts.
+    update_2d(m, Geometry::current, Roots::current);
+    // Room was kept for more half-edges per vertex while the mesh was built.
+    for (Vert* v : a.verts) v->edge.shrink_to_fit();
+    return edited;
 }
-
-}  // namespace
 
 MeshBuilder::MeshBuilder(Model& m) : m_(m) {}
 
@@ -355,6 +421,7 @@ Vert* MeshBuilder::add_vertex(const vector3dT<double>& pos) {
     // more would stand empty in every vertex of a large file while it loads.
     v.edge.reserve(8);
     verts_.push_back(&v);
+    built_.verts.push_back(&v);
     return &v;
 }
 
@@ -383,6 +450,8 @@ Face* MeshBuilder::add_face(const std::vector<size_t>& corners, const std::vecto
     }
     error_.clear();
     const size_t index = facets_given_++;
+    // A short list without a repeated corner is one loop as given.
+    if (n >= 3 && n <= 16 && all_distinct(corners)) return link_facet(corners, {}, side_types);
 
     const CornerLoops loops = corner_loops(corners);
     zero_sides_ += loops.zero_sides;
@@ -407,8 +476,10 @@ Face* MeshBuilder::link_facet(const std::vector<size_t>& corners, const std::vec
                               const std::vector<int>& side_types) {
     const size_t n = corners.size();
     Face& face = m_.facelist.emplace_back();
-    std::vector<Edge*> loop(n);
-    for (size_t k = 0; k < n; ++k) loop[k] = &m_.edgelist.emplace_back();
+    built_.faces.push_back(&face);
+    const size_t first = built_.edges.size();
+    for (size_t k = 0; k < n; ++k) built_.edges.push_back(&m_.edgelist.emplace_back());
+    Edge* const* loop = built_.edges.data() + first;
     for (size_t k = 0; k < n; ++k) {
         Edge* h = loop[k];
         Edge* after = loop[(k + 1) % n];
@@ -416,10 +487,10 @@ Face* MeshBuilder::link_facet(const std::vector<size_t>& corners, const std::vec
         h->vert = verts_[corners[(k + 1) % n]];
         h->next = after;
         after->prev = h;
-        if (!side_types.empty()) h->type = side_types[sides[k]];
+        if (!side_types.empty()) h->type = side_types[sides.empty() ? k : sides[k]];
         verts_[corners[k]]->edge.push_back(h);
     }
-    face.edge = loop.front();
+    face.edge = loop[0];
     return &face;
 }
 
@@ -429,27 +500,34 @@ void MeshBuilder::note(const std::string& line) {
 }
 
 bool MeshBuilder::repair() {
-    const uint64_t deleted = zero_sides_ + delete_degenerate_edges(m_);
+    // The stages run over the arrays of what was built; a model that held
+    // elements before is taken whole.
+    if (built_.verts.size() != m_.vertlist.size() || built_.edges.size() != m_.edgelist.size() ||
+        built_.faces.size() != m_.facelist.size()) {
+        built_ = mesh_arrays(m_);
+        clear_flags(built_);
+    }
+    const uint64_t deleted = zero_sides_ + delete_degenerate(m_, built_);
     zero_sides_ = 0;
     if (deleted) message("deleted %zu degenerate edges\n", static_cast<size_t>(deleted));
-    const uint64_t connected = connect_pairs(m_);
+    const uint64_t connected = connect(built_.edges);
     if (connected) message("connected %zu edges\n", static_cast<size_t>(connected));
-    settle_side_types(m_);
-    const uint64_t detached = detach_isolated_verts(m_);
+    settle_side_types(built_.edges);
+    const uint64_t detached = detach_isolated(m_, built_);
     if (detached) message("deleted %zu independent vert \n", static_cast<size_t>(detached));
-    close_boundary(m_);
+    close_boundary_links(m_, built_);
     message("closed the boundary\n");
-    // All three run, whatever the first ones find.
-    const bool verts_ok = check_verts(m_);
-    const bool edges_ok = check_edges(m_);
-    const bool faces_ok = check_faces(m_);
+    // One run of the checks, whatever the first ones find.
+    const bool sound = check_mesh(m_, built_.verts, built_.edges, built_.faces);
     // Lengths and fold angles for what the caller reads before reset(); the
     // corners and the numbering wait for it, after the triangulation.
-    update_hinges(m_);
-    return verts_ok && edges_ok && faces_ok;
+    update_hinges(built_.edges, built_.faces);
+    // The reset takes its own arrays, after the edits between.
+    built_ = MeshArrays{};
+    return sound;
 }
 
-void MeshBuilder::reset() { reset_after_load(m_); }
+bool MeshBuilder::reset() { return reset_after_load(m_); }
 
 std::unique_ptr<Model> make_scratch_model(const Model& target) {
     auto scratch = std::make_unique<Model>();
@@ -466,7 +544,11 @@ std::unique_ptr<Model> make_scratch_model(const Model& target) {
 void move_built_model(Model& target, Model& built) {
     const bool was_empty = target.vertlist.empty() && target.refvertlist.empty() &&
                            target.edgelist.empty() && target.facelist.empty();
+    const bool same_switches = target.option == built.option;
     target.merge(built, true);
+    // Into an empty model every element keeps its place in the lists, so the
+    // numbering the reset gave stands.
+    if (was_empty && same_switches && take_numbering(target, built)) return;
     assign_ids(target);
     if (!was_empty) update_bounding_boxes(target);
 }

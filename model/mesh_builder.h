@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "linalg/vector3d.h"
+#include "model/mesh_arrays.h"
 #include "model/model.h"
 
 namespace plm {
@@ -86,16 +87,19 @@ public:
     // consistency check failed; the mesh is kept either way.
     bool repair();
     // Triangulation and derived state; after repair() and any edge data.
-    void reset();
+    // Whether it split or flipped anything (see reset_after_load).
+    bool reset();
 
 private:
-    // One facet over a simple loop of corners; sides[k] picks the type of side k.
+    // One facet over a simple loop of corners; sides[k] picks the type of
+    // side k (side k itself when `sides` is empty).
     Face* link_facet(const std::vector<size_t>& corners, const std::vector<size_t>& sides,
                      const std::vector<int>& side_types);
     void note(const std::string& line);
 
     Model& m_;
     std::vector<Vert*> verts_;
+    MeshArrays built_;  // what add_vertex and add_face made, in list order, until repair()
     std::string error_;
     std::vector<std::string> notes_;
     size_t facets_given_ = 0;  // add_face calls that were not refused
@@ -107,7 +111,8 @@ private:
 std::unique_ptr<Model> make_scratch_model(const Model& target);
 
 // Moves a finished model into target, meant to be empty (a non-empty one gets
-// the mesh appended), and numbers the result.
+// the mesh appended), and numbers the result: into an empty target with the
+// same switches the built model's numbering is taken over as it stands.
 void move_built_model(Model& target, Model& built);
 
 // Polygons as plain data, for generators: one build_polygon_mesh call adds,
@@ -139,7 +144,8 @@ uint64_t detach_isolated_verts(Model& m);
 int close_boundary(Model& m);
 // What reset() does, on any repaired model. It takes every rest length from
 // the current length: a loaded model is not reset again, or the rest lengths
-// its file kept would be lost.
-void reset_after_load(Model& m);
+// its file kept would be lost. True when it split a facet or flipped an edge:
+// only then can the mesh differ from the one repair() checked.
+bool reset_after_load(Model& m);
 
 }  // namespace plm

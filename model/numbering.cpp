@@ -3,12 +3,14 @@
 #include "model/numbering.h"
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "core/assert.h"
 #include "core/constants.h"
+#include "model/mesh_arrays.h"
 #include "model/model.h"
 #include "model/parts.h"
 
@@ -68,13 +70,18 @@ void number_constraints(std::list<Constraint>& list) {
 }  // namespace
 
 void assign_ids(Model& m) {
-    for (Vert& v : m.vertlist) {
-        v.id = v.id_var = v.index_in = v.index_out = -1;
-        v.xy.id_var = -1;
+    const MeshArrays a = mesh_arrays(m);
+    assign_ids(m, a.verts, a.edges, a.faces);
+}
+
+void assign_ids(Model& m, const std::vector<Vert*>& verts, const std::vector<Edge*>& edges,
+                const std::vector<Face*>& faces) {
+    for (Vert* v : verts) {
+        v->id = v->id_var = v->index_in = v->index_out = -1;
+        v->xy.id_var = -1;
     }
     for (Vert& v : m.refvertlist) v.id = v.id_var = -1;
-    for (Edge& e : m.edgelist) e.id = e.index = e.id_var = -1;
-    for (Face& f : m.facelist) f.id = -1;
+    for (Edge* e : edges) e->id = e->index = e->id_var = -1;
     for (Stitch& s : m.stitchlist) s.id = s.index = -1;
     for (auto* groups : {&m.eqten_groups, &m.equal_length_groups, &m.equal_angle_groups})
         for (Model::Edgegroup& g : *groups) g.id = -1;
@@ -91,35 +98,42 @@ void assign_ids(Model& m) {
     // interior is read from the half that comes first in the list.
     const bool edge_unknowns = has_edge_unknowns(m);
     m.n_edge_all = m.n_edge_in = m.n_edge_half = 0;
-    for (Edge& e : m.edgelist) {
-        if (e.id == -1) {
-            if (!e.boundary) ++m.n_edge_in;
-            e.id = static_cast<int>(m.n_edge_all);
-            if (e.pair) e.pair->id = e.id;  // a half without pair is numbered alone
+    for (Edge* e : edges) {
+        if (e->id == -1) {
+            if (!e->boundary) ++m.n_edge_in;
+            e->id = static_cast<int>(m.n_edge_all);
+            if (e->pair) e->pair->id = e->id;  // a half without pair is numbered alone
             ++m.n_edge_all;
         }
-        if (e.id_var == -1 && edge_unknowns) {
-            e.id_var = static_cast<int>(m.n_var);
-            if (e.pair) e.pair->id_var = e.id_var;
+        if (e->id_var == -1 && edge_unknowns) {
+            e->id_var = static_cast<int>(m.n_var);
+            if (e->pair) e->pair->id_var = e->id_var;
             ++m.n_var;
         }
-        if (e.index == -1) e.index = static_cast<int>(m.n_edge_half++);
+        if (e->index == -1) e->index = static_cast<int>(m.n_edge_half++);
     }
 
+    // The fan walks only read the links: they run on the OpenMP team.
+    const std::int64_t n_verts = static_cast<std::int64_t>(verts.size());
+    std::vector<char> outer(verts.size());
+#pragma omp parallel for schedule(static) if (n_verts > 4096)
+    for (std::int64_t i = 0; i < n_verts; ++i)
+        outer[static_cast<size_t>(i)] = fan_touches_boundary(*verts[static_cast<size_t>(i)]);
     m.n_vert_all = m.n_vert_out = m.n_vert_in = 0;
-    for (Vert& v : m.vertlist) {
-        v.id = static_cast<int>(m.n_vert_all++);
-        v.id_var = static_cast<int>(m.n_var);
+    for (size_t i = 0; i < verts.size(); ++i) {
+        Vert* v = verts[i];
+        v->id = static_cast<int>(m.n_vert_all++);
+        v->id_var = static_cast<int>(m.n_var);
         m.n_var += 3;
-        if (fan_touches_boundary(v)) {
-            v.index_out = static_cast<int>(m.n_vert_out++);
+        if (outer[i]) {
+            v->index_out = static_cast<int>(m.n_vert_out++);
         } else {
-            v.index_in = static_cast<int>(m.n_vert_in++);
+            v->index_in = static_cast<int>(m.n_vert_in++);
         }
     }
     if (m.option[ConstraintOptions::develop_robust]) {
-        for (Vert& v : m.vertlist) {
-            v.xy.id_var = static_cast<int>(m.n_var);
+        for (Vert* v : verts) {
+            v->xy.id_var = static_cast<int>(m.n_var);
             m.n_var += 2;
         }
     }
@@ -132,7 +146,7 @@ void assign_ids(Model& m) {
     // representative. Only mesh vertices carry unknowns, so only they may
     // represent a group; a reference vertex (an anchor) joins a group without
     // taking it over, and keeps no unknowns of its own.
-    for (Vert& v : m.vertlist) v.rep = &v;
+    for (Vert* v : verts) v->rep = v;
     for (Vert& v : m.refvertlist) v.rep = &v;
     WeldGroups groups;
     for (Stitch& s : m.stitchlist) {
@@ -140,8 +154,8 @@ void assign_ids(Model& m) {
     }
     if (!groups.members().empty()) {
         std::unordered_set<const Vert*> mesh;
-        mesh.reserve(m.vertlist.size());
-        for (const Vert& v : m.vertlist) mesh.insert(&v);
+        mesh.reserve(verts.size());
+        for (const Vert* v : verts) mesh.insert(v);
         std::unordered_map<Vert*, Vert*> rep_of_root;
         for (const auto& [v, parent] : groups.members()) {
             if (!mesh.count(v)) continue;
@@ -160,7 +174,7 @@ void assign_ids(Model& m) {
     for (Vert& v : m.refvertlist) v.id = static_cast<int>(m.n_vert_all) + k++;
 
     m.n_face_all = 0;
-    for (Face& f : m.facelist) f.id = static_cast<int>(m.n_face_all++);
+    for (Face* f : faces) f->id = static_cast<int>(m.n_face_all++);
 
     // Stitches and edge groups share one number space (the overlay picks).
     m.n_stitch_free = m.n_overlay = 0;
@@ -173,6 +187,30 @@ void assign_ids(Model& m) {
 
     number_rows(m);
     m.ids_valid = true;
+}
+
+bool take_numbering(Model& target, const Model& numbered) {
+    const size_t overlays = target.stitchlist.size() + target.eqten_groups.size() +
+                            target.equal_length_groups.size() + target.equal_angle_groups.size();
+    if (!numbered.ids_valid || numbered.n_vert_all != target.vertlist.size() ||
+        numbered.n_edge_half != target.edgelist.size() || numbered.n_face_all != target.facelist.size() ||
+        numbered.n_overlay != overlays)
+        return false;
+    target.support_load.id = 0;
+    target.support_load.id_var = target.option[ConstraintOptions::gravity] ? 0 : -1;
+    target.n_var = numbered.n_var;
+    target.n_vert_all = numbered.n_vert_all;
+    target.n_vert_out = numbered.n_vert_out;
+    target.n_vert_in = numbered.n_vert_in;
+    target.n_edge_half = numbered.n_edge_half;
+    target.n_edge_in = numbered.n_edge_in;
+    target.n_edge_all = numbered.n_edge_all;
+    target.n_face_all = numbered.n_face_all;
+    target.n_stitch_free = numbered.n_stitch_free;
+    target.n_overlay = numbered.n_overlay;
+    number_rows(target);
+    target.ids_valid = true;
+    return true;
 }
 
 bool has_edge_unknowns(const Model& m) {
@@ -223,24 +261,28 @@ void reset_edge_forces(Model& m) {
     }
 }
 
-void set_developability_targets(Model& m) {
-    for (Vert& v : m.vertlist) {
-        if (v.boundary) {
-            v.defect_target = v.defect;
-        } else {
-            v.defect_target = v.parity_supp == 0 ? 2 * pi : (v.parity_supp > 0 ? 0 : 4 * pi);
-        }
+void set_developability_target(Vert& v) {
+    if (v.boundary) {
+        v.defect_target = v.defect;
+    } else {
+        v.defect_target = v.parity_supp == 0 ? 2 * pi : (v.parity_supp > 0 ? 0 : 4 * pi);
     }
 }
 
-void set_flat_foldability_targets(Model& m) {
-    for (Vert& v : m.vertlist) {
-        if (v.boundary) {
-            v.alt_sum_target = v.alt_sum;
-        } else {
-            v.alt_sum_target = v.parity_mv == 0 ? 0 : (v.parity_mv > 0 ? 2 * pi : -2 * pi);
-        }
+void set_flat_foldability_target(Vert& v) {
+    if (v.boundary) {
+        v.alt_sum_target = v.alt_sum;
+    } else {
+        v.alt_sum_target = v.parity_mv == 0 ? 0 : (v.parity_mv > 0 ? 2 * pi : -2 * pi);
     }
+}
+
+void set_developability_targets(Model& m) {
+    for (Vert& v : m.vertlist) set_developability_target(v);
+}
+
+void set_flat_foldability_targets(Model& m) {
+    for (Vert& v : m.vertlist) set_flat_foldability_target(v);
 }
 
 void reassign_mountain_valley(Model& m, bool anneal, bool planarize) {

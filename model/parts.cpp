@@ -227,20 +227,27 @@ void count_parts(Model& m) {
     message("\n%zd parts\t", static_cast<std::size_t>(m.roots.size()));
 }
 
-void assign_layer_parity(Model& m, Geometry after) {
-    for (Face& f : m.facelist) f.parity_mv = 0;
-    if (!roots_match_parts(m)) count_parts(m);
+namespace {
 
-    m.clear_face_flags();
+// Facet parities flooded from each root. False, with the flood left
+// unfinished, when the roots do not name one facet in every part (a root
+// without facet, two roots in one part, or a part without root): the same
+// test as roots_match_parts, made by the flood itself.
+bool flood_parities(Model& m) {
+    for (Face& f : m.facelist) {
+        f.parity_mv = 0;
+        f.flag = false;
+    }
+    if (m.roots.empty()) return false;
     const std::size_t bound = m.edgelist.size() + 1;
+    std::deque<Edge*> queue;
     for (Edge* r : m.roots) {
-        if (!PLM_ASSERT_MSG(r != nullptr, "root != nullptr")) continue;
-        if (!PLM_ASSERT_MSG(r->face != nullptr, "root->face != nullptr")) continue;
+        if (r == nullptr || r->face == nullptr || r->face->flag) return false;
         // Parts are disjoint, so the flags of earlier parts never meet this one.
         r->face->parity_mv = 1;
         r->face->parity_supp = 1;
         r->face->flag = true;
-        std::deque<Edge*> queue;
+        queue.clear();
         for_each_in_loop(r, bound, [&](Edge* c) { queue.push_back(c->pair); });
         while (!queue.empty()) {
             Edge* e = queue.front();
@@ -260,6 +267,20 @@ void assign_layer_parity(Model& m, Geometry after) {
             for_each_in_loop(e, bound, [&](Edge* c) { queue.push_back(c->pair); });
         }
     }
+    for (const Face& f : m.facelist)
+        if (!f.flag && f.edge != nullptr) return false;
+    return true;
+}
+
+}  // namespace
+
+void assign_layer_parity(Model& m, Geometry after) {
+    // Stale roots are counted again and the flood starts over; the flood over
+    // current roots is the whole cost.
+    if (!flood_parities(m)) {
+        count_parts(m);
+        flood_parities(m);
+    }
 
     for (Vert& v : m.vertlist) {
         bool mv_plus = false, mv_minus = false, supp_plus = false, supp_minus = false;
@@ -277,7 +298,7 @@ void assign_layer_parity(Model& m, Geometry after) {
     if (after == Geometry::refresh) update_all(m);
 }
 
-void update_2d(Model& m, Geometry before) {
+void update_2d(Model& m, Geometry before, Roots roots) {
     if (m.option[ConstraintOptions::develop_robust]) {
         for (Edge& e : m.edgelist) {
             if (e.vert != nullptr) e.p2d = {e.vert->xy.x, e.vert->xy.y};
@@ -288,7 +309,7 @@ void update_2d(Model& m, Geometry before) {
                         m.option[ConstraintOptions::flat] || m.option[ConstraintOptions::tensegrity] ||
                         m.option[ConstraintOptions::gravity] || m.option[ConstraintOptions::shaky];
     if (!layout) return;
-    unfold_parts(m, before);
+    unfold_parts(m, before, roots);
     for (Vert& v : m.vertlist) {
         if (!PLM_ASSERT_MSG(v.edge.size() != 0, "vert->edge.size() != 0")) continue;
         vector2dT sum{0, 0};
@@ -304,10 +325,10 @@ void update_2d(Model& m, Geometry before) {
     }
 }
 
-void unfold_parts(Model& m, Geometry before) {
+void unfold_parts(Model& m, Geometry before, Roots roots) {
     if (before == Geometry::refresh) update_all(m);
-    m.clear_edge_flags();
-    if (!roots_match_parts(m)) count_parts(m);
+    // The layout marks facets only.
+    if (roots == Roots::check && !roots_match_parts(m)) count_parts(m);
     m.clear_face_flags();
 
     // Either half on the path blocks the crossing, so the layout never

@@ -18,15 +18,21 @@ enum class Geometry { refresh, current };
 // Facet parities flooded from each root (parity_mv flips across mountain
 // and valley creases, parity_supp across supplementary ones), then vertex
 // parities (0 when mixed), then update_all (the vertices' angle sums read
-// the parities) unless the caller updates next.
+// the parities) unless the caller updates next. Roots that do not match the
+// parts are counted again first; afterwards they match.
 void assign_layer_parity(Model& m, Geometry after = Geometry::refresh);
+
+// Whether the layouts check that `roots` still names one facet in every part
+// (and count the parts again when not), or the caller knows it does: the
+// check floods the whole model.
+enum class Roots { check, current };
 
 // 2D layouts as the switches ask: copies of `xy` with develop_robust, else
 // an unfolding followed by `xy` := mean of each vertex's corners.
-void update_2d(Model& m, Geometry before = Geometry::refresh);
+void update_2d(Model& m, Geometry before = Geometry::refresh, Roots roots = Roots::check);
 
 // Crease-pattern (p2d) and flat-folded (p2d_flat) layouts and the force
 // diagram (dual_point) of every part, never crossing the cut path.
-void unfold_parts(Model& m, Geometry before = Geometry::refresh);
+void unfold_parts(Model& m, Geometry before = Geometry::refresh, Roots roots = Roots::check);
 
 }  // namespace plm

@@ -18,7 +18,7 @@
 namespace plm {
 
 void triangulate_face(Model& m, Edge* e) {
-    if (e == nullptr || e->face == nullptr) return;
+    if (e == nullptr || e->face == nullptr || walk::is_triangle(e)) return;
     std::vector<Edge*> sides = walk::loop_of(e, m.edgelist.size());
     if (sides.size() <= 3 || sides.back()->next != e) return;
     PolygonLoop polygon;
@@ -29,7 +29,18 @@ void triangulate_face(Model& m, Edge* e) {
         polygon.vertex.push_back(vertex_ids.emplace(h->vert, static_cast<int>(vertex_ids.size())).first->second);
     }
     const size_t n_sides = sides.size();
-    for (const PolygonSplit& cut : triangulate_polygon(polygon)) {
+    const std::vector<PolygonSplit> cuts = triangulate_polygon(polygon);
+    // Each piece starts from the facet's normal and reads as turned over when
+    // its own points against it. The facet's update took the normal at its
+    // first corner, which points the other way when that corner is reflex;
+    // the pieces get the outline's (its vector area) instead.
+    vector3dT<double> outline{0, 0, 0};
+    for (size_t k = 0; k < n_sides; ++k)
+        outline += (polygon.corners[k] - polygon.corners[0]).cross(polygon.corners[(k + 1) % n_sides] -
+                                                                   polygon.corners[0]);
+    const double outline_len = outline.abs();
+    if (outline_len > 0 && std::isfinite(outline_len)) e->face->normal = outline / outline_len;
+    for (const PolygonSplit& cut : cuts) {
         Edge* q = split_face_links(m, sides[cut.e0], sides[cut.e1]);
         if (q == nullptr) break;
         sides.push_back(q->pair);

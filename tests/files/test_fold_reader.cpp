@@ -577,6 +577,45 @@ TEST(FoldReader, StagesOnAParsedDocument) {
     EXPECT_TRUE(check_consistency(m));
 }
 
+TEST(FoldReader, TextAndParsedDocumentGiveTheSameModel) {
+    // A load from text takes the edge lists out of its document before the
+    // mesh is built; a parsed document given to read_fold_unit is read as it
+    // stands. Both must give the same model, slits and skipped values alike.
+    struct Case {
+        const char* name;
+        std::function<void(json&)> edit;
+    };
+    const Case cases[] = {
+        {"creases", [](json&) {}},
+        {"a slit", [](json& j) { j["edges_assignment"][4] = "B"; }},
+        {"a value that is no string", [](json& j) { j["edges_assignment"][1] = 7; }},
+        {"fewer assignments than edges", [](json& j) { j["edges_assignment"] = {"B", "M"}; }},
+        {"an edge that is no pair", [](json& j) { j["edges_vertices"][4] = {0, 2, 1}; }},
+        {"a pair that is no edge", [](json& j) { j["edges_vertices"][4] = {1, 3}; }},
+    };
+    auto summary = [](Model& m) {
+        std::vector<double> out = {double(m.vertlist.size()), double(m.perimloops.size())};
+        for (const Edge& e : m.edgelist)
+            for (double x : {double(e.type), e.target_fold_angle, double(e.boundary), double(e.id)})
+                out.push_back(x);
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json j = square();
+        c.edit(j);
+        Model from_text, from_document;
+        const LoadedFold r = load_fold_captured(from_text, j.dump());
+        testing::internal::CaptureStdout();
+        const plm::LoadResult d = read_fold_unit(from_document, json::parse(j.dump()));  // indices unsigned, as parsed
+        const std::string console = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(r.result.ok, d.ok) << d.reason << console;
+        EXPECT_EQ(r.result.notes, d.notes);
+        EXPECT_EQ(r.result.edge_data_not_loaded, d.edge_data_not_loaded);
+        EXPECT_EQ(summary(from_text), summary(from_document));
+    }
+}
+
 TEST(FoldReader, UnreadablePath) {
     Model m;
     for (const std::string path : {"/nonexistent-folder/x.fold", "/tmp"}) {

@@ -6,16 +6,19 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "core/constants.h"
 #include "model/boundary.h"
+#include "model/constraints/constraint.h"
 #include "model/consistency.h"
 #include "model/geometry.h"
 #include "model/mesh_builder.h"
 #include "model/numbering.h"
 #include "model/topology_edits.h"
+#include "model/triangulation.h"
 #include "model/model.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/model_checks.h"
@@ -373,6 +376,122 @@ TEST(MeshBuilderReset, FlipsAFlatDiagonalFoldedPastAQuarterTurn) {
     EXPECT_TRUE(check_consistency(m));
 }
 
+TEST(MeshBuilderReset, PiecesOfAPolygonFaceTheWayItsOutlineRuns) {
+    // Polygons running counter-clockwise about their vector area, listed from
+    // a reflex corner or from a convex one: split after the repair, every
+    // triangle faces the way the outline runs and none reads as turned over
+    // on its first update (nor after the whole reset).
+    struct Case {
+        const char* name;
+        std::vector<Vec3> outline;
+    };
+    const Case cases[] = {
+        {"chevron from its reflex corner", {{1, 1, 0}, {0, 0, 0}, {2, 1, 0}, {0, 2, 0}}},
+        {"chevron from a convex corner", {{0, 0, 0}, {2, 1, 0}, {0, 2, 0}, {1, 1, 0}}},
+        {"L from its reflex corner", {{1, 1, 0}, {0, 2, 0}, {0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 2, 0}}},
+        {"L turned out of the plane", {{1, 1, 1}, {0, 2, 2}, {0, 0, 0}, {2, 0, 0}, {2, 1, 1}, {1, 2, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> corners;
+        for (size_t k = 0; k < c.outline.size(); ++k) corners.push_back(static_cast<int>(k));
+        Loose l = build_loose(c.outline, {corners});
+        Model& m = *l.model;
+        testing::internal::CaptureStdout();
+        const bool repaired = l.builder.repair();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(repaired);
+        // The outline's own normal: its vector area.
+        Vec3 area(0, 0, 0);
+        for (size_t k = 0; k < c.outline.size(); ++k)
+            area += c.outline[k].cross(c.outline[(k + 1) % c.outline.size()]);
+        auto expect_facing = [&](const char* when) {
+            SCOPED_TRACE(when);
+            ASSERT_EQ(m.facelist.size(), c.outline.size() - 2);
+            for (const Face& f : m.facelist) {
+                EXPECT_FALSE(f.flipped);
+                EXPECT_GT(f.area, 0);
+                EXPECT_GT(f.normal.dot(area), 0);
+            }
+        };
+        triangulate_face(m, m.facelist.front().edge);
+        expect_facing("split");
+        testing::internal::CaptureStdout();
+        l.builder.reset();
+        testing::internal::GetCapturedStdout();
+        expect_facing("reset");
+    }
+}
+
+TEST(MeshBuilderReset, SaysWhetherItSplitOrFlipped) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int>> faces;
+        bool fold_diagonal;  // the inner edge read as flat and folded by pi
+        bool edited;
+    };
+    const Case cases[] = {
+        {"triangles", {{0, 1, 2}, {0, 2, 3}}, false, false},
+        {"flat diagonal folded past a quarter turn", {{0, 1, 2}, {0, 2, 3}}, true, true},
+        {"a quad", {{0, 1, 2, 3}}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loose l = build_loose(grid(4), c.faces);
+        Model& m = *l.model;
+        testing::internal::CaptureStdout();
+        l.builder.repair();
+        if (c.fold_diagonal)
+            for (Edge& e : m.edgelist)
+                if (e.face && e.pair->face) {
+                    e.type = plm::edge_flat;
+                    e.fold_angle = pi;
+                }
+        EXPECT_EQ(l.builder.reset(), c.edited);
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(check_consistency(m));
+        // A second reset finds nothing left to split or flip.
+        EXPECT_FALSE(reset_after_load(m));
+    }
+}
+
+TEST(MeshBuilder, LeavesNoWorkFlagRaised) {
+    // Each stage marks elements as it goes; a mark left behind would make the
+    // next walk that expects clear marks skip what it marks.
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int>> faces;
+        bool raw;               // loops as listed (repeated corners kept)
+        const char* assertion;  // what the checks report, when anything
+        const char* also;
+    };
+    const Case cases[] = {
+        {"two triangles and a quad", {{0, 1, 2}, {0, 2, 3}, {1, 4, 5, 2}}, false, nullptr, nullptr},
+        {"a repeated corner", {{0, 1, 1, 2}, {0, 2, 3}}, true, nullptr, nullptr},
+        {"a two-edge face", {{0, 1}, {0, 1, 2}, {1, 0, 4}}, true, "listed by its tail", "three sides"},
+        {"three facets on one edge", {{0, 1, 2}, {1, 0, 3}, {1, 0, 4}}, false, nullptr, nullptr},
+        {"two facets the same way round", {{0, 1, 2}, {0, 1, 4}}, false, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loose l = c.raw ? raw_loops(grid(6), c.faces) : build_loose(grid(6), c.faces);
+        Model& m = *l.model;
+        testing::internal::CaptureStdout();
+        {
+            std::optional<plm::test::ExpectAssert> reported, reported_too;
+            if (c.assertion) reported.emplace(c.assertion);
+            if (c.also) reported_too.emplace(c.also);
+            l.builder.repair();
+            for (const Edge& e : m.edgelist) EXPECT_FALSE(e.flag);
+            for (const Face& f : m.facelist) EXPECT_FALSE(f.flag);
+            l.builder.reset();
+        }
+        testing::internal::GetCapturedStdout();
+        for (const Edge& e : m.edgelist) EXPECT_FALSE(e.flag);
+        for (const Face& f : m.facelist) EXPECT_FALSE(f.flag);
+    }
+}
+
 // ---- the builder's own rules ----------------------------------------------------------
 
 TEST(MeshBuilder, RefusesFacetsItCannotLinkAndSaysWhy) {
@@ -579,6 +698,66 @@ TEST(MeshBuilder, ScratchModelCarriesTheTargetsSettingsAndMovesIn) {
     for (const Vert& v : target.vertlist) ids.insert(v.id);
     EXPECT_EQ(ids.size(), 6u);
     plm::test::expect_sound(target);
+}
+
+// Every number the numbering gives, of the elements and of the model.
+std::vector<long> numbering_of(const Model& m) {
+    std::vector<long> out = {long(m.n_var),        long(m.n_vert_all),    long(m.n_vert_out), long(m.n_vert_in),
+                             long(m.n_edge_half),  long(m.n_edge_in),     long(m.n_edge_all), long(m.n_face_all),
+                             long(m.n_stitch_free), long(m.n_overlay),    long(m.n_con),      long(m.ids_valid),
+                             m.support_load.id,    m.support_load.id_var};
+    for (const Vert& v : m.vertlist)
+        for (long x : {v.id, v.id_var, v.index_in, v.index_out, v.xy.id_var}) out.push_back(x);
+    for (const Vert& v : m.refvertlist) out.push_back(v.id);
+    for (const Edge& e : m.edgelist)
+        for (long x : {e.id, e.index, e.id_var}) out.push_back(x);
+    for (const Face& f : m.facelist) out.push_back(f.id);
+    for (const Stitch& st : m.stitchlist)
+        for (long x : {st.id, st.index}) out.push_back(x);
+    return out;
+}
+
+TEST(MeshBuilder, MovedIntoAnEmptyModelItKeepsTheNumberingItWouldGetAgain) {
+    // The move takes the reset's numbering over instead of numbering again;
+    // it must be the numbering a new run gives, whatever the switches, and a
+    // model changed after its reset is numbered anew.
+    struct Case {
+        const char* name;
+        std::vector<int> switches;
+        bool stitch_after_reset;
+        bool into_nonempty;
+    };
+    const Case cases[] = {
+        {"default switches", {}, false, false},
+        {"edge and load unknowns", {ConstraintOptions::gravity, ConstraintOptions::tensegrity}, false, false},
+        {"crease-pattern unknowns", {ConstraintOptions::develop_robust}, false, false},
+        {"a stitch added after the reset", {}, true, false},
+        {"into a model that has a mesh", {}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model target;
+        for (int k : c.switches) target.option[static_cast<size_t>(k)] = true;
+        testing::internal::CaptureStdout();
+        if (c.into_nonempty) {
+            PolygonMesh first;
+            first.positions = grid(3);
+            first.faces = {{0, 1, 2}};
+            ASSERT_TRUE(build_polygon_mesh(target, first));
+        }
+        auto built = make_scratch_model(target);
+        PolygonMesh mesh;
+        mesh.positions = grid(6);
+        mesh.positions.push_back({9, 9, 0});  // used by no facet: a reference vertex
+        mesh.faces = {{0, 1, 2, 3}, {1, 4, 5, 2}};
+        ASSERT_TRUE(build_polygon_mesh(*built, mesh));
+        if (c.stitch_after_reset) built->stitchlist.emplace_back(&built->vertlist.front(), &built->refvertlist.front());
+        move_built_model(target, *built);
+        testing::internal::GetCapturedStdout();
+        const std::vector<long> moved = numbering_of(target);
+        assign_ids(target);
+        EXPECT_EQ(moved, numbering_of(target));
+    }
 }
 
 }  // namespace

@@ -152,6 +152,48 @@ TEST(LayerParity, RecountsRootsLeftStaleByAnEdit) {
     }
 }
 
+TEST(LayerParity, FloodsFromTheRootsThatMatchThePartsElseRecounts) {
+    // Strip of three triangles: valley between facets 0 and 1, supplementary
+    // mountain between 1 and 2. Roots that name one facet of the one part are
+    // kept; any other list is counted again (the first usable root kept).
+    struct Case {
+        const char* name;
+        std::vector<int> root_facets;  // -1: a null root, -2: a half-edge without facet
+        int root_facet;                // the facet of the one root after the run
+        int mv[3], supp[3];
+    };
+    const Case cases[] = {
+        {"a root in the last facet", {2}, 2, {-1, 1, 1}, {-1, -1, 1}},
+        {"two roots in the one part", {2, 0}, 2, {-1, 1, 1}, {-1, -1, 1}},
+        {"a null root first", {-1, 1}, 1, {-1, 1, 1}, {1, 1, -1}},
+        {"a root without facet", {-2}, 0, {1, -1, -1}, {1, 1, -1}},
+        {"no root", {}, 0, {1, -1, -1}, {1, 1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = plm::test::build_model({{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}, {1.5, 1, 0}, {1, 2, 0}},
+                                       {{0, 1, 2}, {1, 3, 2}, {2, 3, 4}},
+                                       {{{1, 2}, plm::edge_valley}, {{2, 3}, plm::edge_supp_mountain}});
+        m->roots.clear();
+        for (int k : c.root_facets) {
+            if (k == -1) m->roots.push_back(nullptr);
+            else if (k == -2) m->roots.push_back(face_at(*m, 0)->edge->pair);
+            else m->roots.push_back(face_at(*m, k)->edge);
+        }
+        for (Face& f : m->facelist) f.parity_mv = f.parity_supp = 0;
+        testing::internal::CaptureStdout();
+        assign_layer_parity(*m);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(m->roots.size(), 1u);
+        EXPECT_EQ(m->roots.front()->face, face_at(*m, c.root_facet));
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(face_at(*m, k)->parity_mv, c.mv[k]) << "facet " << k;
+            EXPECT_EQ(face_at(*m, k)->parity_supp, c.supp[k]) << "facet " << k;
+        }
+        for (Face& f : m->facelist) EXPECT_FALSE(f.flag);
+    }
+}
+
 // ---- unfolding ----
 
 TEST(Unfold, FreshTriangleLaysRootOnTheXAxis) {
