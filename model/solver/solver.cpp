@@ -353,7 +353,10 @@ void Solver::add_actuation_motion() {
     if (!any) return;
 
     const Clock::time_point t0 = Clock::now();
-    Vector b(n_rows);
+    // Zeroed in the storage of the last step: fresh pages cost more on a
+    // large model than the loops that fill them.
+    Vector& b = scratch_.actuation_rhs;
+    b.resize(n_rows);
     const double hm = get_harmonic_mean_length(a);
     const double H = 4.0 / (hm < 1e-4 ? 1e-4 : hm);
     // Fold row k is the k-th primary interior half; length row n_fold + k
@@ -401,7 +404,8 @@ void Solver::add_actuation_motion() {
         }
     });
     const Clock::time_point t_solve = Clock::now();
-    Vector x(m.n_var);
+    Vector& x = scratch_.actuation_x;
+    x.resize(m.n_var);
     solve_cgls_sparse(x, M, b, 1e-4, 16);
     motion.axpby(x, 1.0, 1.0);
     last_step_times.actuation_solve = seconds_since(t_solve);

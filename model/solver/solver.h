@@ -87,6 +87,7 @@ private:
     // it anew; a copy of the model starts without it.
     struct Scratch {
         SparseMatrix actuation;
+        Vector actuation_rhs, actuation_x;  // its fold increments and its solution
         // The exact correction; keeps its symbolic analysis while the
         // Jacobian's pattern stays the same.
         LeastNormSolver least_norm;
@@ -113,6 +114,8 @@ private:
         Scratch& operator=(const Scratch&) { return *this; }
         void clear() {
             actuation = SparseMatrix();
+            actuation_rhs = Vector();
+            actuation_x = Vector();
             least_norm.forget();
             elements = ElementArrays();
             rows_by_id = {};
