@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/miura_sheet.h"
+#include "model/constraints/constraint_set.h"
 #include "model/forces.h"
 #include "model/model.h"
 
@@ -117,6 +118,33 @@ void BM_SolverStep(benchmark::State& state) {
 BENCHMARK(BM_SolverStep)->Arg(31)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolverStep)->Arg(99)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolverStep)->Arg(315)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One step with the Shaky switch on (equilibrium rows with force-density
+// unknowns at every interior vertex) on a sheet of about 1.6k vertices.
+void BM_SolverStepShaky(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    auto model = miura(n, n, 0.3);
+    if (!model) {
+        state.SkipWithError("the sheet could not be built");
+        return;
+    }
+    model->option[ConstraintOptions::shaky] = true;
+    set_constraints(*model);
+    for (auto _ : state) {
+        actuate_main_creases(*model, 1.0);
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = model->solver.step();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        if (!ok) state.SkipWithError("step failed");
+        clear_forces(*model);
+    }
+    const Solver::StepTimes& t = model->solver.last_step_times;
+    state.counters["vertices"] = double(model->vertlist.size());
+    state.counters["unknowns"] = double(model->solver.X.row);
+    state.counters["cgls_iter"] = double(t.iterations);
+    state.counters["factorisations"] = t.factorisations;
+}
+BENCHMARK(BM_SolverStepShaky)->Arg(39)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void print_summary() {
     std::printf("\nSolver::step on Miura-ori sheets, simulation mode, fold actuation (ms per step, %d threads)\n",
