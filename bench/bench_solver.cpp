@@ -69,23 +69,35 @@ uint64_t position_checksum(const Model& m) {
     return h;
 }
 
-void BM_SolverStep(benchmark::State& state) {
+// One step after a fold actuation, timed as the benchmark's iteration time;
+// returns that time in seconds.
+double timed_step(benchmark::State& state, Model& model) {
+    actuate_main_creases(model, 1.0);
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ok = model.solver.step();
+    const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(dt);
+    if (!ok) state.SkipWithError("step failed");
+    clear_forces(model);
+    return dt;
+}
+
+// The Miura-ori sheet of range(0) cells per side; null, with the benchmark
+// skipped, when it cannot be built.
+std::unique_ptr<Model> sheet_for(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     auto model = miura(n, n, 0.3);
-    if (!model) {
-        state.SkipWithError("the sheet could not be built");
-        return;
-    }
+    if (!model) state.SkipWithError("the sheet could not be built");
+    return model;
+}
+
+void BM_SolverStep(benchmark::State& state) {
+    auto model = sheet_for(state);
+    if (!model) return;
     Row row;
     row.vertices = static_cast<int64_t>(model->vertlist.size());
     for (auto _ : state) {
-        actuate_main_creases(*model, 1.0);
-        const auto t0 = std::chrono::steady_clock::now();
-        const bool ok = model->solver.step();
-        const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(dt);
-        if (!ok) state.SkipWithError("step failed");
-        clear_forces(*model);
+        const double dt = timed_step(state, *model);
         const Solver::StepTimes& t = model->solver.last_step_times;
         row.assemble += t.assemble;
         row.least_squares += t.least_squares;
@@ -122,22 +134,11 @@ BENCHMARK(BM_SolverStep)->Arg(315)->Iterations(3)->UseManualTime()->Unit(benchma
 // One step with the Shaky switch on (equilibrium rows with force-density
 // unknowns at every interior vertex) on a sheet of about 1.6k vertices.
 void BM_SolverStepShaky(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    auto model = miura(n, n, 0.3);
-    if (!model) {
-        state.SkipWithError("the sheet could not be built");
-        return;
-    }
+    auto model = sheet_for(state);
+    if (!model) return;
     model->option[ConstraintOptions::shaky] = true;
     set_constraints(*model);
-    for (auto _ : state) {
-        actuate_main_creases(*model, 1.0);
-        const auto t0 = std::chrono::steady_clock::now();
-        const bool ok = model->solver.step();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        if (!ok) state.SkipWithError("step failed");
-        clear_forces(*model);
-    }
+    for (auto _ : state) timed_step(state, *model);
     const Solver::StepTimes& t = model->solver.last_step_times;
     state.counters["vertices"] = double(model->vertlist.size());
     state.counters["unknowns"] = double(model->solver.X.row);

@@ -17,6 +17,7 @@
 #include "app/file_commands.h"
 #include "app/file_commands_ui.h"
 #include "app/workspace.h"
+#include "tests/app/workspace_fakes.h"
 #include "tests/support/message_capture.h"
 
 namespace plm::test {
@@ -138,22 +139,10 @@ inline std::string read_text(const std::string& path) {
 }
 
 // The file commands on a Workspace, with the console collected.
-struct FileRig {
-    Workspace ws;
+struct FileRig : WorkspaceModels {
     ScriptedUi ui;
     FileCommands commands{ws, ui};
     MessageCapture console;
-
-    Model& add(const Model& m) {
-        ws.polyhedra.emplace_back(m);
-        ws.poly_current = std::prev(ws.polyhedra.end());
-        return ws.polyhedra.back();
-    }
-    Model& current() { return *ws.poly_current; }
-    int index_of_current() const {
-        return static_cast<int>(
-            std::distance(ws.polyhedra.begin(), std::list<Model>::const_iterator(ws.poly_current)));
-    }
 };
 
 }  // namespace plm::test

@@ -26,13 +26,7 @@ namespace {
 class WxEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        plm::test::use_test_display_settings();
-        static int argc = 1;
-        static char name[] = "app_dialog_test";
-        static char* argv[] = {name, nullptr};
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
-        wxSetAssertHandler(plm::test::fail_on_wx_assert);
-        ASSERT_TRUE(wxTheApp->CallOnInit());
+        ASSERT_TRUE(plm::test::start_toolkit("app_dialog_test"));
         plm::test::refuse_unanswered_dialogs();
     }
     void TearDown() override {

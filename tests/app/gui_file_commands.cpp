@@ -101,13 +101,7 @@ Gui* g = nullptr;
 class WxEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        plm::test::use_test_display_settings();
-        static int argc = 1;
-        static char name[] = "gui_file_commands";
-        static char* argv[] = {name, nullptr};
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
-        wxSetAssertHandler(plm::test::fail_on_wx_assert);
-        ASSERT_TRUE(wxTheApp->CallOnInit());
+        ASSERT_TRUE(plm::test::start_toolkit("gui_file_commands"));
         // Log messages to the terminal: a GUI log target would open boxes.
         delete wxLog::SetActiveTarget(new wxLogStderr);
 

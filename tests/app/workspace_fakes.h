@@ -41,17 +41,11 @@ private:
     MessageSink old_;
 };
 
-// A Workspace with fake keys and clock, the model appended as the only
+// A Workspace and its list of models, with the model appended as the only
 // snapshot and made current.
-struct WorkspaceRig {
-    std::shared_ptr<FakeKeys> keys = std::make_shared<FakeKeys>();
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+struct WorkspaceModels {
     Workspace ws;
 
-    WorkspaceRig() {
-        ws.keys = keys;
-        ws.clock = clock;
-    }
     Model& add(const Model& m) {
         ws.polyhedra.emplace_back(m);
         ws.poly_current = std::prev(ws.polyhedra.end());
@@ -61,6 +55,17 @@ struct WorkspaceRig {
     int index_of_current() const {
         return static_cast<int>(std::distance(ws.polyhedra.begin(),
                                               std::list<Model>::const_iterator(ws.poly_current)));
+    }
+};
+
+// The same with fake keys and clock.
+struct WorkspaceRig : WorkspaceModels {
+    std::shared_ptr<FakeKeys> keys = std::make_shared<FakeKeys>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+
+    WorkspaceRig() {
+        ws.keys = keys;
+        ws.clock = clock;
     }
 };
 

@@ -330,9 +330,9 @@ TEST(FlipFoldedDiagonals, FlipsOnlyBeyondRightAngle) {
 }
 
 // Crumpled sheet whose edges are all flat: many diagonals sit beyond a right
-// angle in both directions. The spread must end, flipping each edge at most
-// once, and leave a sound mesh.
-TEST(FlipFoldedDiagonals, EndsOnCrumpledSheetFlippingEachEdgeOnce) {
+// angle in both directions.
+namespace {
+auto crumpled_flat_sheet() {
     auto m = plm::test::miura_ori(4, 4, 0.0);
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> jitter(-1.5, 1.5);
@@ -341,6 +341,14 @@ TEST(FlipFoldedDiagonals, EndsOnCrumpledSheetFlippingEachEdgeOnce) {
         if (!e.boundary) e.type = plm::edge_flat;
     set_target_angles_from_type(*m);
     update_all(*m);
+    return m;
+}
+}  // namespace
+
+// On the crumpled sheet the spread must end, flipping each edge at most once,
+// and leave a sound mesh.
+TEST(FlipFoldedDiagonals, EndsOnCrumpledSheetFlippingEachEdgeOnce) {
+    auto m = crumpled_flat_sheet();
     int beyond = 0;
     for (const Edge& e : m->edgelist)
         if (e.type == plm::edge_flat && std::fabs(e.fold_angle) > pi / 2) ++beyond;
@@ -363,14 +371,7 @@ TEST(FlipFoldedDiagonals, EndsOnCrumpledSheetFlippingEachEdgeOnce) {
 // locally (its two triangles and the fold angles across their sides) is what
 // a whole recompute gives.
 TEST(FlipFoldedEdges, EndsOnCrumpledSheetWithTheGeometryOfAFullRecompute) {
-    auto m = plm::test::miura_ori(4, 4, 0.0);
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> jitter(-1.5, 1.5);
-    for (Vert& v : m->vertlist) v.pos.z += jitter(rng);
-    for (Edge& e : m->edgelist)
-        if (!e.boundary) e.type = plm::edge_flat;
-    set_target_angles_from_type(*m);
-    update_all(*m);
+    auto m = crumpled_flat_sheet();
     std::vector<Edge*> seeds;
     for (Edge& e : m->edgelist) seeds.push_back(&e);
 

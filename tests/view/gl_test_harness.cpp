@@ -41,18 +41,12 @@ pliGLCanvas* g_canvas = nullptr;
 class WxEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        plm::test::use_test_display_settings();
         dir_ = std::filesystem::temp_directory_path() /
                ("plm_view_test_" + std::to_string(static_cast<long>(getpid())));
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);
 
-        static int argc = 1;
-        static char name[] = "view_gl_test";
-        static char* argv[] = {name, nullptr};
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
-        wxSetAssertHandler(plm::test::fail_on_wx_assert);
-        ASSERT_TRUE(wxTheApp->CallOnInit());
+        ASSERT_TRUE(plm::test::start_toolkit("view_gl_test"));
 
         g_frame = new wxFrame(nullptr, wxID_ANY, "view test", wxDefaultPosition, wxSize(320, 240));
         g_canvas = new pliGLCanvas(g_frame, nullptr);
