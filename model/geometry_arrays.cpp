@@ -13,22 +13,14 @@ bool ElementArrays::current_for(const Model& m) const {
 }
 
 void collect_elements(Model& m, ElementArrays& a) {
-    a.verts.clear();
-    a.edges.clear();
-    a.faces.clear();
+    collect_mesh(m, a);
     a.hinges.clear();
     a.others.clear();
     a.primary.clear();
-    a.verts.reserve(m.vertlist.size());
-    a.edges.reserve(m.edgelist.size());
-    a.faces.reserve(m.facelist.size());
-    for (Vert& v : m.vertlist) a.verts.push_back(&v);
-    for (Face& f : m.facelist) a.faces.push_back(&f);
-    for (Edge& e : m.edgelist) {
-        a.edges.push_back(&e);
-        const bool triangle = e.face && e.next && e.next->next && e.next->next->next == &e;
-        (triangle ? a.hinges : a.others).push_back(&e);
-        if (e.primary_sign() == 1) a.primary.push_back(&e);
+    for (Edge* e : a.edges) {
+        const bool triangle = e->face && e->next && e->next->next && e->next->next->next == e;
+        (triangle ? a.hinges : a.others).push_back(e);
+        if (e->primary_sign() == 1) a.primary.push_back(e);
     }
 
     // Boundary loops through next, each from the first of its members in list

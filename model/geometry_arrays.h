@@ -14,15 +14,14 @@
 #include <vector>
 
 #include "model/elements.h"
+#include "model/mesh_arrays.h"
 
 namespace plm {
 
 class Model;
 
-struct ElementArrays {
-    std::vector<Vert*> verts;
-    std::vector<Edge*> edges;
-    std::vector<Face*> faces;
+// The lists as arrays (MeshArrays) and what the solver's passes need besides.
+struct ElementArrays : MeshArrays {
     // Half-edges of triangles, for which the hinge is all their own update
     // adds to the facet's, and the others, each in list order.
     std::vector<Edge*> hinges, others;

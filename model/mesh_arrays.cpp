@@ -9,17 +9,24 @@ namespace plm {
 namespace {
 
 template <class T>
-std::vector<T*> pointers_of(std::list<T>& list) {
-    std::vector<T*> out;
+void take_pointers(std::list<T>& list, std::vector<T*>& out) {
+    out.clear();
     out.reserve(list.size());
     for (T& x : list) out.push_back(&x);
-    return out;
 }
 
 }  // namespace
 
+void collect_mesh(Model& m, MeshArrays& a) {
+    take_pointers(m.vertlist, a.verts);
+    take_pointers(m.edgelist, a.edges);
+    take_pointers(m.facelist, a.faces);
+}
+
 MeshArrays mesh_arrays(Model& m) {
-    return {pointers_of(m.vertlist), pointers_of(m.edgelist), pointers_of(m.facelist)};
+    MeshArrays a;
+    collect_mesh(m, a);
+    return a;
 }
 
 }  // namespace plm

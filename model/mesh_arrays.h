@@ -21,6 +21,8 @@ struct MeshArrays {
     std::vector<Face*> faces;
 };
 
+// Fills `a` from m's lists, keeping its storage.
+void collect_mesh(Model& m, MeshArrays& a);
 MeshArrays mesh_arrays(Model& m);
 
 }  // namespace plm
