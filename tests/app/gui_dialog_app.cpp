@@ -12,17 +12,6 @@
 
 namespace {
 
-class TestApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
-}  // namespace
-
-wxIMPLEMENT_APP_NO_MAIN(TestApp);
-
-namespace {
-
 class WxEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {

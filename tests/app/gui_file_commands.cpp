@@ -47,17 +47,6 @@ using plm::test::TempFolder;
 
 namespace {
 
-class TestApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
-}  // namespace
-
-wxIMPLEMENT_APP_NO_MAIN(TestApp);
-
-namespace {
-
 namespace fs = std::filesystem;
 
 // A dialog that no expectation answered would wait for a click forever: it

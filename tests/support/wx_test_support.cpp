@@ -2,11 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/app.h>
-#include <wx/init.h>
-
 #include <cstdlib>
-#include <string>
 
 // Under LeakSanitizer: the GUI toolkit's and the GL driver's caches (fonts,
 // type system, session bus, X connection) live until the process ends by
@@ -38,26 +34,6 @@ void use_test_display_settings() {
     setenv("GDK_BACKEND", "x11", 0);
     setenv("LP_NUM_THREADS", "0", 0);
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-}
-
-bool start_toolkit(const char* program) {
-    use_test_display_settings();
-    // The toolkit keeps argv for the life of the program.
-    static std::string name;
-    static char* argv[2] = {nullptr, nullptr};
-    static int argc = 1;
-    name = program;
-    argv[0] = name.data();
-    if (!wxEntryStart(argc, argv)) {
-        ADD_FAILURE() << "no display: run under xvfb-run";
-        return false;
-    }
-    wxSetAssertHandler(fail_on_wx_assert);
-    if (!wxTheApp->CallOnInit()) {
-        ADD_FAILURE() << program << ": the application did not start";
-        return false;
-    }
-    return true;
 }
 
 }  // namespace plm::test

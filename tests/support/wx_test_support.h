@@ -18,7 +18,8 @@ void fail_on_wx_assert(const wxString& file, int line, const wxString& func, con
 // settings already in the environment are kept.
 void use_test_display_settings();
 
-// Starts the toolkit for a windowed test program called `program`: the
+// Starts the toolkit, with a plain application that opens no window, for a
+// windowed test program called `program`: the
 // display settings above, wx assertions that fail the running test, then the
 // application's OnInit. False, with a test failure, when there is no display
 // or the application does not start.

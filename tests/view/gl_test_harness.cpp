@@ -20,17 +20,6 @@
 
 #include <unistd.h>
 
-namespace {
-
-class TestApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
-}  // namespace
-
-wxIMPLEMENT_APP_NO_MAIN(TestApp);
-
 namespace plm::test {
 
 namespace {

@@ -1,0 +1,46 @@
+// The plain application of the windowed test programs that build their own
+// windows, and the toolkit's start for them. A program that calls
+// start_toolkit gets this application; one that sets its own instance
+// before starting the toolkit does not link this file.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <string>
+
+#include "tests/support/wx_test_support.h"
+
+namespace {
+
+class TestApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(TestApp);
+
+namespace plm::test {
+
+bool start_toolkit(const char* program) {
+    use_test_display_settings();
+    // The toolkit keeps argv for the life of the program.
+    static std::string name;
+    static char* argv[2] = {nullptr, nullptr};
+    static int argc = 1;
+    name = program;
+    argv[0] = name.data();
+    if (!wxEntryStart(argc, argv)) {
+        ADD_FAILURE() << "no display: run under xvfb-run";
+        return false;
+    }
+    wxSetAssertHandler(fail_on_wx_assert);
+    if (!wxTheApp->CallOnInit()) {
+        ADD_FAILURE() << program << ": the application did not start";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace plm::test
