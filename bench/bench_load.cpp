@@ -1,6 +1,7 @@
 // Load time and memory of FOLD files: the largest shared fixture and
 // generated sheets of growing size, to show that reading and repair scale
-// near-linearly. Besides the time, each row shows the heap the loaded model
+// near-linearly. The time is the load's alone: freeing the model afterwards
+// is shown apart ("free_ms", the last run's). Besides the time, each row shows the heap the loaded model
 // holds ("bytes_per_vertex") and the most heap the load had in use at once,
 // file text included ("peak_bytes_per_vertex"), both per vertex of the model.
 #include <benchmark/benchmark.h>
@@ -8,11 +9,13 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -45,24 +48,33 @@ void count_release(void* p) {
 void load_file(benchmark::State& state, const std::string& path) {
     size_t vertices = 0;
     double held = 0, peak = 0;
+    double freeing = 0;
     for (auto _ : state) {
         const int64_t before = heap_in_use.load();
         heap_peak = before;
-        plm::Model m;
+        auto m = std::make_unique<plm::Model>();
         LoadResult loaded;
         {
             ScopedMessageSink quiet;  // progress lines would break up the table
-            loaded = load_fold(m, path);
+            loaded = load_fold(*m, path);
         }
         if (!loaded.ok) {
             state.SkipWithError(("could not load " + path + ": " + loaded.reason).c_str());
             return;
         }
-        vertices = m.vertlist.size();
+        vertices = m->vertlist.size();
         held = static_cast<double>(heap_in_use.load() - before);
         peak = static_cast<double>(heap_peak.load() - before);
-        benchmark::DoNotOptimize(m.facelist.size());
+        benchmark::DoNotOptimize(m->facelist.size());
+        // Giving the model up is not part of the load (opening a file adds a
+        // model); its time is shown apart.
+        state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
+        m.reset();
+        freeing = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.ResumeTiming();
     }
+    state.counters["free_ms"] = freeing;
     state.counters["vertices"] = static_cast<double>(vertices);
     if (vertices > 0) {
         state.counters["bytes_per_vertex"] = held / static_cast<double>(vertices);
