@@ -12,6 +12,7 @@
 #include "core/constants.h"
 #include "model/model.h"
 #include "model/numbering.h"
+#include "model/parallel_each.h"
 
 namespace plm {
 
@@ -38,15 +39,6 @@ void bending_load(Edge& e, double hm) {
     e.pair->vert->load += f * cot_head;
     e.vert->load += f * cot_tail;
     e.next->vert->load -= f * (cot_tail + cot_head);
-}
-
-// f on every item, split over the OpenMP team when there are enough of them;
-// each call writes only its own element.
-template <class T, class F>
-void parallel_each(const std::vector<T*>& items, F f) {
-    const std::int64_t n = static_cast<std::int64_t>(items.size());
-#pragma omp parallel for schedule(static) if (n > 4096)
-    for (std::int64_t i = 0; i < n; ++i) f(items[static_cast<size_t>(i)]);
 }
 
 // The corners of the half-edges without facet, loop by loop: each loop's

@@ -28,6 +28,7 @@
 #include "model/mesh_arrays.h"
 #include "model/model.h"
 #include "model/numbering.h"
+#include "model/parallel_each.h"
 #include "model/parts.h"
 #include "model/topology_edits.h"
 #include "model/triangulation.h"
@@ -113,6 +114,17 @@ bool all_distinct(const std::vector<size_t>& corners) {
 
 // What the diagonal flip acts on: a flat edge folded past a quarter turn.
 bool folded_flat(const Edge* e) { return e->type == edge_flat && std::fabs(e->fold_angle) > pi / 2; }
+
+// The folded flat edges among `edges`, in their order; read on the team.
+std::vector<Edge*> folded_flat_edges(const std::vector<Edge*>& edges) {
+    std::vector<unsigned char> marks(edges.size());
+    Edge* const* e = edges.data();
+    parallel_for(edges.size(), [&](size_t i) { marks[i] = folded_flat(e[i]); });
+    std::vector<Edge*> folded;
+    for (size_t i = 0; i < edges.size(); ++i)
+        if (marks[i]) folded.push_back(edges[i]);
+    return folded;
+}
 
 }  // namespace
 
@@ -378,9 +390,7 @@ bool reset_after_load(Model& m) {
     // Every later pass runs over these arrays; a flip moves links, not elements.
     ElementArrays a;
     collect_elements(m, a);
-    std::vector<Edge*> folded;
-    for (Edge* e : a.edges)
-        if (folded_flat(e)) folded.push_back(e);
+    const std::vector<Edge*> folded = folded_flat_edges(a.edges);
     if (!folded.empty()) {
         assign_ids(m, a.verts, a.edges, a.faces);  // the console names each flipped edge
         if (flip_folded_edges(m, folded) > 0) {
@@ -392,22 +402,22 @@ bool reset_after_load(Model& m) {
     // The one refresh: parities, numbering, geometry, then what reads them.
     // The arrays' primary halves were taken before the numbering; nothing
     // here reads them.
-    assign_layer_parity(m, Geometry::current);
+    assign_layer_parity(m, a.verts, a.faces, Geometry::current);
     assign_ids(m, a.verts, a.edges, a.faces);
     update_geometry(m, a);
-    for (Vert* v : a.verts) {
+    parallel_each(a.verts, [](Vert* v) {
         set_flat_foldability_target(*v);
         set_developability_target(*v);
-    }
-    for (Edge* e : a.edges) {
+    });
+    parallel_each(a.edges, [](Edge* e) {
         e->rest_length = e->length;
         e->cot_ref = e->cot;
-    }
+    });
     update_bounding_boxes(m);
     build_perimeter_loops(m, a.edges);
     m.uv.reset_defaults();
     // The parity flood left the roots matching the parts.
-    update_2d(m, Geometry::current, Roots::current);
+    update_2d(m, a.verts, a.faces, Geometry::current, Roots::current);
     // Room was kept for more half-edges per vertex while the mesh was built.
     for (Vert* v : a.verts) v->edge.shrink_to_fit();
     return edited;
