@@ -161,18 +161,44 @@ void add_bending_load(Model& m, Edge* edge) {
 }
 
 void update_bounding_boxes(Model& m) {
-    // All five restart, so every view centres on the current extents.
-    m.bbox = m.bbox_uv = m.bbox_cp = m.bbox_flat = m.bbox_face = BoundingBox{};
-    for (const Vert& v : m.vertlist) {
-        expand_bbox(m.bbox, v.pos);
-        expand_bbox(m.bbox_uv, rotated(m.uv_rotation, v.uv.x, v.uv.y));
-        if (v.edge.empty() || !v.edge.front() || !v.edge.front()->prev) continue;
+    update_bounding_boxes(m, list_pointers(m.vertlist), list_pointers(m.facelist));
+}
+
+void update_bounding_boxes(Model& m, const std::vector<Vert*>& verts, const std::vector<Face*>& faces) {
+    // The points are read on the team (each read waits for memory), then
+    // taken in list order, so that of equal extremes the first stays.
+    struct Points {
+        vector3dT<double> pos, uv, cp, flat;
+        bool corner;  // whether the vertex has a corner in the layouts
+    };
+    std::vector<Points> points(verts.size());
+    Vert* const* vs = verts.data();
+    parallel_for(verts.size(), [&](size_t i) {
+        const Vert& v = *vs[i];
+        Points& p = points[i];
+        p.pos = v.pos;
+        p.uv = rotated(m.uv_rotation, v.uv.x, v.uv.y);
+        p.corner = !v.edge.empty() && v.edge.front() && v.edge.front()->prev;
+        if (!p.corner) return;
         // The corner of this vertex in the layouts: the head of an incoming half.
         const Edge* corner = v.edge.front()->prev;
-        expand_bbox(m.bbox_cp, rotated(m.cp_rotation, corner->p2d.x, corner->p2d.y));
-        expand_bbox(m.bbox_flat, rotated(m.flat_rotation, corner->p2d_flat.x, corner->p2d_flat.y));
+        p.cp = rotated(m.cp_rotation, corner->p2d.x, corner->p2d.y);
+        p.flat = rotated(m.flat_rotation, corner->p2d_flat.x, corner->p2d_flat.y);
+    });
+    std::vector<vector3dT<double>> duals(faces.size());
+    Face* const* fs = faces.data();
+    parallel_for(faces.size(), [&](size_t i) { duals[i] = fs[i]->dual_point; });
+
+    // All five restart, so every view centres on the current extents.
+    m.bbox = m.bbox_uv = m.bbox_cp = m.bbox_flat = m.bbox_face = BoundingBox{};
+    for (const Points& p : points) {
+        expand_bbox(m.bbox, p.pos);
+        expand_bbox(m.bbox_uv, p.uv);
+        if (!p.corner) continue;
+        expand_bbox(m.bbox_cp, p.cp);
+        expand_bbox(m.bbox_flat, p.flat);
     }
-    for (const Face& f : m.facelist) expand_bbox(m.bbox_face, f.dual_point);
+    for (const vector3dT<double>& d : duals) expand_bbox(m.bbox_face, d);
 }
 
 double get_harmonic_mean_length(const Model& m) {

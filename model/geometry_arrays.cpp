@@ -34,13 +34,12 @@ void collect_elements(Model& m, ElementArrays& a) {
     a.hinges.clear();
     a.others.clear();
     a.primary.clear();
-    thread_local std::vector<Edge*> facetless;  // in list order
-    facetless.clear();
+    a.facetless.clear();
     for (std::size_t i = 0; i < a.edges.size(); ++i) {
         Edge* e = a.edges[i];
         (kind[i] & triangle ? a.hinges : a.others).push_back(e);
         if (kind[i] & primary) a.primary.push_back(e);
-        if (kind[i] & open) facetless.push_back(e);
+        if (kind[i] & open) a.facetless.push_back(e);
     }
 
     // Boundary loops through next, each from the first of its members in list
@@ -48,8 +47,8 @@ void collect_elements(Model& m, ElementArrays& a) {
     a.boundary.clear();
     a.loop_begin.assign(1, 0);
     std::unordered_set<const Edge*> done;
-    done.reserve(facetless.size());
-    for (Edge* e : facetless) {
+    done.reserve(a.facetless.size());
+    for (Edge* e : a.facetless) {
         if (done.count(e)) continue;
         Edge* h = e;
         std::size_t count = 0;

@@ -413,8 +413,8 @@ bool reset_after_load(Model& m) {
         e->rest_length = e->length;
         e->cot_ref = e->cot;
     });
-    update_bounding_boxes(m);
-    build_perimeter_loops(m, a.edges);
+    update_bounding_boxes(m, a.verts, a.faces);
+    build_perimeter_loops(m, a);
     m.uv.reset_defaults();
     // The parity flood left the roots matching the parts.
     update_2d(m, a.verts, a.faces, Geometry::current, Roots::current);

@@ -17,6 +17,7 @@
 
 #include "core/messages.h"
 #include "model/geometry.h"
+#include "model/geometry_arrays.h"
 #include "model/model.h"
 #include "model/parallel_each.h"
 
@@ -324,19 +325,10 @@ void clear_flags(const std::vector<Face*>& faces) {
     parallel_each(faces, [](Face* f) { f->flag = false; });
 }
 
-// Pointers to the elements of a list, in list order.
-template <class T>
-std::vector<T*> pointers(std::list<T>& list) {
-    std::vector<T*> out;
-    out.reserve(list.size());
-    for (T& x : list) out.push_back(&x);
-    return out;
-}
-
 }  // namespace
 
 void assign_layer_parity(Model& m, Geometry after) {
-    assign_layer_parity(m, pointers(m.vertlist), pointers(m.facelist), after);
+    assign_layer_parity(m, list_pointers(m.vertlist), list_pointers(m.facelist), after);
 }
 
 void assign_layer_parity(Model& m, const std::vector<Vert*>& verts, const std::vector<Face*>& faces,
@@ -372,7 +364,7 @@ void update_2d(Model& m, Geometry before, Roots roots) {
         return;
     }
     if (!unfolds(m)) return;
-    update_2d(m, pointers(m.vertlist), pointers(m.facelist), before, roots);
+    update_2d(m, list_pointers(m.vertlist), list_pointers(m.facelist), before, roots);
 }
 
 void update_2d(Model& m, const std::vector<Vert*>& verts, const std::vector<Face*>& faces, Geometry before,
@@ -408,7 +400,7 @@ void update_2d(Model& m, const std::vector<Vert*>& verts, const std::vector<Face
         if (lonely[i]) PLM_ASSERT_MSG(verts[i]->edge.size() != 0, "vert->edge.size() != 0");
 }
 
-void unfold_parts(Model& m, Geometry before, Roots roots) { unfold_parts(m, pointers(m.facelist), before, roots); }
+void unfold_parts(Model& m, Geometry before, Roots roots) { unfold_parts(m, list_pointers(m.facelist), before, roots); }
 
 void unfold_parts(Model& m, const std::vector<Face*>& faces, Geometry before, Roots roots) {
     if (before == Geometry::refresh) update_all(m);
