@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <omp.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -84,8 +85,7 @@ void number_edges_in_order(Model& m, const std::vector<Edge*>& edges, bool edge_
 
 // The numbering of number_edges_in_order on the OpenMP team, for edges whose
 // pairs are mutual and among `edges`: the half of an edge that comes first
-// takes the next number. False, with ids and indices reset for the walk in
-// order, when a pair link breaks that rule.
+// takes the next number. False when a pair link breaks that rule.
 bool number_paired_edges(Model& m, const std::vector<Edge*>& edges, bool edge_unknowns) {
     const size_t n = edges.size();
     Edge* const* es = edges.data();
@@ -106,10 +106,7 @@ bool number_paired_edges(Model& m, const std::vector<Edge*>& edges, bool edge_un
         if (p && (j >= n || j == i || es[j] != p || p->pair != e)) sound = false;
         kind[i] = static_cast<unsigned char>((!p || j > i ? first : 0) | (e->boundary ? 0 : interior));
     }
-    if (!sound) {
-        parallel_for(n, [&](size_t i) { es[i]->index = -1; });
-        return false;
-    }
+    if (!sound) return false;
     std::vector<int> number(n, -1);
     int next = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -166,7 +163,13 @@ void assign_ids(Model& m, const std::vector<Vert*>& verts, const std::vector<Edg
 
     const bool edge_unknowns = has_edge_unknowns(m);
     m.n_edge_all = m.n_edge_in = m.n_edge_half = 0;
-    if (!number_paired_edges(m, edges, edge_unknowns)) number_edges_in_order(m, edges, edge_unknowns);
+    // On the team the numbering takes a few more passes over the edges than
+    // the walk in order, which is cheaper alone.
+    const bool team = omp_get_max_threads() > 1 && edges.size() > parallel_threshold;
+    if (!team || !number_paired_edges(m, edges, edge_unknowns)) {
+        parallel_each(edges, [](Edge* e) { e->id = e->index = e->id_var = -1; });
+        number_edges_in_order(m, edges, edge_unknowns);
+    }
 
     // The fan walks only read the links: they run on the OpenMP team. Then
     // each vertex takes its place among the boundary or interior ones.

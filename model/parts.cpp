@@ -122,6 +122,22 @@ struct LayoutItem {
     bool operator>(const LayoutItem& o) const { return std::tie(key, order) > std::tie(o.key, o.order); }
 };
 
+// Asks for the memory of an element the layout reads soon.
+template <class T>
+void ask_for(const T* x) {
+    const char* p = reinterpret_cast<const char*>(x);
+    for (std::size_t at = 0; at < sizeof(T); at += 64) __builtin_prefetch(p + at);
+}
+
+// What placing the facet of d reads besides d itself.
+void ask_for_corners(const Edge* d) {
+    if (d->prev != nullptr) ask_for(d->prev);
+    if (d->next != nullptr) ask_for(d->next);
+    if (d->face != nullptr) ask_for(d->face);
+    if (d->pair != nullptr && d->pair->vert != nullptr) __builtin_prefetch(&d->pair->vert->pos);
+    if (d->vert != nullptr) __builtin_prefetch(&d->vert->pos);
+}
+
 // The layout of the parts, one root at a time; the queue's storage and the
 // powers of one half serve every part.
 class Layout {
@@ -177,6 +193,9 @@ void Layout::part(Model& m, Edge* g, const std::unordered_set<Edge*>& on_cut) {
 
     while (!queue_.empty()) {
         const LayoutItem item = pop();
+        // The next facet's corners and ends are read next time round (its
+        // half-edge was read when it was queued): ask for them now.
+        if (!queue_.empty()) ask_for_corners(queue_.front().edge);
         Edge* d = item.edge;
         Face* f = d->face;
         Edge* dp = d->pair;
@@ -204,7 +223,7 @@ void Layout::part(Model& m, Edge* g, const std::unordered_set<Edge*>& on_cut) {
         if (n > 3) continue;
         if (n == 3) {
             // The neighbours are read below; ask for them while the corner is worked out.
-            for (const Edge* q : {d, d->next, d->prev})
+            for (const Edge* q : {d->next, d->prev})
                 if (q->pair != nullptr) __builtin_prefetch(&q->pair->face);
             d->next->p2d = third_corner(d, d->prev->p2d, d->p2d, mirror_sign(f->parity_supp));
             d->next->p2d_flat =
