@@ -129,6 +129,24 @@ void ask_for(const T* x) {
     for (std::size_t at = 0; at < sizeof(T); at += 64) __builtin_prefetch(p + at);
 }
 
+// The links and the crease type of a half-edge.
+void ask_for_links(const Edge* e) {
+    __builtin_prefetch(&e->type);
+    __builtin_prefetch(&e->face);
+    __builtin_prefetch(&e->prev);
+}
+
+// What the parity flood reads of d's facet and of the other half-edges of
+// its loop.
+void ask_for_loop(const Edge* d) {
+    if (d->face != nullptr) {
+        __builtin_prefetch(&d->face->flag);
+        __builtin_prefetch(&d->face->parity_mv);
+    }
+    if (d->next != nullptr) ask_for_links(d->next);
+    if (d->prev != nullptr) ask_for_links(d->prev);
+}
+
 // What placing the facet of d reads besides d itself.
 void ask_for_corners(const Edge* d) {
     if (d->prev != nullptr) ask_for(d->prev);
@@ -142,6 +160,10 @@ void ask_for_corners(const Edge* d) {
 // powers of one half serve every part.
 class Layout {
 public:
+    // With `ordered`, every facet's area is finite and below the largest
+    // double, so that no two entries of the queue are unordered.
+    explicit Layout(bool ordered) : ordered_(ordered) {}
+
     // Lays out the part of root g. Facets already flagged are placed.
     void part(Model& m, Edge* g, const std::unordered_set<Edge*>& on_cut);
 
@@ -163,7 +185,9 @@ private:
         return half_powers_[static_cast<std::size_t>(depth)];
     }
 
+    bool ordered_;
     std::vector<LayoutItem> queue_;  // a binary heap, as std::priority_queue keeps it
+    std::vector<Edge*> border_;      // boundary halves in the order they were queued
     std::vector<double> half_powers_;
 };
 
@@ -188,9 +212,19 @@ void Layout::part(Model& m, Edge* g, const std::unordered_set<Edge*>& on_cut) {
     const std::size_t bound = m.edgelist.size() + 1;
     const bool cut = !on_cut.empty();
     queue_.clear();
+    border_.clear();
     uint64_t order = 0;
     push({g->face->area, order++, g, 1});
 
+    // The shared edge's corners come from the side already placed.
+    const auto take_shared_corners = [](Edge* d) {
+        Edge* dp = d->pair;
+        if (dp == nullptr || dp->prev == nullptr || d->prev == nullptr) return;
+        d->p2d = dp->prev->p2d;
+        d->prev->p2d = dp->p2d;
+        d->p2d_flat = dp->prev->p2d_flat;
+        d->prev->p2d_flat = dp->p2d_flat;
+    };
     while (!queue_.empty()) {
         const LayoutItem item = pop();
         // The next facet's corners and ends are read next time round (its
@@ -199,13 +233,7 @@ void Layout::part(Model& m, Edge* g, const std::unordered_set<Edge*>& on_cut) {
         Edge* d = item.edge;
         Face* f = d->face;
         Edge* dp = d->pair;
-        if ((f == nullptr || !f->flag) && dp != nullptr && dp->prev != nullptr && d->prev != nullptr) {
-            // The shared edge's corners come from the side already placed.
-            d->p2d = dp->prev->p2d;
-            d->prev->p2d = dp->p2d;
-            d->p2d_flat = dp->prev->p2d_flat;
-            d->prev->p2d_flat = dp->p2d_flat;
-        }
+        if (f == nullptr || !f->flag) take_shared_corners(d);
         if (f == nullptr || f->flag) continue;
 
         // Only a placed neighbour has a meaningful dual point; the root's
@@ -236,12 +264,21 @@ void Layout::part(Model& m, Edge* g, const std::unordered_set<Edge*>& on_cut) {
             Edge* qp = q->pair;
             if (qp == nullptr) return;
             if (qp->face == nullptr) {  // boundary halves receive their corners last
-                push({std::numeric_limits<double>::max(), order++, qp, 1});
+                if (ordered_) {
+                    border_.push_back(qp);
+                } else {
+                    push({std::numeric_limits<double>::max(), order++, qp, 1});
+                }
             } else if (!cut || (!on_cut.count(q) && !on_cut.count(qp))) {
+                // With ordered keys, taking a placed facet from the queue
+                // would do nothing, and leaving it out moves no other entry.
+                if (ordered_ && qp->face->flag) return;
                 push({scale * qp->face->area, order++, qp, next_depth});
             }
         });
     }
+    // Their key, the largest double, is above every facet's.
+    for (Edge* b : border_) take_shared_corners(b);
 }
 
 // Whether the switches ask for the unfolded layouts.
@@ -314,6 +351,10 @@ bool flood_parities(Model& m, const std::vector<Face*>& faces) {
         queue.clear();
         for_each_in_loop(r, bound, [&](Edge* c) { queue.push_back(c->pair); });
         for (std::size_t head = 0; head < queue.size(); ++head) {
+            // The queue shows what comes next: its half-edges are asked for
+            // well ahead, their facets and loops once the half-edges are in.
+            if (head + 16 < queue.size() && queue[head + 16] != nullptr) ask_for_links(queue[head + 16]);
+            if (head + 8 < queue.size() && queue[head + 8] != nullptr) ask_for_loop(queue[head + 8]);
             Edge* e = queue[head];
             if (e == nullptr || e->face == nullptr || e->face->flag) continue;
             Face* f = e->face;
@@ -430,7 +471,14 @@ void unfold_parts(Model& m, const std::vector<Face*>& faces, Geometry before, Ro
     // Either half on the path blocks the crossing, so the layout never
     // crosses the path from either side.
     const std::unordered_set<Edge*> on_cut(m.cutpath.begin(), m.cutpath.end());
-    Layout layout;
+    const std::int64_t n = static_cast<std::int64_t>(faces.size());
+    bool ordered = true;
+#pragma omp parallel for schedule(static) reduction(&& : ordered) if (faces.size() > parallel_threshold)
+    for (std::int64_t i = 0; i < n; ++i) {
+        const double area = faces[static_cast<std::size_t>(i)]->area;
+        ordered = ordered && std::isfinite(area) && area < std::numeric_limits<double>::max();
+    }
+    Layout layout(ordered);
     for (Edge* g : m.roots) {
         if (!PLM_ASSERT_MSG(g != nullptr, "root != nullptr")) {
             message("error getting rootedge\n");
