@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "model/mesh_arrays.h"
 #include "model/mesh_builder.h"
 #include "model/model.h"
 #include "model/numbering.h"
@@ -190,6 +191,32 @@ TEST(ResetThreadCounts, SameBitsOnOneThreadAndOnTheTeam) {
         for (int threads : {4, 3}) {
             auto team = built(c, threads);
             EXPECT_EQ(reference.difference(State(*team)), "") << c.name << ", " << threads << " threads";
+        }
+    }
+}
+
+// The arrays walk the lists from both ends on the team: every element in
+// its list place, for an odd and an even count.
+TEST(ResetThreadCounts, MeshArraysFollowTheLists) {
+    for (const Case* c : {&cases[0], &cases[5]}) {
+        auto m = built(*c, 1);
+        for (bool odd : {false, true}) {
+            // Unlinked elements make the counts odd or even.
+            if ((m->edgelist.size() % 2 == 1) != odd) m->edgelist.emplace_back();
+            if ((m->facelist.size() % 2 == 1) != odd) m->facelist.emplace_back();
+            for (int threads : {1, 4}) {
+                plm::test::ThreadCount team(threads);
+                const MeshArrays a = mesh_arrays(*m);
+                ASSERT_EQ(a.edges.size(), m->edgelist.size());
+                ASSERT_EQ(a.faces.size(), m->facelist.size());
+                ASSERT_EQ(a.verts.size(), m->vertlist.size());
+                size_t k = 0;
+                for (Edge& e : m->edgelist) EXPECT_EQ(a.edges[k++], &e) << c->name << ", " << threads << " threads";
+                k = 0;
+                for (Face& f : m->facelist) EXPECT_EQ(a.faces[k++], &f) << c->name << ", " << threads << " threads";
+                k = 0;
+                for (Vert& v : m->vertlist) EXPECT_EQ(a.verts[k++], &v) << c->name << ", " << threads << " threads";
+            }
         }
     }
 }
