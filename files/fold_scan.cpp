@@ -282,7 +282,20 @@ private:
 bool scan_fold_text(std::string_view text, ScannedFold& out) {
     out = ScannedFold{};
     try {
-        return Scan(text).text(out);
+        if (!Scan(text).text(out)) return false;
+        // The lists grew by doubling; the room they did not fill would stay
+        // taken while the model is built next to them.
+        FoldArrays& a = out.arrays;
+        a.coords.shrink_to_fit();
+        a.corners.shrink_to_fit();
+        a.face_starts.shrink_to_fit();
+        a.edges.ends.shrink_to_fit();
+        a.edges.codes.shrink_to_fit();
+        for (FoldValues& v : a.edges.values) {
+            v.kind.shrink_to_fit();
+            v.value.shrink_to_fit();
+        }
+        return true;
     } catch (const std::exception&) {
         // The parser's refusal of one value, or memory: the whole text is
         // parsed again, and refused there in its own words.
