@@ -17,6 +17,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -141,7 +142,7 @@ size_t read_index(const json& x, size_t count, const char* what) {
 
 // The edge part of a file, in the order it is applied. A stop at one of them
 // drops it (or the rest of it) and everything after it.
-const char* const edge_keys[] = {
+constexpr const char* edge_keys[] = {
     "edges_vertices",
     "edges_assignment",
     "edges_foldAngle",
@@ -155,6 +156,14 @@ const char* const edge_keys[] = {
     "kst:constraints_stitch",
 };
 constexpr int stage_groups = 7;
+
+// Stages 2 to 6 are the per-edge value lists, in the flat lists' order.
+constexpr bool value_stages_match() {
+    for (int k = 0; k < fold_value_lists; ++k)
+        if (std::string_view(edge_keys[2 + k]) != fold_value_keys[k]) return false;
+    return 2 + fold_value_lists == stage_groups;
+}
+static_assert(value_stages_match());
 constexpr int stage_stitches = 10;
 
 struct EdgeProgress {
