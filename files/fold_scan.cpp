@@ -230,16 +230,19 @@ private:
     }
 
     // Any other value, parsed on its own. Its end is found by counting
-    // brackets outside strings; the parser then checks it whole.
+    // brackets outside strings; the parser then checks it whole. A NUL is
+    // refused: the parser takes it for the end of its input and would pass
+    // what follows it unread.
     bool other(json& rest, std::string_view key) {
         space();
         const char* start = p_;
         size_t depth = 0;
         while (p_ < end_) {
             const char c = *p_;
+            if (c == '\0') return false;
             if (c == '"') {
                 for (++p_; p_ < end_ && *p_ != '"'; ++p_)
-                    if (*p_ == '\\' && ++p_ == end_) return false;
+                    if (*p_ == '\0' || (*p_ == '\\' && ++p_ == end_)) return false;
                 if (p_ == end_) return false;
             } else if (c == '[' || c == '{') {
                 ++depth;
