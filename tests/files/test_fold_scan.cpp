@@ -75,8 +75,9 @@ bool expect_same_both_ways(const std::string& text, const std::string& name) {
     EXPECT_EQ(fast.types, doc.types);
     // Bit for bit: -0 and 0 differ here, and so do two neighbouring doubles.
     EXPECT_EQ(fast.numbers.size(), doc.numbers.size());
-    if (fast.numbers.size() == doc.numbers.size())
+    if (fast.numbers.size() == doc.numbers.size() && !fast.numbers.empty()) {
         EXPECT_EQ(std::memcmp(fast.numbers.data(), doc.numbers.data(), fast.numbers.size() * sizeof(double)), 0);
+    }
     EXPECT_EQ(fast.tri_text, doc.tri_text);
     EXPECT_EQ(fast.planar_text, doc.planar_text);
     return fast.scanned;
@@ -203,7 +204,9 @@ class OddFiles : public ::testing::TestWithParam<OddFile> {};
 TEST_P(OddFiles, LoadTheSameScannedAsParsedAndTakeTheScanOnlyWhenPlain) {
     const OddFile& f = GetParam();
     const bool scanned = expect_same_both_ways(std::string(f.text), f.name);
-    if (f.path != Path::either) EXPECT_EQ(scanned, f.path == Path::scan);
+    if (f.path != Path::either) {
+        EXPECT_EQ(scanned, f.path == Path::scan);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OddFiles, ::testing::ValuesIn(odd_files),
