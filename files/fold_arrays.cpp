@@ -1,5 +1,8 @@
 #include "files/fold_arrays.h"
 
+#include <algorithm>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "model/elements.h"

@@ -3,11 +3,12 @@
 // edges, grounded vertices, edge groups and stitches.
 //
 // The mesh goes through the mesh builder into a scratch model, which is moved
-// into the target only when the whole load succeeded.
+// into the target only when the whole load succeeded. A plain text is scanned
+// (files/fold_scan.h) instead of parsed into one document; either way the mesh
+// is built from the same flat lists (files/fold_arrays.h).
 #include "files/fold_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
