@@ -61,8 +61,9 @@ Loaded load(const std::string& text, FoldTextReading how) {
 }
 
 // Loads `text` both ways and expects the same in every respect; returns
-// whether the default way took the scan.
-bool expect_same_both_ways(const std::string& text, const std::string& name) {
+// whether the default way took the scan, and the saved texts when `saved`.
+bool expect_same_both_ways(const std::string& text, const std::string& name,
+                           std::vector<std::string>* saved = nullptr) {
     SCOPED_TRACE(name);
     const Loaded doc = load(text, FoldTextReading::document);
     const Loaded fast = load(text, FoldTextReading::scan_when_plain);
@@ -80,17 +81,22 @@ bool expect_same_both_ways(const std::string& text, const std::string& name) {
     }
     EXPECT_EQ(fast.tri_text, doc.tri_text);
     EXPECT_EQ(fast.planar_text, doc.planar_text);
+    if (saved && doc.result.ok) *saved = {doc.tri_text, doc.planar_text};
     return fast.scanned;
 }
 
-TEST(FoldScan, EveryFixtureLoadsTheSameScannedAsParsedAndMostAreScanned) {
+// The program's own files, saved either way, all take the scan.
+TEST(FoldScan, EveryFixtureLoadsTheSameScannedAsParsedAndItsSavedFilesAreScanned) {
     PLM_REQUIRE_FIXTURES();
     size_t files = 0, scanned = 0;
     for (const auto& entry : std::filesystem::directory_iterator(test::fixtures_dir() + "/fold")) {
         std::string text;
         ASSERT_TRUE(read_file_bytes(entry.path().string(), text));
         ++files;
-        scanned += expect_same_both_ways(text, entry.path().filename().string());
+        const std::string name = entry.path().filename().string();
+        std::vector<std::string> saved;
+        scanned += expect_same_both_ways(text, name, &saved);
+        for (const std::string& own : saved) EXPECT_TRUE(expect_same_both_ways(own, name + " saved"));
     }
     EXPECT_GT(files, 0u);
     // The corpus is other programs' plain output: the scan takes nearly all.
