@@ -165,40 +165,45 @@ void update_bounding_boxes(Model& m) {
 }
 
 void update_bounding_boxes(Model& m, const std::vector<Vert*>& verts, const std::vector<Face*>& faces) {
-    // The points are read on the team (each read waits for memory), then
-    // taken in list order, so that of equal extremes the first stays.
-    struct Points {
-        vector3dT<double> pos, uv, cp, flat;
-        bool corner;  // whether the vertex has a corner in the layouts
+    // Each range of the lists makes its own boxes on the team; they are then
+    // taken in list order, so that of equal extremes the first stays, as in
+    // one walk in order.
+    struct Boxes {
+        BoundingBox pos, uv, cp, flat, face;
     };
-    std::vector<Points> points(verts.size());
-    Vert* const* vs = verts.data();
-    parallel_for(verts.size(), [&](size_t i) {
-        const Vert& v = *vs[i];
-        Points& p = points[i];
-        p.pos = v.pos;
-        p.uv = rotated(m.uv_rotation, v.uv.x, v.uv.y);
-        p.corner = !v.edge.empty() && v.edge.front() && v.edge.front()->prev;
-        if (!p.corner) return;
-        // The corner of this vertex in the layouts: the head of an incoming half.
-        const Edge* corner = v.edge.front()->prev;
-        p.cp = rotated(m.cp_rotation, corner->p2d.x, corner->p2d.y);
-        p.flat = rotated(m.flat_rotation, corner->p2d_flat.x, corner->p2d_flat.y);
+    const auto take = [](BoundingBox& box, const BoundingBox& part) {
+        for (int i = 0; i < 3; ++i) {
+            if (box.min(i) > part.min(i)) box.min(i) = part.min(i);
+            if (part.max(i) > box.max(i)) box.max(i) = part.max(i);
+        }
+    };
+    const std::size_t chunks = chunk_count(verts.size() + faces.size());
+    std::vector<Boxes> parts(chunks);
+    parallel_chunks(verts.size(), chunks, [&](std::size_t c, std::size_t begin, std::size_t end) {
+        Boxes& b = parts[c];
+        for (std::size_t i = begin; i < end; ++i) {
+            const Vert& v = *verts[i];
+            expand_bbox(b.pos, v.pos);
+            expand_bbox(b.uv, rotated(m.uv_rotation, v.uv.x, v.uv.y));
+            if (v.edge.empty() || !v.edge.front() || !v.edge.front()->prev) continue;
+            // The corner of this vertex in the layouts: the head of an incoming half.
+            const Edge* corner = v.edge.front()->prev;
+            expand_bbox(b.cp, rotated(m.cp_rotation, corner->p2d.x, corner->p2d.y));
+            expand_bbox(b.flat, rotated(m.flat_rotation, corner->p2d_flat.x, corner->p2d_flat.y));
+        }
     });
-    std::vector<vector3dT<double>> duals(faces.size());
-    Face* const* fs = faces.data();
-    parallel_for(faces.size(), [&](size_t i) { duals[i] = fs[i]->dual_point; });
-
+    parallel_chunks(faces.size(), chunks, [&](std::size_t c, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) expand_bbox(parts[c].face, faces[i]->dual_point);
+    });
     // All five restart, so every view centres on the current extents.
     m.bbox = m.bbox_uv = m.bbox_cp = m.bbox_flat = m.bbox_face = BoundingBox{};
-    for (const Points& p : points) {
-        expand_bbox(m.bbox, p.pos);
-        expand_bbox(m.bbox_uv, p.uv);
-        if (!p.corner) continue;
-        expand_bbox(m.bbox_cp, p.cp);
-        expand_bbox(m.bbox_flat, p.flat);
+    for (const Boxes& b : parts) {
+        take(m.bbox, b.pos);
+        take(m.bbox_uv, b.uv);
+        take(m.bbox_cp, b.cp);
+        take(m.bbox_flat, b.flat);
+        take(m.bbox_face, b.face);
     }
-    for (const vector3dT<double>& d : duals) expand_bbox(m.bbox_face, d);
 }
 
 double get_harmonic_mean_length(const Model& m) {

@@ -107,21 +107,39 @@ bool number_paired_edges(Model& m, const std::vector<Edge*>& edges, bool edge_un
         kind[i] = static_cast<unsigned char>((!p || j > i ? first : 0) | (e->boundary ? 0 : interior));
     }
     if (!sound) return false;
-    std::vector<int> number(n, -1);
-    int next = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (!(kind[i] & first)) continue;
-        if (kind[i] & interior) ++m.n_edge_in;
-        number[i] = next++;
+    // The first halves counted per range, then numbered range by range from
+    // the count of the ranges before.
+    const size_t chunks = chunk_count(n);
+    std::vector<int> firsts(chunks + 1, 0);
+    std::vector<uint64_t> interiors(chunks, 0);
+    parallel_chunks(n, chunks, [&](size_t c, size_t begin, size_t end) {
+        int count_first = 0;
+        uint64_t count_interior = 0;
+        for (size_t i = begin; i < end; ++i) {
+            if (!(kind[i] & first)) continue;
+            ++count_first;
+            if (kind[i] & interior) ++count_interior;
+        }
+        firsts[c + 1] = count_first;
+        interiors[c] = count_interior;
+    });
+    for (size_t c = 0; c < chunks; ++c) {
+        firsts[c + 1] += firsts[c];
+        m.n_edge_in += interiors[c];
     }
+    const int next = firsts[chunks];
     const int var0 = static_cast<int>(m.n_var);
-    parallel_for(n, [&](size_t i) {
-        if (number[i] < 0) return;
-        // Only the first half writes, for both halves.
-        for (Edge* h : {es[i], es[i]->pair}) {
-            if (!h) continue;
-            h->id = number[i];
-            if (edge_unknowns) h->id_var = var0 + number[i];
+    parallel_chunks(n, chunks, [&](size_t c, size_t begin, size_t end) {
+        int number = firsts[c];
+        for (size_t i = begin; i < end; ++i) {
+            if (!(kind[i] & first)) continue;
+            // Only the first half writes, for both halves.
+            for (Edge* h : {es[i], es[i]->pair}) {
+                if (!h) continue;
+                h->id = number;
+                if (edge_unknowns) h->id_var = var0 + number;
+            }
+            ++number;
         }
     });
     m.n_edge_all = static_cast<size_t>(next);

@@ -339,9 +339,9 @@ bool flood_parities(Model& m, const std::vector<Face*>& faces) {
     });
     if (m.roots.empty()) return false;
     const std::size_t bound = m.edgelist.size() + 1;
-    // First in, first out: the queue's storage is kept and read from `head`.
+    // First in, first out: read from `head`; what was read is dropped now
+    // and then.
     std::vector<Edge*> queue;
-    queue.reserve(3 * faces.size());
     for (Edge* r : m.roots) {
         if (r == nullptr || r->face == nullptr || r->face->flag) return false;
         // Parts are disjoint, so the flags of earlier parts never meet this one.
@@ -355,6 +355,10 @@ bool flood_parities(Model& m, const std::vector<Face*>& faces) {
             // well ahead, their facets and loops once the half-edges are in.
             if (head + 16 < queue.size() && queue[head + 16] != nullptr) ask_for_links(queue[head + 16]);
             if (head + 8 < queue.size() && queue[head + 8] != nullptr) ask_for_loop(queue[head + 8]);
+            if (head >= 4096 && 2 * head >= queue.size()) {
+                queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(head));
+                head = 0;
+            }
             Edge* e = queue[head];
             if (e == nullptr || e->face == nullptr || e->face->flag) continue;
             Face* f = e->face;
