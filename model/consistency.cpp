@@ -5,6 +5,7 @@
 // next fan walk over it could crash or spin.
 #include "model/consistency.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -68,6 +69,76 @@ bool loops_sound(const std::vector<Face*>& faces, const std::vector<Edge*>& edge
     return faced == sides;
 }
 
+// Whether the walk from every half-edge without facet around its head's fan
+// ends at its next, read on the team. Each walk gets the budget that the
+// one-by-one pass shares among all of them; a team member whose walks
+// together pass it gives up (the pass one by one then decides), so a broken
+// fan cannot make the walks quadratic.
+bool fans_sound(const std::vector<Edge*>& edges) {
+    const std::int64_t n = static_cast<std::int64_t>(edges.size());
+    const size_t limit = edges.size();
+    bool sound = true;
+    size_t total = 0;
+#pragma omp parallel if (n > 32768) reduction(&& : sound) reduction(+ : total)
+    {
+        size_t spent = 0;
+#pragma omp for schedule(static)
+        for (std::int64_t i = 0; i < n; ++i) {
+            Edge* e = edges[static_cast<size_t>(i)];
+            if (e->face || !sound) continue;
+            size_t budget = limit - std::min(spent, limit);
+            const size_t before = budget;
+            sound = boundary_successor(e, budget) == e->next;
+            spent += before - budget;
+        }
+        total += spent;
+    }
+    // One shared budget holds every walk when the walks together fit in it.
+    return sound && total <= limit;
+}
+
+// Whether the outgoing lists hold exactly the half-edges, each once in the
+// list of its tail, with the tests of check_verts all passing; read on the
+// team. An entry whose tail is its list's vertex is in no other list, so
+// lists without repeats that together have as many entries as there are
+// half-edges, while every half-edge is in its tail's list, hold each once.
+// A long list (a vertex of many facets) is left to the pass one by one.
+bool outgoing_sound(const std::vector<Vert*>& verts, const std::vector<Edge*>& edges) {
+    constexpr size_t long_list = 64;
+    const std::int64_t nv = static_cast<std::int64_t>(verts.size());
+    bool sound = true;
+    std::int64_t entries = 0;
+#pragma omp parallel for schedule(static) reduction(&& : sound) reduction(+ : entries) if (nv > 32768)
+    for (std::int64_t i = 0; i < nv; ++i) {
+        const Vert* v = verts[static_cast<size_t>(i)];
+        const auto& out = v->edge;
+        bool ok = !out.empty() && out.size() <= long_list;
+        for (size_t k = 0; ok && k < out.size(); ++k) {
+            const Edge* e = out[k];
+            ok = e && e->flag && e->pair && e->pair->vert == v;
+            for (size_t j = 0; ok && j < k; ++j) ok = out[j] != e;
+        }
+        sound = sound && ok;
+        entries += static_cast<std::int64_t>(out.size());
+    }
+    if (!sound || entries != static_cast<std::int64_t>(edges.size())) return false;
+    const std::int64_t ne = static_cast<std::int64_t>(edges.size());
+#pragma omp parallel for schedule(static) reduction(&& : sound) if (ne > 32768)
+    for (std::int64_t i = 0; i < ne; ++i) {
+        const Edge* e = edges[static_cast<size_t>(i)];
+        const Vert* tail = e->pair ? e->pair->vert : nullptr;
+        sound = sound && tail && std::find(tail->edge.begin(), tail->edge.end(), e) != tail->edge.end();
+    }
+    return sound;
+}
+
+// Sets every half-edge's work flag to `on`, on the team.
+void set_flags(const std::vector<Edge*>& edges, bool on) {
+    const std::int64_t n = static_cast<std::int64_t>(edges.size());
+#pragma omp parallel for schedule(static) if (n > 32768)
+    for (std::int64_t i = 0; i < n; ++i) edges[static_cast<size_t>(i)]->flag = on;
+}
+
 }  // namespace
 
 namespace {
@@ -126,6 +197,7 @@ bool check_edges(const std::vector<Edge*>& edges) {
         if (!link_checks(edges)) return false;
         ok = twin_checks(edges);
     }
+    if (ok && fans_sound(edges)) return true;
     // Each walk stays inside one fan sector of a vertex, and each sector is
     // walked once: the whole pass is linear in the number of half-edges.
     size_t budget = edges.size();
@@ -139,12 +211,28 @@ bool check_edges(const std::vector<Edge*>& edges) {
 
 bool check_edges(Model& m) { return check_edges(mesh_arrays(m).edges); }
 
+namespace {
+
+// Reference vertices are no mesh corners.
+bool refverts_sound(const Model& m) {
+    bool ok = true;
+    for (const Vert& v : m.refvertlist)
+        if (!PLM_ASSERT_MSG(v.edge.empty(), "refvert->edge.empty()")) ok = false;
+    return ok;
+}
+
+}  // namespace
+
 bool check_verts(const Model& m, const std::vector<Vert*>& verts, const std::vector<Edge*>& edges) {
     bool ok = true;
     // Every half-edge is marked, and each outgoing entry takes its mark away:
     // an entry found unmarked is listed twice, a mark left over is a
     // half-edge that its tail does not list.
-    for (Edge* e : edges) e->flag = true;
+    set_flags(edges, true);
+    if (outgoing_sound(verts, edges)) {
+        set_flags(edges, false);
+        return refverts_sound(m);
+    }
     for (const Vert* vert : verts) {
         if (!PLM_ASSERT_MSG(vert->edge.size() > 0, "vert->edge.size() > 0")) ok = false;
         for (Edge* edge : vert->edge) {
@@ -165,10 +253,7 @@ bool check_verts(const Model& m, const std::vector<Vert*>& verts, const std::vec
         if (!PLM_ASSERT_MSG(!e->flag, "each half-edge listed by its tail")) ok = false;
         e->flag = false;
     }
-    // Reference vertices are no mesh corners.
-    for (const Vert& v : m.refvertlist)
-        if (!PLM_ASSERT_MSG(v.edge.empty(), "refvert->edge.empty()")) ok = false;
-    return ok;
+    return refverts_sound(m) && ok;
 }
 
 bool check_verts(Model& m) {

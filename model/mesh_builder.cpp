@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -16,6 +17,8 @@
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include <omp.h>
 
 #include "core/assert.h"
 #include "core/constants.h"
@@ -114,6 +117,45 @@ bool all_distinct(const std::vector<size_t>& corners) {
 // What the diagonal flip acts on: a flat edge folded past a quarter turn.
 bool folded_flat(const Edge* e) { return e->type == edge_flat && std::fabs(e->fold_angle) > pi / 2; }
 
+// Whether keep(x) holds for every item, read on the OpenMP team.
+template <class T, class Keep>
+bool all_of_on_team(const std::vector<T*>& items, Keep keep) {
+    const std::int64_t n = static_cast<std::int64_t>(items.size());
+    bool all = true;
+#pragma omp parallel for schedule(static) reduction(&& : all) if (n > 32768)
+    for (std::int64_t i = 0; i < n; ++i) all = all && keep(items[static_cast<size_t>(i)]);
+    return all;
+}
+
+// The items for which pick(x) holds, in their order, picked on the team: a
+// static schedule gives each member one run of items, in member order.
+template <class T, class Pick>
+std::vector<T*> pick_on_team(const std::vector<T*>& items, Pick pick) {
+    const std::int64_t n = static_cast<std::int64_t>(items.size());
+    std::vector<std::vector<T*>> runs;
+#pragma omp parallel if (n > 32768)
+    {
+#pragma omp single
+        runs.resize(static_cast<size_t>(omp_get_num_threads()));
+        std::vector<T*>& run = runs[static_cast<size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+        for (std::int64_t i = 0; i < n; ++i)
+            if (pick(items[static_cast<size_t>(i)])) run.push_back(items[static_cast<size_t>(i)]);
+    }
+    std::vector<T*> picked;
+    for (const auto& run : runs) picked.insert(picked.end(), run.begin(), run.end());
+    return picked;
+}
+
+// Both halves of a pair take one side type: the earlier half's (in edgelist
+// order, which is facet order), or the later one's when the earlier gave
+// none, with its target.
+void settle_pair(Edge* earlier, Edge* later) {
+    if (earlier->type == edge_unassigned) earlier->type = later->type;
+    later->type = earlier->type;
+    earlier->set_target_angle(target_fold_angle_of(earlier->type));
+}
+
 }  // namespace
 
 namespace {
@@ -126,7 +168,12 @@ uint64_t delete_degenerate(Model& m, MeshArrays& a) {
     // Mark, relink whole loops, erase at the end: a loop made of one repeated
     // vertex must never be read after one of its half-edges is gone.
     std::vector<Edge*> degenerate;
-    for (Edge* e : a.edges) {
+    // Most meshes have none: one read on the team says so.
+    const bool none = all_of_on_team(a.edges, [](const Edge* e) {
+        return e->prev != nullptr && e->vert != nullptr && e->prev->vert != nullptr && e->prev->vert != e->vert;
+    });
+    for (size_t k = none ? a.edges.size() : 0; k < a.edges.size(); ++k) {
+        Edge* e = a.edges[k];
         if (!PLM_ASSERT_MSG(e->prev != nullptr, "edge->prev != nullptr")) continue;
         if (!PLM_ASSERT_MSG(e->vert != nullptr, "edge->vert != nullptr")) continue;
         if (!PLM_ASSERT_MSG(e->prev->vert != nullptr, "edge->prev->vert != nullptr")) continue;
@@ -165,11 +212,14 @@ uint64_t delete_degenerate(Model& m, MeshArrays& a) {
 
     // Two-edge faces keep their half-edges but leave the vertex lists, so no
     // one pairs with them; they may still find twins themselves.
-    for (Face* f : a.faces) {
+    const auto two_sided = [](const Face* f) {
+        const Edge* h = f->edge;
+        const Edge* g = h ? h->next : nullptr;
+        return g && g != h && h->prev == g && g->next == h;
+    };
+    for (Face* f : pick_on_team(a.faces, two_sided)) {
         Edge* h = f->edge;
-        if (!h) continue;
         Edge* g = h->next;
-        if (!g || g == h || h->prev != g || g->next != h) continue;
         for (Edge* x : {h, g})
             if (x->pair) x->pair->pair = nullptr;
         erase_outgoing(g->vert, h);
@@ -178,7 +228,10 @@ uint64_t delete_degenerate(Model& m, MeshArrays& a) {
     return degenerate.size();
 }
 
-uint64_t connect(const std::vector<Edge*>& edges) {
+// `made`, when given, receives each pair made as (earlier, later) in the
+// order of `edges`; the halves are marked with their work flag as they are
+// visited, and the caller clears the flags. Every half must be unpaired.
+uint64_t connect(const std::vector<Edge*>& edges, std::vector<std::pair<Edge*, Edge*>>* made = nullptr) {
     // The twin of e is the first free half-edge in the outgoing list of e's
     // head that runs back to e's tail. A short list is scanned; a long one
     // (a vertex of many facets, as a hostile file may have) is sorted into
@@ -202,6 +255,7 @@ uint64_t connect(const std::vector<Edge*>& edges) {
     uint64_t count = 0;
     for (Edge* ep : edges) {
         Edge& e = *ep;
+        if (made) e.flag = true;
         if (e.pair || !e.vert || !e.prev || !e.prev->vert) continue;
         Vert* head = e.vert;
         const Vert* tail = e.prev->vert;
@@ -224,6 +278,8 @@ uint64_t connect(const std::vector<Edge*>& edges) {
             e.pair = twin;
             twin->pair = &e;
             ++count;
+            // A twin already visited came first.
+            if (made) made->push_back(twin->flag ? std::pair{twin, &e} : std::pair{&e, twin});
         }
     }
     return count;
@@ -248,19 +304,28 @@ uint64_t detach_isolated(Model& m, MeshArrays& a) {
 
 // close_boundary without its closing check_edges.
 void close_boundary_links(Model& m, MeshArrays& a) {
-    for (Edge* e : a.edges) {
-        PLM_ASSERT_MSG(e->next != nullptr, "edge->next != nullptr");
-        PLM_ASSERT_MSG(e->prev != nullptr, "edge->prev != nullptr");
+    if (!all_of_on_team(a.edges, [](const Edge* e) { return e->next != nullptr && e->prev != nullptr; })) {
+        for (Edge* e : a.edges) {
+            PLM_ASSERT_MSG(e->next != nullptr, "edge->next != nullptr");
+            PLM_ASSERT_MSG(e->prev != nullptr, "edge->prev != nullptr");
+        }
     }
 
+    // Only the border is worked on: its sides and the half-edges without
+    // facet are picked out first, in list order (a twin changes neither the
+    // pairs nor the facets of the others).
+    const std::vector<Edge*> open = pick_on_team(a.edges, [](const Edge* e) {
+        return !e->pair && e->vert && e->prev && e->prev->vert;
+    });
+    std::vector<Edge*> faceless = pick_on_team(a.edges, [](const Edge* e) { return !e->face; });
+
     // Border twins.
-    const size_t sides = a.edges.size();
-    for (size_t k = 0; k < sides; ++k) {
-        Edge& e = *a.edges[k];
-        if (e.pair || !e.vert || !e.prev || !e.prev->vert) continue;
+    for (Edge* side : open) {
+        Edge& e = *side;
         Vert* tail = e.prev->vert;
         Edge& b = m.edgelist.emplace_back();
         a.edges.push_back(&b);
+        faceless.push_back(&b);
         b.vert = tail;
         e.vert->edge.push_back(&b);
         e.pair = &b;
@@ -273,9 +338,8 @@ void close_boundary_links(Model& m, MeshArrays& a) {
     // Link the border loops by turning around each end through the facets.
     // With mutual pairs such a walk cannot cycle; the bound guards broken input.
     const size_t limit = a.edges.size();
-    for (Edge* ep : a.edges) {
+    for (Edge* ep : faceless) {
         Edge& e = *ep;
-        if (e.face) continue;
         if (!e.prev) {
             Edge* p = e.pair;
             size_t steps = 0;
@@ -327,9 +391,7 @@ void settle_side_types(const std::vector<Edge*>& edges) {
         if (!p) continue;
         one_way = one_way || p->pair != e;
         p->flag = true;
-        if (e->type == edge_unassigned) e->type = p->type;
-        p->type = e->type;
-        e->set_target_angle(target_fold_angle_of(e->type));
+        settle_pair(e, p);
     }
     if (one_way)
         for (Edge* e : edges) e->flag = false;
@@ -413,7 +475,8 @@ bool reset_after_load(Model& m) {
     return edited;
 }
 
-MeshBuilder::MeshBuilder(Model& m) : m_(m) {}
+MeshBuilder::MeshBuilder(Model& m)
+    : m_(m), fresh_(m.vertlist.empty() && m.edgelist.empty() && m.facelist.empty()) {}
 
 Vert* MeshBuilder::add_vertex(const vector3dT<double>& pos) {
     Vert& v = m_.vertlist.emplace_back(pos, vector3dT<double>{0, 0, 0});
@@ -502,17 +565,34 @@ void MeshBuilder::note(const std::string& line) {
 bool MeshBuilder::repair() {
     // The stages run over the arrays of what was built; a model that held
     // elements before is taken whole.
-    if (built_.verts.size() != m_.vertlist.size() || built_.edges.size() != m_.edgelist.size() ||
-        built_.faces.size() != m_.facelist.size()) {
+    // Only what add_face made is known to have no pairs yet.
+    const bool fresh = fresh_ && built_.verts.size() == m_.vertlist.size() &&
+                       built_.edges.size() == m_.edgelist.size() && built_.faces.size() == m_.facelist.size();
+    if (!fresh) {
         built_ = mesh_arrays(m_);
         clear_flags(built_);
     }
     const uint64_t deleted = zero_sides_ + delete_degenerate(m_, built_);
     zero_sides_ = 0;
     if (deleted) message("deleted %zu degenerate edges\n", static_cast<size_t>(deleted));
-    const uint64_t connected = connect(built_.edges);
+    uint64_t connected = 0;
+    if (fresh) {
+        // Every pair is new, so each is settled where it was made, on the
+        // team: a pair's halves are its own.
+        std::vector<std::pair<Edge*, Edge*>> made;
+        made.reserve(built_.edges.size() / 2);
+        connected = connect(built_.edges, &made);
+        const std::int64_t n = static_cast<std::int64_t>(made.size());
+#pragma omp parallel for schedule(static) if (n > 32768)
+        for (std::int64_t i = 0; i < n; ++i) settle_pair(made[size_t(i)].first, made[size_t(i)].second);
+        const std::int64_t ne = static_cast<std::int64_t>(built_.edges.size());
+#pragma omp parallel for schedule(static) if (ne > 32768)
+        for (std::int64_t i = 0; i < ne; ++i) built_.edges[size_t(i)]->flag = false;
+    } else {
+        connected = connect(built_.edges);
+        settle_side_types(built_.edges);
+    }
     if (connected) message("connected %zu edges\n", static_cast<size_t>(connected));
-    settle_side_types(built_.edges);
     const uint64_t detached = detach_isolated(m_, built_);
     if (detached) message("deleted %zu independent vert \n", static_cast<size_t>(detached));
     close_boundary_links(m_, built_);
