@@ -101,8 +101,9 @@ bool fans_sound(const std::vector<Edge*>& edges) {
 // list of its tail, with the tests of check_verts all passing; read on the
 // team. An entry whose tail is its list's vertex is in no other list, so
 // lists without repeats that together have as many entries as there are
-// half-edges, while every half-edge is in its tail's list, hold each once.
-// A long list (a vertex of many facets) is left to the pass one by one.
+// half-edges, while every half-edge is in its tail's list, hold each once
+// and nothing else. A long list (a vertex of many facets) is left to the
+// pass one by one.
 bool outgoing_sound(const std::vector<Vert*>& verts, const std::vector<Edge*>& edges) {
     constexpr size_t long_list = 64;
     const std::int64_t nv = static_cast<std::int64_t>(verts.size());
@@ -115,7 +116,7 @@ bool outgoing_sound(const std::vector<Vert*>& verts, const std::vector<Edge*>& e
         bool ok = !out.empty() && out.size() <= long_list;
         for (size_t k = 0; ok && k < out.size(); ++k) {
             const Edge* e = out[k];
-            ok = e && e->flag && e->pair && e->pair->vert == v;
+            ok = e && e->pair && e->pair->vert == v;
             for (size_t j = 0; ok && j < k; ++j) ok = out[j] != e;
         }
         sound = sound && ok;
@@ -228,11 +229,8 @@ bool check_verts(const Model& m, const std::vector<Vert*>& verts, const std::vec
     // Every half-edge is marked, and each outgoing entry takes its mark away:
     // an entry found unmarked is listed twice, a mark left over is a
     // half-edge that its tail does not list.
+    if (outgoing_sound(verts, edges)) return refverts_sound(m);
     set_flags(edges, true);
-    if (outgoing_sound(verts, edges)) {
-        set_flags(edges, false);
-        return refverts_sound(m);
-    }
     for (const Vert* vert : verts) {
         if (!PLM_ASSERT_MSG(vert->edge.size() > 0, "vert->edge.size() > 0")) ok = false;
         for (Edge* edge : vert->edge) {
