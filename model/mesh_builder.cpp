@@ -302,8 +302,9 @@ uint64_t detach_isolated(Model& m, MeshArrays& a) {
     return count;
 }
 
-// close_boundary without its closing check_edges.
-void close_boundary_links(Model& m, MeshArrays& a) {
+// close_boundary without its closing check_edges. Returns the half-edges
+// without facet, in list order.
+std::vector<Edge*> close_boundary_links(Model& m, MeshArrays& a) {
     if (!all_of_on_team(a.edges, [](const Edge* e) { return e->next != nullptr && e->prev != nullptr; })) {
         for (Edge* e : a.edges) {
             PLM_ASSERT_MSG(e->next != nullptr, "edge->next != nullptr");
@@ -373,6 +374,7 @@ void close_boundary_links(Model& m, MeshArrays& a) {
     bool root_missing = m.roots.empty();
     for (Edge* r : m.roots) root_missing = root_missing || r == nullptr;
     if (root_missing) count_parts(m);
+    return faceless;
 }
 
 // Both halves of a paired edge take one side type: the earlier half's (in
@@ -595,13 +597,17 @@ bool MeshBuilder::repair() {
     if (connected) message("connected %zu edges\n", static_cast<size_t>(connected));
     const uint64_t detached = detach_isolated(m_, built_);
     if (detached) message("deleted %zu independent vert \n", static_cast<size_t>(detached));
-    close_boundary_links(m_, built_);
+    const std::vector<Edge*> border = close_boundary_links(m_, built_);
     message("closed the boundary\n");
     // One run of the checks, whatever the first ones find.
     const bool sound = check_mesh(m_, built_.verts, built_.edges, built_.faces);
     // Lengths and fold angles for what the caller reads before reset(); the
-    // corners and the numbering wait for it, after the triangulation.
-    update_hinges(built_.edges, built_.faces);
+    // corners and the numbering wait for it, after the triangulation. Sound
+    // facet loops reach every half-edge with a facet.
+    if (sound)
+        update_facet_hinges(border, built_.faces);
+    else
+        update_hinges(built_.edges, built_.faces);
     // The reset takes its own arrays, after the edits between.
     built_ = MeshArrays{};
     return sound;
