@@ -99,26 +99,23 @@ bool fans_sound(const std::vector<Edge*>& edges) {
 
 // Whether the outgoing lists hold exactly the half-edges, each once in the
 // list of its tail, with the tests of check_verts all passing; read on the
-// team. An entry whose tail is its list's vertex is in no other list, so
-// lists without repeats that together have as many entries as there are
-// half-edges, while every half-edge is in its tail's list, hold each once
-// and nothing else. A long list (a vertex of many facets) is left to the
-// pass one by one.
+// team. When every entry's tail is its list's vertex and every half-edge is
+// in its tail's list, the lists hold every half-edge; if they have no more
+// entries than there are half-edges, they hold nothing else and none twice.
+// A long list (a vertex of many facets) is left to the pass one by one.
 bool outgoing_sound(const std::vector<Vert*>& verts, const std::vector<Edge*>& edges) {
     constexpr size_t long_list = 64;
     const std::int64_t nv = static_cast<std::int64_t>(verts.size());
     bool sound = true;
     std::int64_t entries = 0;
-#pragma omp parallel for schedule(static) reduction(&& : sound) reduction(+ : entries) if (nv > 32768)
+    // A vertex reads its few outgoing half-edges and their twins: the work
+    // of a dozen half-edges.
+#pragma omp parallel for schedule(static) reduction(&& : sound) reduction(+ : entries) if (nv > 4096)
     for (std::int64_t i = 0; i < nv; ++i) {
         const Vert* v = verts[static_cast<size_t>(i)];
         const auto& out = v->edge;
         bool ok = !out.empty() && out.size() <= long_list;
-        for (size_t k = 0; ok && k < out.size(); ++k) {
-            const Edge* e = out[k];
-            ok = e && e->pair && e->pair->vert == v;
-            for (size_t j = 0; ok && j < k; ++j) ok = out[j] != e;
-        }
+        for (size_t k = 0; ok && k < out.size(); ++k) ok = out[k] && out[k]->pair && out[k]->pair->vert == v;
         sound = sound && ok;
         entries += static_cast<std::int64_t>(out.size());
     }
