@@ -228,10 +228,12 @@ uint64_t delete_degenerate(Model& m, MeshArrays& a) {
     return degenerate.size();
 }
 
-// `made`, when given, receives each pair made as (earlier, later) in the
-// order of `edges`; the halves are marked with their work flag as they are
-// visited, and the caller clears the flags. Every half must be unpaired.
-uint64_t connect(const std::vector<Edge*>& edges, std::vector<std::pair<Edge*, Edge*>>* made = nullptr) {
+// With `settle` each pair takes its side type as it is made, by the rule of
+// settle_side_types. That needs the half that finds its twin to come first
+// in `edges`, as it does in loops that add_face linked: each half is in its
+// tail's list and no pair is older than this pass, so a twin visited
+// earlier would have found a free twin itself, this very half if no other.
+uint64_t connect(const std::vector<Edge*>& edges, bool settle = false) {
     // The twin of e is the first free half-edge in the outgoing list of e's
     // head that runs back to e's tail. A short list is scanned; a long one
     // (a vertex of many facets, as a hostile file may have) is sorted into
@@ -255,7 +257,6 @@ uint64_t connect(const std::vector<Edge*>& edges, std::vector<std::pair<Edge*, E
     uint64_t count = 0;
     for (Edge* ep : edges) {
         Edge& e = *ep;
-        if (made) e.flag = true;
         if (e.pair || !e.vert || !e.prev || !e.prev->vert) continue;
         Vert* head = e.vert;
         const Vert* tail = e.prev->vert;
@@ -278,8 +279,7 @@ uint64_t connect(const std::vector<Edge*>& edges, std::vector<std::pair<Edge*, E
             e.pair = twin;
             twin->pair = &e;
             ++count;
-            // A twin already visited came first.
-            if (made) made->push_back(twin->flag ? std::pair{twin, &e} : std::pair{&e, twin});
+            if (settle) settle_pair(&e, twin);
         }
     }
     return count;
@@ -574,26 +574,14 @@ bool MeshBuilder::repair() {
         built_ = mesh_arrays(m_);
         clear_flags(built_);
     }
-    const uint64_t deleted = zero_sides_ + delete_degenerate(m_, built_);
+    // The loops add_face linked pass each corner once and have three sides
+    // or more: they hold no side of no length and no two-sided loop.
+    const uint64_t deleted = zero_sides_ + (fresh ? 0 : delete_degenerate(m_, built_));
     zero_sides_ = 0;
     if (deleted) message("deleted %zu degenerate edges\n", static_cast<size_t>(deleted));
-    uint64_t connected = 0;
-    if (fresh) {
-        // Every pair is new, so each is settled where it was made, on the
-        // team: a pair's halves are its own.
-        std::vector<std::pair<Edge*, Edge*>> made;
-        made.reserve(built_.edges.size() / 2);
-        connected = connect(built_.edges, &made);
-        const std::int64_t n = static_cast<std::int64_t>(made.size());
-#pragma omp parallel for schedule(static) if (n > 32768)
-        for (std::int64_t i = 0; i < n; ++i) settle_pair(made[size_t(i)].first, made[size_t(i)].second);
-        const std::int64_t ne = static_cast<std::int64_t>(built_.edges.size());
-#pragma omp parallel for schedule(static) if (ne > 32768)
-        for (std::int64_t i = 0; i < ne; ++i) built_.edges[size_t(i)]->flag = false;
-    } else {
-        connected = connect(built_.edges);
-        settle_side_types(built_.edges);
-    }
+    // Pairs made in add_face's loops take their side type as they are made.
+    const uint64_t connected = connect(built_.edges, fresh);
+    if (!fresh) settle_side_types(built_.edges);
     if (connected) message("connected %zu edges\n", static_cast<size_t>(connected));
     const uint64_t detached = detach_isolated(m_, built_);
     if (detached) message("deleted %zu independent vert \n", static_cast<size_t>(detached));
