@@ -228,12 +228,14 @@ uint64_t delete_degenerate(Model& m, MeshArrays& a) {
     return degenerate.size();
 }
 
-// With `settle` each pair takes its side type as it is made, by the rule of
-// settle_side_types. That needs the half that finds its twin to come first
-// in `edges`, as it does in loops that add_face linked: each half is in its
-// tail's list and no pair is older than this pass, so a twin visited
-// earlier would have found a free twin itself, this very half if no other.
-uint64_t connect(const std::vector<Edge*>& edges, bool settle = false) {
+// For loops as add_face linked them, `open` is given: each pair then takes
+// its side type as it is made, by the rule of settle_side_types, and `open`
+// receives the half-edges left without twin, in order. Both rest on each
+// half being in its tail's list with no pair older than this pass: a half
+// visited earlier than its twin would have found a free twin itself (this
+// very one, if no other), so the half that finds its twin comes first, and
+// a half that finds none is never found later.
+uint64_t connect(const std::vector<Edge*>& edges, std::vector<Edge*>* open = nullptr) {
     // The twin of e is the first free half-edge in the outgoing list of e's
     // head that runs back to e's tail. A short list is scanned; a long one
     // (a vertex of many facets, as a hostile file may have) is sorted into
@@ -279,7 +281,9 @@ uint64_t connect(const std::vector<Edge*>& edges, bool settle = false) {
             e.pair = twin;
             twin->pair = &e;
             ++count;
-            if (settle) settle_pair(&e, twin);
+            if (open) settle_pair(&e, twin);
+        } else if (open) {
+            open->push_back(&e);
         }
     }
     return count;
@@ -303,22 +307,24 @@ uint64_t detach_isolated(Model& m, MeshArrays& a) {
 }
 
 // close_boundary without its closing check_edges. Returns the half-edges
-// without facet, in list order.
-std::vector<Edge*> close_boundary_links(Model& m, MeshArrays& a) {
-    if (!all_of_on_team(a.edges, [](const Edge* e) { return e->next != nullptr && e->prev != nullptr; })) {
-        for (Edge* e : a.edges) {
-            PLM_ASSERT_MSG(e->next != nullptr, "edge->next != nullptr");
-            PLM_ASSERT_MSG(e->prev != nullptr, "edge->prev != nullptr");
+// without facet, in list order. Only the border is worked on: its sides
+// (given as `linked_open` for loops as add_face linked them, whose links
+// are whole and which all have a facet) and the half-edges without facet
+// are picked out first, in list order; a twin changes neither the pairs nor
+// the facets of the others.
+std::vector<Edge*> close_boundary_links(Model& m, MeshArrays& a, const std::vector<Edge*>* linked_open = nullptr) {
+    std::vector<Edge*> picked, faceless;
+    if (!linked_open) {
+        if (!all_of_on_team(a.edges, [](const Edge* e) { return e->next != nullptr && e->prev != nullptr; })) {
+            for (Edge* e : a.edges) {
+                PLM_ASSERT_MSG(e->next != nullptr, "edge->next != nullptr");
+                PLM_ASSERT_MSG(e->prev != nullptr, "edge->prev != nullptr");
+            }
         }
+        picked = pick_on_team(a.edges, [](const Edge* e) { return !e->pair && e->vert && e->prev && e->prev->vert; });
+        faceless = pick_on_team(a.edges, [](const Edge* e) { return !e->face; });
     }
-
-    // Only the border is worked on: its sides and the half-edges without
-    // facet are picked out first, in list order (a twin changes neither the
-    // pairs nor the facets of the others).
-    const std::vector<Edge*> open = pick_on_team(a.edges, [](const Edge* e) {
-        return !e->pair && e->vert && e->prev && e->prev->vert;
-    });
-    std::vector<Edge*> faceless = pick_on_team(a.edges, [](const Edge* e) { return !e->face; });
+    const std::vector<Edge*>& open = linked_open ? *linked_open : picked;
 
     // Border twins.
     for (Edge* side : open) {
@@ -580,12 +586,13 @@ bool MeshBuilder::repair() {
     zero_sides_ = 0;
     if (deleted) message("deleted %zu degenerate edges\n", static_cast<size_t>(deleted));
     // Pairs made in add_face's loops take their side type as they are made.
-    const uint64_t connected = connect(built_.edges, fresh);
+    std::vector<Edge*> open;
+    const uint64_t connected = connect(built_.edges, fresh ? &open : nullptr);
     if (!fresh) settle_side_types(built_.edges);
     if (connected) message("connected %zu edges\n", static_cast<size_t>(connected));
     const uint64_t detached = detach_isolated(m_, built_);
     if (detached) message("deleted %zu independent vert \n", static_cast<size_t>(detached));
-    const std::vector<Edge*> border = close_boundary_links(m_, built_);
+    const std::vector<Edge*> border = close_boundary_links(m_, built_, fresh ? &open : nullptr);
     message("closed the boundary\n");
     // One run of the checks, whatever the first ones find.
     const bool sound = check_mesh(m_, built_.verts, built_.edges, built_.faces);
