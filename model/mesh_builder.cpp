@@ -228,14 +228,19 @@ uint64_t delete_degenerate(Model& m, MeshArrays& a) {
     return degenerate.size();
 }
 
-// For loops as add_face linked them, `open` is given: each pair then takes
-// its side type as it is made, by the rule of settle_side_types, and `open`
-// receives the half-edges left without twin, in order. Both rest on each
-// half being in its tail's list with no pair older than this pass: a half
-// visited earlier than its twin would have found a free twin itself (this
-// very one, if no other), so the half that finds its twin comes first, and
-// a half that finds none is never found later.
-uint64_t connect(const std::vector<Edge*>& edges, std::vector<Edge*>* open = nullptr) {
+// What connect made of loops as add_face linked them: the pairs, each as
+// (the half that found its twin, the twin), and the half-edges left without
+// twin, both in the order of the half-edges. The first of a pair comes first
+// in that order, and a half that finds no twin is never found later: each
+// half is in its tail's list and no pair is older than the pass, so a half
+// visited before its twin would have found a free twin itself (this very
+// one, if no other).
+struct LinkedPairs {
+    std::vector<std::pair<Edge*, Edge*>> pairs;
+    std::vector<Edge*> open;
+};
+
+uint64_t connect(const std::vector<Edge*>& edges, LinkedPairs* linked = nullptr) {
     // The twin of e is the first free half-edge in the outgoing list of e's
     // head that runs back to e's tail. A short list is scanned; a long one
     // (a vertex of many facets, as a hostile file may have) is sorted into
@@ -281,9 +286,9 @@ uint64_t connect(const std::vector<Edge*>& edges, std::vector<Edge*>* open = nul
             e.pair = twin;
             twin->pair = &e;
             ++count;
-            if (open) settle_pair(&e, twin);
-        } else if (open) {
-            open->push_back(&e);
+            if (linked) linked->pairs.emplace_back(&e, twin);
+        } else if (linked) {
+            linked->open.push_back(&e);
         }
     }
     return count;
@@ -585,14 +590,24 @@ bool MeshBuilder::repair() {
     const uint64_t deleted = zero_sides_ + (fresh ? 0 : delete_degenerate(m_, built_));
     zero_sides_ = 0;
     if (deleted) message("deleted %zu degenerate edges\n", static_cast<size_t>(deleted));
-    // Pairs made in add_face's loops take their side type as they are made.
-    std::vector<Edge*> open;
-    const uint64_t connected = connect(built_.edges, fresh ? &open : nullptr);
-    if (!fresh) settle_side_types(built_.edges);
+    LinkedPairs linked;
+    uint64_t connected = 0;
+    if (fresh) {
+        linked.pairs.reserve(built_.edges.size() / 2);
+        connected = connect(built_.edges, &linked);
+        // The pairs are known with their earlier half: they settle on the
+        // team, each pair's halves its own.
+        const std::int64_t n = static_cast<std::int64_t>(linked.pairs.size());
+#pragma omp parallel for schedule(static) if (n > 32768)
+        for (std::int64_t i = 0; i < n; ++i) settle_pair(linked.pairs[size_t(i)].first, linked.pairs[size_t(i)].second);
+    } else {
+        connected = connect(built_.edges);
+        settle_side_types(built_.edges);
+    }
     if (connected) message("connected %zu edges\n", static_cast<size_t>(connected));
     const uint64_t detached = detach_isolated(m_, built_);
     if (detached) message("deleted %zu independent vert \n", static_cast<size_t>(detached));
-    const std::vector<Edge*> border = close_boundary_links(m_, built_, fresh ? &open : nullptr);
+    const std::vector<Edge*> border = close_boundary_links(m_, built_, fresh ? &linked.open : nullptr);
     message("closed the boundary\n");
     // One run of the checks, whatever the first ones find.
     const bool sound = check_mesh(m_, built_.verts, built_.edges, built_.faces);

@@ -912,8 +912,10 @@ TEST(MeshBuilderRepair, LargeSheetComesOutAlikeOnOneAndSeveralThreads) {
 // in the same order.
 TEST(MeshBuilderRepair, RefusedLargeSheetReportsAlikeOnOneAndSeveralThreads) {
     TroubledSheet sheet = troubled_sheet(78);
-    for (const size_t at : {size_t{5}, sheet.faces.size()}) {
-        sheet.faces.insert(sheet.faces.begin() + std::ptrdiff_t(at), {at, at + 1});
+    // Over a side of the first row of cells, and of the last.
+    const size_t last_row = 78 * 77 + 1;
+    for (const auto& [at, corner] : {std::pair{size_t{5}, size_t{5}}, std::pair{sheet.faces.size(), last_row}}) {
+        sheet.faces.insert(sheet.faces.begin() + std::ptrdiff_t(at), {corner, corner + 1});
         sheet.types.insert(sheet.types.begin() + std::ptrdiff_t(at), {plm::edge_valley, plm::edge_valley});
     }
     BuildRecord one, four;
