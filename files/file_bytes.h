@@ -10,6 +10,10 @@ namespace plm {
 // The whole file at path. False when it cannot be opened or read.
 bool read_file_bytes(const std::string& path, std::string& bytes);
 
+// The same, saying which step failed.
+enum class FileRead { ok, cannot_open, cannot_read };
+FileRead read_whole_file(const std::string& path, std::string& bytes);
+
 // Creates or replaces the file at path with `bytes`. False, with the console
 // line "could not write file <path>", when it cannot be created or written.
 bool write_file_bytes(const std::string& path, std::string_view bytes);

@@ -3,27 +3,31 @@
 // edges, grounded vertices, edge groups and stitches.
 //
 // The mesh goes through the mesh builder into a scratch model, which is moved
-// into the target only when the whole load succeeded.
+// into the target only when the whole load succeeded. A plain text is scanned
+// (files/fold_scan.h) instead of parsed into one document; either way the mesh
+// is built from the same flat lists (files/fold_arrays.h).
 #include "files/fold_reader.h"
 
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <list>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "core/constants.h"
 #include "core/messages.h"
+#include "files/file_bytes.h"
+#include "files/fold_arrays.h"
+#include "files/fold_scan.h"
 #include "model/boundary.h"
 #include "model/consistency.h"
 #include "model/mesh_builder.h"
@@ -36,11 +40,6 @@ namespace plm {
 namespace {
 
 using json = nlohmann::json;
-
-// Far beyond any real pattern; keeps a hostile file from asking for more
-// memory than the machine has.
-constexpr size_t max_items = size_t(1) << 26;
-
 
 // The JSON library's message without its "[json.exception.kind.N] " code,
 // which says nothing to a user.
@@ -144,7 +143,7 @@ size_t read_index(const json& x, size_t count, const char* what) {
 
 // The edge part of a file, in the order it is applied. A stop at one of them
 // drops it (or the rest of it) and everything after it.
-const char* const edge_keys[] = {
+constexpr const char* edge_keys[] = {
     "edges_vertices",
     "edges_assignment",
     "edges_foldAngle",
@@ -158,6 +157,14 @@ const char* const edge_keys[] = {
     "kst:constraints_stitch",
 };
 constexpr int stage_groups = 7;
+
+// Stages 2 to 6 are the per-edge value lists, in the flat lists' order.
+constexpr bool value_stages_match() {
+    for (int k = 0; k < fold_value_lists; ++k)
+        if (std::string_view(edge_keys[2 + k]) != fold_value_keys[k]) return false;
+    return 2 + fold_value_lists == stage_groups;
+}
+static_assert(value_stages_match());
 constexpr int stage_stitches = 10;
 
 struct EdgeProgress {
@@ -166,66 +173,20 @@ struct EdgeProgress {
     bool line_open = false;    // the last console text had no line break
 };
 
-// The assignment strings the edge part tells apart: a crease type, with a
-// mark for "B".
-constexpr unsigned char border_mark = 0x10;
-unsigned char assignment_code(const std::string& value) {
-    if (value == "M") return edge_mountain;
-    if (value == "V") return edge_valley;
-    if (value == "kst:SupplementM") return edge_supp_mountain;
-    if (value == "kst:SupplementV") return edge_supp_valley;
-    if (value == "F") return edge_flat;
-    // "B", "U" and every other string: unassigned.
-    return value == "B" ? edge_unassigned | border_mark : edge_unassigned;
-}
-
-// "edges_vertices" and "edges_assignment" taken out of the document before
-// the mesh is built, each when every entry has the form the edge part reads
-// (two unsigned indices; a string): a large file's edges then wait for the
-// mesh in a few bytes each instead of a document node per number or string.
-struct EdgeLists {
-    bool have_ends = false;
-    std::vector<std::array<uint64_t, 2>> ends;
-    bool have_codes = false;
-    std::vector<unsigned char> codes;  // assignment_code of each string
-
-    // Whether the file has the key of an edge stage, taken or not.
-    bool has(const json& root, int stage) const {
-        return (stage == 0 && have_ends) || (stage == 1 && have_codes) || root.contains(edge_keys[stage]);
-    }
-};
-
-// Takes the two lists out of `doc` where every entry fits.
-EdgeLists take_edge_lists(json& doc) {
-    EdgeLists lists;
-    if (!doc.is_object()) return lists;
-    auto it = doc.find("edges_vertices");
-    if (it != doc.end() && it->is_array() && it->size() <= max_items &&
-        std::all_of(it->begin(), it->end(), [](const json& x) {
-            return x.is_array() && x.size() == 2 && x[0].is_number_unsigned() && x[1].is_number_unsigned();
-        })) {
-        lists.ends.reserve(it->size());
-        for (const json& x : *it) lists.ends.push_back({x[0].get<uint64_t>(), x[1].get<uint64_t>()});
-        lists.have_ends = true;
-        doc.erase(it);
-    }
-    it = doc.find("edges_assignment");
-    if (it != doc.end() && it->is_array() && it->size() <= max_items &&
-        std::all_of(it->begin(), it->end(), [](const json& x) { return x.is_string(); })) {
-        lists.codes.reserve(it->size());
-        for (const json& x : *it) lists.codes.push_back(assignment_code(x.get_ref<const std::string&>()));
-        lists.have_codes = true;
-        doc.erase(it);
-    }
-    return lists;
+// Whether the file has the key of an edge stage, taken into the flat lists or not.
+bool has_edge_key(const json& root, const FoldEdgeLists& lists, int stage) {
+    if (stage == 0) return lists.have_ends || root.contains(edge_keys[0]);
+    if (stage == 1) return lists.have_codes || root.contains(edge_keys[1]);
+    if (stage < 2 + fold_value_lists) return lists.have_values[stage - 2] || root.contains(edge_keys[stage]);
+    return root.contains(edge_keys[stage]);
 }
 
 // The console must say what the kept mesh lacks.
-void report_dropped(const json& root, const EdgeLists& lists, EdgeProgress& progress, LoadResult& r) {
+void report_dropped(const json& root, const FoldEdgeLists& lists, EdgeProgress& progress, LoadResult& r) {
     if (!root.is_object()) return;
     std::string names;
     for (int k = progress.stage; k < static_cast<int>(std::size(edge_keys)); ++k) {
-        if (!lists.has(root, k)) continue;
+        if (!has_edge_key(root, lists, k)) continue;
         std::string name = edge_keys[k];
         if (k == progress.stage && progress.done > 0) name += " (partly)";
         if (!names.empty()) names += ", ";
@@ -241,7 +202,7 @@ void report_dropped(const json& root, const EdgeLists& lists, EdgeProgress& prog
 void set_assignment(Edge* e, unsigned char code) {
     // An edge on the border is a border edge, whatever the file calls it.
     // Border flags come only from the repair.
-    const int type = e->boundary ? edge_unassigned : code & ~border_mark;
+    const int type = e->boundary ? edge_unassigned : code & ~fold_border_mark;
     e->type = type;
     if (e->pair) e->pair->type = type;
     e->set_target_angle(target_fold_angle_of(type));
@@ -265,37 +226,26 @@ struct AfterReset {
 // Crease data, groups and stitches on the repaired mesh; the builder names
 // the vertices by file index. Library and range errors propagate to the
 // caller, which keeps the mesh.
-EdgePart apply_edge_data(Model& m, const json& root, const EdgeLists& lists, const MeshBuilder& verts,
+EdgePart apply_edge_data(Model& m, const json& root, const FoldEdgeLists& lists, const MeshBuilder& verts,
                          EdgeProgress& progress, AfterReset& after, LoadResult& r) {
     progress = EdgeProgress{};
-    const json* pairs = nullptr;
     if (!lists.have_ends) {
-        pairs = &root.at("edges_vertices");
-        if (!pairs->is_array()) throw_type_error(type_must_be("array", *pairs));
+        // Missing, or no array: the library says which.
+        const json& pairs = root.at("edges_vertices");
+        throw_type_error(type_must_be("array", pairs));
     }
-    const size_t pair_count = pairs ? pairs->size() : lists.ends.size();
+    const size_t pair_count = lists.end_count;
 
     const size_t vert_count = verts.vertex_count();
     std::vector<Edge*> edges;
-    edges.reserve(std::min(pair_count, max_items));
+    edges.reserve(std::min(pair_count, fold_max_items));
     for (size_t i = 0; i < pair_count; ++i) {
-        uint64_t a = 0, b = 0;
-        if (pairs) {
-            const json& entry = (*pairs)[i];
-            if (!entry.is_array() || entry.size() != 2) {
-                refuse(r, "edge must be defined by two endpoints.");
-                return EdgePart::refused;
-            }
-            if (!entry[0].is_number_unsigned() || !entry[1].is_number_unsigned()) {
-                refuse(r, "index is not a number");
-                return EdgePart::refused;
-            }
-            a = entry[0].get<uint64_t>();
-            b = entry[1].get<uint64_t>();
-        } else {
-            a = lists.ends[i][0];
-            b = lists.ends[i][1];
+        if (i == lists.bad_at) {
+            refuse(r, lists.bad_why);
+            return EdgePart::refused;
         }
+        const uint64_t a = lists.ends[i][0];
+        const uint64_t b = lists.ends[i][1];
         if (a >= vert_count || b >= vert_count) {
             note(r, "edges vertices indices exceeded the range");
             note(r, "edge" + std::to_string(static_cast<ptrdiff_t>(i)) + " between " + std::to_string(a) +
@@ -324,50 +274,49 @@ EdgePart apply_edge_data(Model& m, const json& root, const EdgeLists& lists, con
         edges.push_back(found);
     }
 
-    // Per-edge values: a missing element or one of the wrong type is skipped.
+    progress.stage = 1;
+    progress.done = 0;
+    if (lists.have_codes) {
+        const size_t n = std::min(edges.size(), lists.codes.size());
+        for (size_t k = 0; k < n; ++k) {
+            const unsigned char code = lists.codes[k];
+            if (code == fold_no_assignment) continue;  // no string
+            Edge* e = edges[k];
+            set_assignment(e, code);
+            if ((code & fold_border_mark) && e->face && e->pair && e->pair->face) after.slits.push_back(e);
+        }
+    }
+    // Per-edge values: a missing element or one of a kind not taken is skipped.
+    using Kind = FoldValues::Kind;
     auto per_edge = [&](int stage, auto&& apply) {
         progress.stage = stage;
         progress.done = 0;
-        const auto it = root.find(edge_keys[stage]);
-        if (it == root.end() || !it->is_array()) return;
-        const size_t n = std::min(edges.size(), it->size());
-        for (size_t k = 0; k < n; ++k) apply(edges[k], (*it)[k]);
+        if (!lists.have_values[stage - 2]) return;
+        const FoldValues& v = lists.values[stage - 2];
+        const size_t n = std::min(edges.size(), v.size());
+        for (size_t k = 0; k < n; ++k) apply(edges[k], static_cast<Kind>(v.kind[k]), v.value[k]);
     };
-    auto assign = [&](Edge* e, unsigned char code) {
-        set_assignment(e, code);
-        if ((code & border_mark) && e->face && e->pair && e->pair->face) after.slits.push_back(e);
-    };
-    if (lists.have_codes) {
-        progress.stage = 1;
-        progress.done = 0;
-        const size_t n = std::min(edges.size(), lists.codes.size());
-        for (size_t k = 0; k < n; ++k) assign(edges[k], lists.codes[k]);
-    } else {
-        per_edge(1, [&](Edge* e, const json& x) {
-            if (x.is_string()) assign(e, assignment_code(x.get_ref<const std::string&>()));
-        });
-    }
-    per_edge(2, [](Edge* e, const json& x) {
-        if (!x.is_number_float()) return;  // integers are skipped
-        e->fold_angle = x.get<double>() * pi / 180;
+    auto number = [](Kind kind) { return kind == FoldValues::integer || kind == FoldValues::real; };
+    per_edge(2, [](Edge* e, Kind kind, double x) {
+        if (kind != FoldValues::real) return;  // integers are skipped
+        e->fold_angle = x * pi / 180;
         if (e->pair) e->pair->fold_angle = e->fold_angle;
     });
-    per_edge(3, [](Edge* e, const json& x) {
-        if (!x.is_number_float() || e->length == 0) return;
-        e->force_density = x.get<double>() / e->length;
+    per_edge(3, [](Edge* e, Kind kind, double x) {
+        if (kind != FoldValues::real || e->length == 0) return;
+        e->force_density = x / e->length;
         if (e->pair) e->pair->force_density = e->force_density;
     });
     // The program's own values; a value of the wrong type is skipped.
-    per_edge(4, [](Edge* e, const json& x) {
-        if (x.is_number() && std::isfinite(x.get<double>())) e->set_target_angle(x.get<double>() * pi / 180);
+    per_edge(4, [&](Edge* e, Kind kind, double x) {
+        if (number(kind) && std::isfinite(x)) e->set_target_angle(x * pi / 180);
     });
-    per_edge(5, [&](Edge* e, const json& x) {
-        if (x.is_number() && std::isfinite(x.get<double>()) && x.get<double>() >= 0)
-            after.rest.push_back({e, e->vert, x.get<double>()});
+    per_edge(5, [&](Edge* e, Kind kind, double x) {
+        if (number(kind) && std::isfinite(x) && x >= 0) after.rest.push_back({e, e->vert, x});
     });
-    per_edge(6, [](Edge* e, const json& x) {
-        if (!x.is_boolean()) return;
-        e->rigid = x.get<bool>();
+    per_edge(6, [](Edge* e, Kind kind, double) {
+        if (kind != FoldValues::yes && kind != FoldValues::no) return;
+        e->rigid = kind == FoldValues::yes;
         if (e->pair) e->pair->rigid = e->rigid;
     });
 
@@ -419,16 +368,17 @@ void apply_grounded(const json& root, const MeshBuilder& verts) {
 }
 
 // Why a document cannot give a model, in the user's words; empty when it can.
-std::string missing_mesh(const json& root) {
+// `arrays` holds the keys taken out of it already.
+std::string missing_mesh(const json& root, const FoldArrays& arrays) {
     if (!root.is_object()) return std::string("The file holds a JSON ") + root.type_name() + ", not a FOLD object.";
-    const bool edges = root.contains("edges_vertices");
-    if (!root.contains("vertices_coords")) {
+    const bool edges = arrays.edges.have_ends || root.contains("edges_vertices");
+    if (!arrays.have_coords && !root.contains("vertices_coords")) {
         if (root.contains("file_frames"))
             return "The file has no vertices (\"vertices_coords\") of its own; its frames (\"file_frames\") "
                    "are not read.";
         return "The file has no vertices (\"vertices_coords\").";
     }
-    if (!root.contains("faces_vertices")) {
+    if (!arrays.have_faces && !root.contains("faces_vertices")) {
         if (edges)
             return "The file has no faces (\"faces_vertices\"): it holds only a line drawing of edges, "
                    "and a model is made of faces.";
@@ -437,96 +387,151 @@ std::string missing_mesh(const json& root) {
     return {};
 }
 
-// `spent`, when given, is the document itself, given up part by part as it
-// is read (coordinates and faces once the mesh is built, the rest after the
-// edge data): a large model need not share the memory with it.
-bool read_body(Model& m, const json& root, LoadResult& r, json* spent) {
-    if (const std::string why = missing_mesh(root); !why.empty()) {
-        refuse(r, why);
-        return false;
-    }
-    const EdgeLists lists = spent ? take_edge_lists(*spent) : EdgeLists{};
-    const json& coords = root.at("vertices_coords");
-    const json& faces = root.at("faces_vertices");
+// A document's "vertices_coords" into the flat list; false refuses. A
+// coordinate that is no number throws the library's type error.
+bool take_coords(const json& coords, std::vector<double>& out, LoadResult& r) {
     if (!coords.is_array()) {
         refuse(r, "\"vertices_coords\" must be an array of vertices.");
         return false;
     }
-    if (coords.size() > max_items) {
+    if (coords.size() > fold_max_items) {
         refuse(r, "Too many vertices.");
         return false;
     }
-
-    MeshBuilder builder(m);
+    out.reserve(3 * coords.size());
     for (const json& c : coords) {
         if (!c.is_array()) {
             refuse(r, "A vertex must be an array of coordinates.");
             return false;
         }
-        vector3dT<double> p{0, 0, 0};
+        double p[3] = {0, 0, 0};
         const size_t n = std::min<size_t>(3, c.size());
         for (size_t j = 0; j < n; ++j) {
             if (!c[j].is_number()) throw_type_error(type_must_be("number", c[j]));
-            p[static_cast<int>(j)] = c[j].get<double>();
+            p[j] = c[j].get<double>();
         }
-        builder.add_vertex(p);
+        out.insert(out.end(), p, p + 3);
     }
-    message("%zu vertices loaded\n", builder.vertex_count());
-    // Each part of the document is given up once it is built: a large model
-    // need not share the memory with the text that described it.
-    if (spent) spent->erase("vertices_coords");
+    return true;
+}
 
-    if (faces.is_null()) {
-        refuse(r, "\"faces_vertices\" is null.");
+// A facet of `size` corners (0 for no list), counted into `total`; false refuses.
+bool face_size_fits(size_t size, size_t& total, LoadResult& r) {
+    if (size < 2) {
+        refuse(r, "A face must have at least two vertices.");
         return false;
     }
-    if (!faces.is_array()) {
-        refuse(r, "\"faces_vertices\" must be an array of faces.");
+    total += size;
+    if (total > fold_max_items) {
+        refuse(r, "Too many face corners.");
         return false;
     }
-    size_t corners_total = 0;
+    return true;
+}
+
+bool corner_in_range(uint64_t k, size_t vertex_count, LoadResult& r) {
+    if (k < vertex_count) return true;
+    refuse(r, "Vertex index exceeded the range.");
+    return false;
+}
+
+// Every facet into the builder, the file's checks on each before it is
+// added; `corners_of(i, total, corners)` reads facet i (false: refused).
+template <class CornersOf>
+bool add_faces(MeshBuilder& builder, size_t count, CornersOf&& corners_of, LoadResult& r) {
+    size_t total = 0;
     std::vector<size_t> corners;
-    json* const spent_faces = spent ? &spent->at("faces_vertices") : nullptr;
-    for (size_t i = 0; i < faces.size(); ++i) {
-        const json& f = faces[i];
-        if (!(f.is_array() || f.is_object()) || f.size() < 2) {
-            refuse(r, "A face must have at least two vertices.");
-            return false;
-        }
-        corners_total += f.size();
-        if (corners_total > max_items) {
-            refuse(r, "Too many face corners.");
-            return false;
-        }
+    for (size_t i = 0; i < count; ++i) {
         corners.clear();
-        // The file's own order of checks: each element is a number, then in range.
-        for (size_t j = 0; j < f.size(); ++j) {
-            const json& x = f.at(j);  // an object face fails here with the library's error
-            if (!x.is_number_unsigned()) {
-                refuse(r, "Vertex index formatting error.");
-                return false;
-            }
-            const uint64_t k = x.get<uint64_t>();
-            if (k >= builder.vertex_count()) {
-                refuse(r, "Vertex index exceeded the range.");
-                return false;
-            }
-            corners.push_back(static_cast<size_t>(k));
-        }
+        if (!corners_of(i, total, corners)) return false;
         builder.add_face(corners);
         if (!builder.error().empty()) {
             refuse(r, builder.error());
             return false;
         }
-        if (spent_faces) (*spent_faces)[i] = nullptr;
+    }
+    return true;
+}
+
+// Builds from `arrays` and, for what they lack, from the document. `spent`,
+// when given, is the document itself, given up part by part as it is read
+// (coordinates and faces once the mesh is built, the rest after the edge
+// data): a large model need not share the memory with it. The flat lists are
+// given up the same way.
+bool read_body(Model& m, const json& root, FoldArrays& arrays, LoadResult& r, json* spent) {
+    if (const std::string why = missing_mesh(root, arrays); !why.empty()) {
+        refuse(r, why);
+        return false;
+    }
+    FoldEdgeLists lists = std::move(arrays.edges);
+    take_fold_edge_lists(root, spent, lists);
+
+    MeshBuilder builder(m);
+    if (!arrays.have_coords && !take_coords(root.at("vertices_coords"), arrays.coords, r)) return false;
+    for (size_t i = 0; i < arrays.vertex_count(); ++i) {
+        const double* p = &arrays.coords[3 * i];
+        builder.add_vertex({p[0], p[1], p[2]});
+    }
+    message("%zu vertices loaded\n", builder.vertex_count());
+    // Each part of the file is given up once it is built: a large model
+    // need not share the memory with the text that described it.
+    std::vector<double>().swap(arrays.coords);
+    if (spent) spent->erase("vertices_coords");
+
+    const size_t vertex_count = builder.vertex_count();
+    if (arrays.have_faces) {
+        const bool added = add_faces(
+            builder, arrays.face_count(),
+            [&](size_t i, size_t& total, std::vector<size_t>& corners) {
+                const size_t begin = arrays.face_starts[i], end = arrays.face_starts[i + 1];
+                if (!face_size_fits(end - begin, total, r)) return false;
+                for (size_t k = begin; k < end; ++k) {
+                    if (!corner_in_range(arrays.corners[k], vertex_count, r)) return false;
+                    corners.push_back(arrays.corners[k]);
+                }
+                return true;
+            },
+            r);
+        if (!added) return false;
+    } else {
+        const json& faces = root.at("faces_vertices");
+        if (faces.is_null()) {
+            refuse(r, "\"faces_vertices\" is null.");
+            return false;
+        }
+        if (!faces.is_array()) {
+            refuse(r, "\"faces_vertices\" must be an array of faces.");
+            return false;
+        }
+        json* const spent_faces = spent ? &spent->at("faces_vertices") : nullptr;
+        const bool added = add_faces(
+            builder, faces.size(),
+            [&](size_t i, size_t& total, std::vector<size_t>& corners) {
+                const json& f = faces[i];
+                if (!face_size_fits(f.is_array() || f.is_object() ? f.size() : 0, total, r)) return false;
+                // The file's own order of checks: each element is a number, then in range.
+                for (size_t j = 0; j < f.size(); ++j) {
+                    const json& x = f.at(j);  // an object face fails here with the library's error
+                    if (!x.is_number_unsigned()) {
+                        refuse(r, "Vertex index formatting error.");
+                        return false;
+                    }
+                    if (!corner_in_range(x.get<uint64_t>(), vertex_count, r)) return false;
+                    corners.push_back(static_cast<size_t>(x.get<uint64_t>()));
+                }
+                if (spent_faces) (*spent_faces)[i] = nullptr;
+                return true;
+            },
+            r);
+        if (!added) return false;
     }
     // The builder printed these already.
     r.notes.insert(r.notes.end(), builder.notes().begin(), builder.notes().end());
     message("%zu faces loaded\n", m.facelist.size());
-    if (spent) {
-        // The mesh is built: its part of the document is not read again.
-        spent->erase("faces_vertices");
-    }
+    // The mesh is built: its part of the file is not read again.
+    std::vector<uint32_t>().swap(arrays.corners);
+    std::vector<size_t>().swap(arrays.face_starts);
+    if (spent) spent->erase("faces_vertices");
 
     // Never hand over a mesh that fails its checks: the next edit or step on
     // it could read what is not there.
@@ -552,6 +557,7 @@ bool read_body(Model& m, const json& root, LoadResult& r, json* spent) {
     }
     if (part == EdgePart::refused) return false;
     if (spent) *spent = json();  // root is not read after this
+    lists = FoldEdgeLists{};
     // A border between two facets is a slit: open it as the cut that made it,
     // all of them before the one refresh of the reset.
     bool cut = false;
@@ -579,13 +585,13 @@ bool read_body(Model& m, const json& root, LoadResult& r, json* spent) {
 // Builds the model from the document apart, with m's switches and edge
 // parameters so that the derived data match, and moves it into m only when
 // everything succeeded.
-LoadResult read_into(Model& m, const json& root, const std::string& unit, LoadResult r = {},
+LoadResult read_into(Model& m, const json& root, FoldArrays& arrays, const std::string& unit, LoadResult r = {},
                      json* spent = nullptr) {
     auto scratch = make_scratch_model(m);
     scratch->unit = unit;
     bool ok = false;
     try {
-        ok = read_body(*scratch, root, r, spent);
+        ok = read_body(*scratch, root, arrays, r, spent);
     } catch (const json::exception& e) {
         refuse(r, "The file could not be read: " + plain_words(e));
     } catch (const std::out_of_range& e) {
@@ -606,8 +612,8 @@ LoadResult read_into(Model& m, const json& root, const std::string& unit, LoadRe
     return r;
 }
 
-// The unit, then the body; `spent` as for read_body.
-LoadResult read_unit_and_body(Model& m, const json& root, json* spent) {
+// The unit, then the body; `arrays` and `spent` as for read_body.
+LoadResult read_unit_and_body(Model& m, const json& root, FoldArrays& arrays, json* spent) {
     LoadResult r;
     // No unit is FOLD's own default; the model keeps none and writes none.
     std::string unit;
@@ -619,17 +625,30 @@ LoadResult read_unit_and_body(Model& m, const json& root, json* spent) {
             note(r, std::string("The unit (\"frame_unit\") is ") + it->type_name() + ", not a text; it is left out.");
         }
     }
-    return read_into(m, root, unit, std::move(r), spent);
+    return read_into(m, root, arrays, unit, std::move(r), spent);
 }
 
+std::atomic<uint64_t> scans_taken{0};
+
 // The text is given up once parsed, and the document once its edge data are
-// read, so that a large file's text, document and model are not all held at once.
-LoadResult load_text(Model& m, std::string bytes) {
+// read, so that a large file's text, document and model are not all held at
+// once. A plain text is scanned instead, its large arrays straight into flat
+// lists; any other is parsed as one document. `owned`, when given, is the
+// text itself, given up once read.
+LoadResult load_text(Model& m, const std::string& text, std::string* owned, FoldTextReading how) {
     message("processing strings\n");
+    if (how == FoldTextReading::scan_when_plain) {
+        ScannedFold scanned;
+        if (scan_fold_text(text, scanned)) {
+            ++scans_taken;
+            if (owned) std::string().swap(*owned);
+            return read_unit_and_body(m, scanned.rest, scanned.arrays, &scanned.rest);
+        }
+    }
     LoadResult r;
     json root;
     try {
-        root = json::parse(decode_text(std::move(bytes)));
+        root = json::parse(decode_text(owned ? std::move(*owned) : text));
     } catch (const json::exception& e) {
         // Numbers beyond a double raise out_of_range, not parse_error.
         refuse(r, "The file is not valid JSON: " + plain_words(e));
@@ -643,34 +662,48 @@ LoadResult load_text(Model& m, std::string bytes) {
         refuse(r, "The file holds no FOLD data.");
         return r;
     }
-    return read_unit_and_body(m, root, &root);
+    FoldArrays arrays;
+    return read_unit_and_body(m, root, arrays, &root);
 }
 
 }  // namespace
 
-LoadResult read_fold_unit(Model& m, const nlohmann::json& root) { return read_unit_and_body(m, root, nullptr); }
-
-LoadResult read_fold_body(Model& m, const nlohmann::json& root) {
-    return read_into(m, root, m.unit);
+LoadResult read_fold_unit(Model& m, const nlohmann::json& root) {
+    FoldArrays arrays;
+    return read_unit_and_body(m, root, arrays, nullptr);
 }
 
-LoadResult load_fold_text(Model& m, const std::string& bytes) { return load_text(m, bytes); }
+LoadResult read_fold_body(Model& m, const nlohmann::json& root) {
+    FoldArrays arrays;
+    return read_into(m, root, arrays, m.unit);
+}
+
+LoadResult load_fold_text(Model& m, const std::string& bytes) {
+    return load_text(m, bytes, nullptr, FoldTextReading::scan_when_plain);
+}
+
+LoadResult load_fold_text(Model& m, const std::string& bytes, FoldTextReading how) {
+    return load_text(m, bytes, nullptr, how);
+}
+
+uint64_t fold_text_scans() { return scans_taken.load(); }
 
 LoadResult load_fold(Model& m, const std::string& path) {
     LoadResult r;
     std::error_code ec;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
-    if (!in.is_open()) {
+    std::string bytes;
+    // A folder opens on Linux but cannot be read: it is no file to open.
+    const FileRead read =
+        std::filesystem::is_directory(path, ec) ? FileRead::cannot_open : read_whole_file(path, bytes);
+    if (read == FileRead::cannot_open) {
         refuse(r, "could not open file");
         return r;
     }
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
+    if (read == FileRead::cannot_read) {
         refuse(r, "could not read file");
         return r;
     }
-    return load_text(m, std::move(bytes));
+    return load_text(m, bytes, &bytes, FoldTextReading::scan_when_plain);
 }
 
 }  // namespace plm

@@ -6,6 +6,7 @@
 // notes saying what was left out. Every line also goes to the console.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -20,6 +21,16 @@ LoadResult load_fold(Model& m, const std::string& path);
 
 // The same from the file's bytes (a leading UTF-8 or UTF-16 BOM allowed).
 LoadResult load_fold_text(Model& m, const std::string& bytes);
+
+// How a FOLD text is read: a plain text scanned, its large arrays straight
+// into flat lists (files/fold_scan.h), and any other parsed as one document;
+// or always as one document. Both give the same result: the second is there
+// to compare them.
+enum class FoldTextReading { scan_when_plain, document };
+LoadResult load_fold_text(Model& m, const std::string& bytes, FoldTextReading how);
+
+// How many loads took the scan since the program started.
+uint64_t fold_text_scans();
 
 // Stages of the reader on a parsed document. read_fold_unit reads the unit
 // and runs the body; read_fold_body builds the mesh and applies the edge data

@@ -4,11 +4,17 @@
 // own), as the tests demand of every edit; it is also written in both modes
 // and read back, which must succeed, soundly, whenever it has facets.
 //
+// Every input is read both ways the reader has, scanned when plain and as
+// one document, and both must give the same result: the same refusal or
+// notes, the same positions bit for bit, the same written text.
+//
 // PLM_FUZZ_ASSERT_ABORT=1 turns every failed assertion into a crash, to hunt
 // for internal invariants that bad input can break.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <list>
 #include <string>
 
 #include "core/assert.h"
@@ -26,9 +32,37 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+namespace {
+
+bool same_result(const LoadResult& a, const LoadResult& b) {
+    return a.ok == b.ok && a.reason == b.reason && a.notes == b.notes &&
+           a.edge_data_not_loaded == b.edge_data_not_loaded;
+}
+
+bool same_positions(const plm::Model& a, const plm::Model& b) {
+    if (a.vertlist.size() != b.vertlist.size() || a.refvertlist.size() != b.refvertlist.size()) return false;
+    auto same = [](const std::list<Vert>& x, const std::list<Vert>& y) {
+        auto j = y.begin();
+        for (const Vert& v : x)
+            if (std::memcmp(&v.pos, &(j++)->pos, sizeof v.pos) != 0) return false;
+        return true;
+    };
+    return same(a.vertlist, b.vertlist) && same(a.refvertlist, b.refvertlist);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
     plm::Model m;
-    const LoadResult r = load_fold_text(m, std::string(reinterpret_cast<const char*>(data), size));
+    const LoadResult r = load_fold_text(m, bytes);
+    {
+        plm::Model parsed;
+        const LoadResult p = load_fold_text(parsed, bytes, FoldTextReading::document);
+        if (!same_result(r, p) || !same_positions(m, parsed)) std::abort();
+        if (r.ok && (fold_text(m, true) != fold_text(parsed, true) || fold_text(m, false) != fold_text(parsed, false)))
+            std::abort();
+    }
     if (!r.ok) {
         // A refused file says why and leaves the model empty.
         if (r.reason.empty()) std::abort();
