@@ -240,13 +240,16 @@ struct LinkedPairs {
     std::vector<Edge*> open;
 };
 
+// A vertex that starts more sides than this has them sorted by head for the
+// pairing (a hostile file may give one vertex thousands of facets).
+constexpr size_t scan_limit = 64;
+
 uint64_t connect(const std::vector<Edge*>& edges, LinkedPairs* linked = nullptr) {
     // The twin of e is the first free half-edge in the outgoing list of e's
     // head that runs back to e's tail. A short list is scanned; a long one
     // (a vertex of many facets, as a hostile file may have) is sorted into
     // buckets by head once, each with a cursor past the candidates already
     // paired (they stay paired, so it only moves on).
-    constexpr size_t scan_limit = 64;
     struct Bucket {
         std::vector<Edge*> edges;
         size_t cursor = 0;
@@ -292,6 +295,52 @@ uint64_t connect(const std::vector<Edge*>& edges, LinkedPairs* linked = nullptr)
         }
     }
     return count;
+}
+
+// connect for loops as add_face linked them, read from their corners alone
+// (tails[i] and heads[i]: the vertex indices of edges[i]) rather than from
+// the elements, which lie all over memory: each vertex's sides in the order
+// of its outgoing list, then the same search. Nothing is linked yet; false,
+// with nothing found, when a vertex starts more than scan_limit sides.
+bool find_linked_pairs(const std::vector<Edge*>& edges, const std::vector<uint32_t>& tails,
+                       const std::vector<uint32_t>& heads, size_t vertex_count, LinkedPairs& linked) {
+    constexpr uint32_t none = UINT32_MAX;
+    if (edges.size() >= none || vertex_count >= none || tails.size() != edges.size() || heads.size() != edges.size())
+        return false;
+    // Rows of (head, side) by tail, sides in order, as the outgoing lists hold them.
+    std::vector<uint32_t> start(vertex_count + 1, 0);
+    for (const uint32_t t : tails) ++start[size_t(t) + 1];
+    for (size_t v = 0; v < vertex_count; ++v) {
+        if (start[v + 1] > scan_limit) return false;
+        start[v + 1] += start[v];
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> rows(edges.size());
+    {
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (uint32_t i = 0; i < uint32_t(edges.size()); ++i) rows[fill[tails[i]]++] = {heads[i], i};
+    }
+    std::vector<uint32_t> twin(edges.size(), none);
+    for (uint32_t i = 0; i < uint32_t(edges.size()); ++i) {
+        if (twin[i] != none) continue;
+        const uint32_t tail = tails[i];
+        const uint32_t head = heads[i];
+        uint32_t found = none;
+        for (uint32_t k = start[head]; k < start[size_t(head) + 1]; ++k) {
+            const auto [h, side] = rows[k];
+            if (h == tail && twin[side] == none && side != i) {
+                found = side;
+                break;
+            }
+        }
+        if (found == none) {
+            linked.open.push_back(edges[i]);
+            continue;
+        }
+        twin[i] = found;
+        twin[found] = i;
+        linked.pairs.emplace_back(edges[i], edges[found]);
+    }
+    return true;
 }
 
 uint64_t detach_isolated(Model& m, MeshArrays& a) {
@@ -565,6 +614,8 @@ Face* MeshBuilder::link_facet(const std::vector<size_t>& corners, const std::vec
         after->prev = h;
         if (!side_types.empty()) h->type = side_types[sides.empty() ? k : sides[k]];
         verts_[corners[k]]->edge.push_back(h);
+        side_tails_.push_back(static_cast<uint32_t>(corners[k]));
+        side_heads_.push_back(static_cast<uint32_t>(corners[(k + 1) % n]));
     }
     face.edge = loop[0];
     return &face;
@@ -594,9 +645,22 @@ bool MeshBuilder::repair() {
     uint64_t connected = 0;
     if (fresh) {
         linked.pairs.reserve(built_.edges.size() / 2);
-        connected = connect(built_.edges, &linked);
+        if (find_linked_pairs(built_.edges, side_tails_, side_heads_, verts_.size(), linked)) {
+            // Linked on the team: each pair's halves are its own.
+            const std::int64_t n = static_cast<std::int64_t>(linked.pairs.size());
+#pragma omp parallel for schedule(static) if (n > 32768)
+            for (std::int64_t i = 0; i < n; ++i) {
+                auto [a, b] = linked.pairs[size_t(i)];
+                a->pair = b;
+                b->pair = a;
+            }
+        } else {
+            linked = LinkedPairs{};
+            connect(built_.edges, &linked);
+        }
+        connected = linked.pairs.size();
         // The pairs are known with their earlier half: they settle on the
-        // team, each pair's halves its own.
+        // team.
         const std::int64_t n = static_cast<std::int64_t>(linked.pairs.size());
 #pragma omp parallel for schedule(static) if (n > 32768)
         for (std::int64_t i = 0; i < n; ++i) settle_pair(linked.pairs[size_t(i)].first, linked.pairs[size_t(i)].second);
@@ -620,6 +684,8 @@ bool MeshBuilder::repair() {
         update_hinges(built_.edges, built_.faces);
     // The reset takes its own arrays, after the edits between.
     built_ = MeshArrays{};
+    side_tails_ = std::vector<uint32_t>();
+    side_heads_ = std::vector<uint32_t>();
     return sound;
 }
 

@@ -933,3 +933,37 @@ TEST(MeshBuilderRepair, RefusedLargeSheetReportsAlikeOnOneAndSeveralThreads) {
     EXPECT_TRUE(four.repaired == one.repaired);
     EXPECT_TRUE(four.reset == one.reset);
 }
+
+// A vertex of many facets has its sides sorted for the pairing; one of few
+// has them scanned. Both give the same pairs: every spoke of a closed fan
+// paired, the facet that comes third on a spoke left with a border twin.
+TEST(MeshBuilderRepair, FanOfFewOrManyFacetsPairsTheSame) {
+    for (const size_t n : {size_t{10}, size_t{100}}) {
+        SCOPED_TRACE(n);
+        std::vector<Vec3> pos = {{0, 0, 0}};
+        for (size_t i = 0; i < n; ++i)
+            pos.push_back({std::cos(2 * pi * double(i) / double(n)), std::sin(2 * pi * double(i) / double(n)), 0});
+        pos.push_back({0.5, -0.5, 1});  // apex of the third facet on spoke 0-1
+        Model m;
+        MeshBuilder b(m);
+        for (const Vec3& p : pos) b.add_vertex(p);
+        for (size_t i = 1; i <= n; ++i) b.add_face({0, i, i % n + 1});
+        Face* third = b.add_face({1, 0, n + 1});
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(b.repair());
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("connected " + std::to_string(n) + " edges\n"), std::string::npos) << out;
+        for (const Edge& e : m.edgelist) {
+            ASSERT_NE(e.pair, nullptr);
+            EXPECT_EQ(e.pair->pair, &e);
+        }
+        ASSERT_NE(third, nullptr);
+        // Its side 1 -> 0 came third on the spoke; its others are its own.
+        const Edge* h = third->edge;
+        do {
+            EXPECT_EQ(h->pair->face, nullptr);
+            h = h->next;
+        } while (h != third->edge);
+        EXPECT_TRUE(check_consistency(m));
+    }
+}
