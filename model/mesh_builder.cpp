@@ -297,15 +297,20 @@ uint64_t connect(const std::vector<Edge*>& edges, LinkedPairs* linked = nullptr)
     return count;
 }
 
+// No twin, in the pairing from corners below.
+constexpr uint32_t no_twin = UINT32_MAX;
+
 // connect for loops as add_face linked them, read from their corners alone
-// (tails[i] and heads[i]: the vertex indices of edges[i]) rather than from
-// the elements, which lie all over memory: each vertex's sides in the order
-// of its outgoing list, then the same search. Nothing is linked yet; false,
-// with nothing found, when a vertex starts more than scan_limit sides.
-bool find_linked_pairs(const std::vector<Edge*>& edges, const std::vector<uint32_t>& tails,
-                       const std::vector<uint32_t>& heads, size_t vertex_count, LinkedPairs& linked) {
-    constexpr uint32_t none = UINT32_MAX;
-    if (edges.size() >= none || vertex_count >= none || tails.size() != edges.size() || heads.size() != edges.size())
+// (tails[i] and heads[i]: the vertex indices of edges[i], given up here)
+// rather than from the elements, which lie all over memory: each vertex's
+// sides in the order of its outgoing list, then the same search. `twin`
+// receives each side's twin (no_twin for none), `open` the sides without
+// one, in order; nothing is linked yet. False, with nothing found, when a
+// vertex starts more than scan_limit sides.
+bool find_linked_pairs(const std::vector<Edge*>& edges, std::vector<uint32_t> tails, std::vector<uint32_t> heads,
+                       size_t vertex_count, std::vector<uint32_t>& twin, std::vector<Edge*>& open) {
+    if (edges.size() >= no_twin || vertex_count >= no_twin || tails.size() != edges.size() ||
+        heads.size() != edges.size())
         return false;
     // Rows of (head, side) by tail, sides in order, as the outgoing lists hold them.
     std::vector<uint32_t> start(vertex_count + 1, 0);
@@ -319,27 +324,22 @@ bool find_linked_pairs(const std::vector<Edge*>& edges, const std::vector<uint32
         std::vector<uint32_t> fill(start.begin(), start.end() - 1);
         for (uint32_t i = 0; i < uint32_t(edges.size()); ++i) rows[fill[tails[i]]++] = {heads[i], i};
     }
-    std::vector<uint32_t> twin(edges.size(), none);
+    twin.assign(edges.size(), no_twin);
     for (uint32_t i = 0; i < uint32_t(edges.size()); ++i) {
-        if (twin[i] != none) continue;
+        if (twin[i] != no_twin) continue;
         const uint32_t tail = tails[i];
         const uint32_t head = heads[i];
-        uint32_t found = none;
         for (uint32_t k = start[head]; k < start[size_t(head) + 1]; ++k) {
             const auto [h, side] = rows[k];
-            if (h == tail && twin[side] == none && side != i) {
-                found = side;
+            if (h == tail && twin[side] == no_twin && side != i) {
+                twin[i] = side;
+                twin[side] = i;
                 break;
             }
         }
-        if (found == none) {
-            linked.open.push_back(edges[i]);
-            continue;
-        }
-        twin[i] = found;
-        twin[found] = i;
-        linked.pairs.emplace_back(edges[i], edges[found]);
     }
+    for (uint32_t i = 0; i < uint32_t(edges.size()); ++i)
+        if (twin[i] == no_twin) open.push_back(edges[i]);
     return true;
 }
 
@@ -643,24 +643,28 @@ bool MeshBuilder::repair() {
     if (deleted) message("deleted %zu degenerate edges\n", static_cast<size_t>(deleted));
     LinkedPairs linked;
     uint64_t connected = 0;
-    if (fresh) {
-        linked.pairs.reserve(built_.edges.size() / 2);
-        if (find_linked_pairs(built_.edges, side_tails_, side_heads_, verts_.size(), linked)) {
-            // Linked on the team: each pair's halves are its own.
-            const std::int64_t n = static_cast<std::int64_t>(linked.pairs.size());
-#pragma omp parallel for schedule(static) if (n > 32768)
-            for (std::int64_t i = 0; i < n; ++i) {
-                auto [a, b] = linked.pairs[size_t(i)];
-                a->pair = b;
-                b->pair = a;
-            }
-        } else {
-            linked = LinkedPairs{};
-            connect(built_.edges, &linked);
+    std::vector<uint32_t> twin;
+    if (fresh && find_linked_pairs(built_.edges, std::move(side_tails_), std::move(side_heads_), verts_.size(), twin,
+                                   linked.open)) {
+        // Linked and settled on the team, each pair by its earlier half.
+        const std::int64_t n = static_cast<std::int64_t>(twin.size());
+#pragma omp parallel for schedule(static) reduction(+ : connected) if (n > 32768)
+        for (std::int64_t i = 0; i < n; ++i) {
+            const uint32_t j = twin[size_t(i)];
+            if (j == no_twin || j < i) continue;
+            Edge* a = built_.edges[size_t(i)];
+            Edge* b = built_.edges[j];
+            a->pair = b;
+            b->pair = a;
+            settle_pair(a, b);
+            ++connected;
         }
-        connected = linked.pairs.size();
+    } else if (fresh) {
+        linked = LinkedPairs{};
+        linked.pairs.reserve(built_.edges.size() / 2);
+        connected = connect(built_.edges, &linked);
         // The pairs are known with their earlier half: they settle on the
-        // team.
+        // team, each pair's halves its own.
         const std::int64_t n = static_cast<std::int64_t>(linked.pairs.size());
 #pragma omp parallel for schedule(static) if (n > 32768)
         for (std::int64_t i = 0; i < n; ++i) settle_pair(linked.pairs[size_t(i)].first, linked.pairs[size_t(i)].second);
