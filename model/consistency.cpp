@@ -233,11 +233,11 @@ bool refverts_sound(const Model& m) {
 }  // namespace
 
 bool check_verts(const Model& m, const std::vector<Vert*>& verts, const std::vector<Edge*>& edges) {
+    if (outgoing_sound(verts, edges)) return refverts_sound(m);
     bool ok = true;
     // Every half-edge is marked, and each outgoing entry takes its mark away:
     // an entry found unmarked is listed twice, a mark left over is a
     // half-edge that its tail does not list.
-    if (outgoing_sound(verts, edges)) return refverts_sound(m);
     set_flags(edges, true);
     for (const Vert* vert : verts) {
         if (!PLM_ASSERT_MSG(vert->edge.size() > 0, "vert->edge.size() > 0")) ok = false;

@@ -228,23 +228,11 @@ uint64_t delete_degenerate(Model& m, MeshArrays& a) {
     return degenerate.size();
 }
 
-// What connect made of loops as add_face linked them: the pairs, each as
-// (the half that found its twin, the twin), and the half-edges left without
-// twin, both in the order of the half-edges. The first of a pair comes first
-// in that order, and a half that finds no twin is never found later: each
-// half is in its tail's list and no pair is older than the pass, so a half
-// visited before its twin would have found a free twin itself (this very
-// one, if no other).
-struct LinkedPairs {
-    std::vector<std::pair<Edge*, Edge*>> pairs;
-    std::vector<Edge*> open;
-};
-
 // A vertex that starts more sides than this has them sorted by head for the
 // pairing (a hostile file may give one vertex thousands of facets).
 constexpr size_t scan_limit = 64;
 
-uint64_t connect(const std::vector<Edge*>& edges, LinkedPairs* linked = nullptr) {
+uint64_t connect(const std::vector<Edge*>& edges) {
     // The twin of e is the first free half-edge in the outgoing list of e's
     // head that runs back to e's tail. A short list is scanned; a long one
     // (a vertex of many facets, as a hostile file may have) is sorted into
@@ -289,9 +277,6 @@ uint64_t connect(const std::vector<Edge*>& edges, LinkedPairs* linked = nullptr)
             e.pair = twin;
             twin->pair = &e;
             ++count;
-            if (linked) linked->pairs.emplace_back(&e, twin);
-        } else if (linked) {
-            linked->open.push_back(&e);
         }
     }
     return count;
@@ -361,11 +346,11 @@ uint64_t detach_isolated(Model& m, MeshArrays& a) {
 }
 
 // close_boundary without its closing check_edges. Returns the half-edges
-// without facet, in list order. Only the border is worked on: its sides
-// (given as `linked_open` for loops as add_face linked them, whose links
-// are whole and which all have a facet) and the half-edges without facet
-// are picked out first, in list order; a twin changes neither the pairs nor
-// the facets of the others.
+// without facet, in list order. Only the border is worked on: its sides and
+// the half-edges without facet are picked out first, in list order (a twin
+// changes neither the pairs nor the facets of the others). Loops as add_face
+// linked them, whose links are whole and which all have a facet, come with
+// their sides without twin as `linked_open` (see find_linked_pairs).
 std::vector<Edge*> close_boundary_links(Model& m, MeshArrays& a, const std::vector<Edge*>* linked_open = nullptr) {
     std::vector<Edge*> picked, faceless;
     if (!linked_open) {
@@ -629,7 +614,8 @@ void MeshBuilder::note(const std::string& line) {
 bool MeshBuilder::repair() {
     // The stages run over the arrays of what was built; a model that held
     // elements before is taken whole.
-    // Only what add_face made is known to have no pairs yet.
+    // Only what add_face made is known to have no pairs yet and to be in
+    // the arrays and the corner lists.
     const bool fresh = fresh_ && built_.verts.size() == m_.vertlist.size() &&
                        built_.edges.size() == m_.edgelist.size() && built_.faces.size() == m_.facelist.size();
     if (!fresh) {
@@ -641,11 +627,12 @@ bool MeshBuilder::repair() {
     const uint64_t deleted = zero_sides_ + (fresh ? 0 : delete_degenerate(m_, built_));
     zero_sides_ = 0;
     if (deleted) message("deleted %zu degenerate edges\n", static_cast<size_t>(deleted));
-    LinkedPairs linked;
     uint64_t connected = 0;
     std::vector<uint32_t> twin;
-    if (fresh && find_linked_pairs(built_.edges, std::move(side_tails_), std::move(side_heads_), verts_.size(), twin,
-                                   linked.open)) {
+    std::vector<Edge*> open;  // the sides left without twin, when found from the corners
+    const bool from_corners =
+        fresh && find_linked_pairs(built_.edges, std::move(side_tails_), std::move(side_heads_), verts_.size(), twin, open);
+    if (from_corners) {
         // Linked and settled on the team, each pair by its earlier half.
         const std::int64_t n = static_cast<std::int64_t>(twin.size());
 #pragma omp parallel for schedule(static) reduction(+ : connected) if (n > 32768)
@@ -659,15 +646,6 @@ bool MeshBuilder::repair() {
             settle_pair(a, b);
             ++connected;
         }
-    } else if (fresh) {
-        linked = LinkedPairs{};
-        linked.pairs.reserve(built_.edges.size() / 2);
-        connected = connect(built_.edges, &linked);
-        // The pairs are known with their earlier half: they settle on the
-        // team, each pair's halves its own.
-        const std::int64_t n = static_cast<std::int64_t>(linked.pairs.size());
-#pragma omp parallel for schedule(static) if (n > 32768)
-        for (std::int64_t i = 0; i < n; ++i) settle_pair(linked.pairs[size_t(i)].first, linked.pairs[size_t(i)].second);
     } else {
         connected = connect(built_.edges);
         settle_side_types(built_.edges);
@@ -675,7 +653,7 @@ bool MeshBuilder::repair() {
     if (connected) message("connected %zu edges\n", static_cast<size_t>(connected));
     const uint64_t detached = detach_isolated(m_, built_);
     if (detached) message("deleted %zu independent vert \n", static_cast<size_t>(detached));
-    const std::vector<Edge*> border = close_boundary_links(m_, built_, fresh ? &linked.open : nullptr);
+    const std::vector<Edge*> border = close_boundary_links(m_, built_, from_corners ? &open : nullptr);
     message("closed the boundary\n");
     // One run of the checks, whatever the first ones find.
     const bool sound = check_mesh(m_, built_.verts, built_.edges, built_.faces);
