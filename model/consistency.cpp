@@ -5,6 +5,7 @@
 // next fan walk over it could crash or spin.
 #include "model/consistency.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -23,17 +24,31 @@ namespace {
 // Whether every half-edge passes the link tests of check_edges, read on the
 // OpenMP team; the checks then report nothing. Where one fails, the checks
 // run one by one, so that their reports come in their order.
+bool links_hold(const Edge* e) {
+    const Edge* p = e->pair;
+    return p && p->pair == e && e->next && e->next->prev == e && e->prev && e->prev->next == e &&
+           e->type == p->type && e->vert != p->vert && (e->face || p->face);
+}
+
 bool links_sound(const std::vector<Edge*>& edges) {
     const std::int64_t n = static_cast<std::int64_t>(edges.size());
     bool sound = true;
 #pragma omp parallel for schedule(static) reduction(&& : sound) if (n > 32768)
-    for (std::int64_t i = 0; i < n; ++i) {
-        const Edge* e = edges[static_cast<size_t>(i)];
-        const Edge* p = e->pair;
-        sound = sound && p && p->pair == e && e->next && e->next->prev == e && e->prev && e->prev->next == e &&
-                e->type == p->type && e->vert != p->vert && (e->face || p->face);
-    }
+    for (std::int64_t i = 0; i < n; ++i) sound = sound && links_hold(edges[static_cast<size_t>(i)]);
     return sound;
+}
+
+// The number of sides of f's loop when it closes through three sides or
+// more naming f, else 0.
+size_t closed_loop_sides(const Face* f, size_t limit) {
+    if (!f->edge || f->edge->face != f) return 0;
+    size_t k = 0;
+    const Edge* h = f->edge;
+    do {
+        ++k;
+        h = h->next;
+    } while (h != nullptr && h != f->edge && h->face == f && k <= limit);
+    return h == f->edge && k >= 3 ? k : 0;
 }
 
 // Whether every facet's loop closes through three sides or more naming the
@@ -46,18 +61,8 @@ bool loops_sound(const std::vector<Face*>& faces, const std::vector<Edge*>& edge
     std::int64_t sides = 0;
 #pragma omp parallel for schedule(static) reduction(&& : sound) reduction(+ : sides) if (n > 32768)
     for (std::int64_t i = 0; i < n; ++i) {
-        const Face* f = faces[static_cast<size_t>(i)];
-        if (!f->edge || f->edge->face != f) {
-            sound = false;
-            continue;
-        }
-        size_t k = 0;
-        const Edge* h = f->edge;
-        do {
-            ++k;
-            h = h->next;
-        } while (h != nullptr && h != f->edge && h->face == f && k <= limit);
-        sound = sound && h == f->edge && k >= 3;
+        const size_t k = closed_loop_sides(faces[static_cast<size_t>(i)], limit);
+        sound = sound && k > 0;
         sides += static_cast<std::int64_t>(k);
     }
     if (!sound) return false;
@@ -66,6 +71,81 @@ bool loops_sound(const std::vector<Face*>& faces, const std::vector<Edge*>& edge
 #pragma omp parallel for schedule(static) reduction(+ : faced) if (m > 32768)
     for (std::int64_t i = 0; i < m; ++i) faced += edges[static_cast<size_t>(i)]->face != nullptr;
     return faced == sides;
+}
+
+// Whether the walk from every half-edge without facet around its head's fan
+// ends at its next, read on the team. Each walk gets the budget that the
+// one-by-one pass shares among all of them; a team member whose walks
+// together pass it gives up (the pass one by one then decides), so a broken
+// fan cannot make the walks quadratic.
+bool fan_holds(Edge* e, size_t limit, size_t& spent) {
+    if (e->face) return true;
+    size_t budget = limit - std::min(spent, limit);
+    const size_t before = budget;
+    const bool holds = boundary_successor(e, budget) == e->next;
+    spent += before - budget;
+    return holds;
+}
+
+bool fans_sound(const std::vector<Edge*>& edges) {
+    const std::int64_t n = static_cast<std::int64_t>(edges.size());
+    const size_t limit = edges.size();
+    bool sound = true;
+    size_t total = 0;
+#pragma omp parallel if (n > 32768) reduction(&& : sound) reduction(+ : total)
+    {
+        size_t spent = 0;
+#pragma omp for schedule(static)
+        for (std::int64_t i = 0; i < n; ++i) sound = sound && fan_holds(edges[static_cast<size_t>(i)], limit, spent);
+        total += spent;
+    }
+    // One shared budget holds every walk when the walks together fit in it.
+    return sound && total <= limit;
+}
+
+// Whether the outgoing lists hold exactly the half-edges, each once in the
+// list of its tail, with the tests of check_verts all passing; read on the
+// team. When every entry's tail is its list's vertex and every half-edge is
+// in its tail's list, the lists hold every half-edge; if they have no more
+// entries than there are half-edges, they hold nothing else and none twice.
+// A long list (a vertex of many facets) is left to the pass one by one.
+bool entries_hold(const Vert* v) {
+    constexpr size_t long_list = 64;
+    const auto& out = v->edge;
+    bool ok = !out.empty() && out.size() <= long_list;
+    for (size_t k = 0; ok && k < out.size(); ++k) ok = out[k] && out[k]->pair && out[k]->pair->vert == v;
+    return ok;
+}
+
+bool listed_by_tail(const Edge* e) {
+    const Vert* tail = e->pair ? e->pair->vert : nullptr;
+    return tail && std::find(tail->edge.begin(), tail->edge.end(), e) != tail->edge.end();
+}
+
+bool outgoing_sound(const std::vector<Vert*>& verts, const std::vector<Edge*>& edges) {
+    const std::int64_t nv = static_cast<std::int64_t>(verts.size());
+    bool sound = true;
+    std::int64_t entries = 0;
+    // A vertex reads its few outgoing half-edges and their twins: the work
+    // of a dozen half-edges.
+#pragma omp parallel for schedule(static) reduction(&& : sound) reduction(+ : entries) if (nv > 4096)
+    for (std::int64_t i = 0; i < nv; ++i) {
+        const Vert* v = verts[static_cast<size_t>(i)];
+        sound = sound && entries_hold(v);
+        entries += static_cast<std::int64_t>(v->edge.size());
+    }
+    if (!sound || entries != static_cast<std::int64_t>(edges.size())) return false;
+    const std::int64_t ne = static_cast<std::int64_t>(edges.size());
+#pragma omp parallel for schedule(static) reduction(&& : sound) if (ne > 32768)
+    for (std::int64_t i = 0; i < ne; ++i) sound = sound && listed_by_tail(edges[static_cast<size_t>(i)]);
+    return sound;
+}
+
+// Sets every half-edge's work flag to `on`, on the team.
+void set_flags(const std::vector<Edge*>& edges, bool on) {
+    const std::int64_t n = static_cast<std::int64_t>(edges.size());
+#pragma omp parallel for schedule(static) if (n > 32768)
+    for (std::int64_t i = 0; i < n; ++i) edges[static_cast<size_t>(i)]->flag = on;
 }
 
 }  // namespace
@@ -126,6 +206,7 @@ bool check_edges(const std::vector<Edge*>& edges) {
         if (!link_checks(edges)) return false;
         ok = twin_checks(edges);
     }
+    if (ok && fans_sound(edges)) return true;
     // Each walk stays inside one fan sector of a vertex, and each sector is
     // walked once: the whole pass is linear in the number of half-edges.
     size_t budget = edges.size();
@@ -139,12 +220,25 @@ bool check_edges(const std::vector<Edge*>& edges) {
 
 bool check_edges(Model& m) { return check_edges(mesh_arrays(m).edges); }
 
+namespace {
+
+// Reference vertices are no mesh corners.
+bool refverts_sound(const Model& m) {
+    bool ok = true;
+    for (const Vert& v : m.refvertlist)
+        if (!PLM_ASSERT_MSG(v.edge.empty(), "refvert->edge.empty()")) ok = false;
+    return ok;
+}
+
+}  // namespace
+
 bool check_verts(const Model& m, const std::vector<Vert*>& verts, const std::vector<Edge*>& edges) {
+    if (outgoing_sound(verts, edges)) return refverts_sound(m);
     bool ok = true;
     // Every half-edge is marked, and each outgoing entry takes its mark away:
     // an entry found unmarked is listed twice, a mark left over is a
     // half-edge that its tail does not list.
-    for (Edge* e : edges) e->flag = true;
+    set_flags(edges, true);
     for (const Vert* vert : verts) {
         if (!PLM_ASSERT_MSG(vert->edge.size() > 0, "vert->edge.size() > 0")) ok = false;
         for (Edge* edge : vert->edge) {
@@ -165,10 +259,7 @@ bool check_verts(const Model& m, const std::vector<Vert*>& verts, const std::vec
         if (!PLM_ASSERT_MSG(!e->flag, "each half-edge listed by its tail")) ok = false;
         e->flag = false;
     }
-    // Reference vertices are no mesh corners.
-    for (const Vert& v : m.refvertlist)
-        if (!PLM_ASSERT_MSG(v.edge.empty(), "refvert->edge.empty()")) ok = false;
-    return ok;
+    return refverts_sound(m) && ok;
 }
 
 bool check_verts(Model& m) {
@@ -226,8 +317,58 @@ bool check_faces(Model& m) {
     return check_faces(a.faces, a.edges);
 }
 
+namespace {
+
+// What the fast reads of check_edges, check_verts and check_faces say
+// together, with one read of each array: a half-edge's links, its fan, its
+// place in its tail's list and whether it names a facet are read at once.
+bool mesh_sound(const Model& m, const std::vector<Vert*>& verts, const std::vector<Edge*>& edges,
+                const std::vector<Face*>& faces) {
+    const std::int64_t ne = static_cast<std::int64_t>(edges.size());
+    const size_t limit = edges.size();
+    bool sound = true;
+    size_t walked = 0;
+    std::int64_t faced = 0;
+#pragma omp parallel if (ne > 32768) reduction(&& : sound) reduction(+ : walked, faced)
+    {
+        size_t spent = 0;
+#pragma omp for schedule(static)
+        for (std::int64_t i = 0; i < ne; ++i) {
+            Edge* e = edges[static_cast<size_t>(i)];
+            sound = sound && links_hold(e) && fan_holds(e, limit, spent) && listed_by_tail(e);
+            faced += e->face != nullptr;
+        }
+        walked += spent;
+    }
+    if (!sound || walked > limit) return false;
+    const std::int64_t nv = static_cast<std::int64_t>(verts.size());
+    std::int64_t entries = 0;
+#pragma omp parallel for schedule(static) reduction(&& : sound) reduction(+ : entries) if (nv > 4096)
+    for (std::int64_t i = 0; i < nv; ++i) {
+        const Vert* v = verts[static_cast<size_t>(i)];
+        sound = sound && entries_hold(v);
+        entries += static_cast<std::int64_t>(v->edge.size());
+    }
+    if (!sound || entries != ne) return false;
+    const std::int64_t nf = static_cast<std::int64_t>(faces.size());
+    std::int64_t sides = 0;
+#pragma omp parallel for schedule(static) reduction(&& : sound) reduction(+ : sides) if (nf > 32768)
+    for (std::int64_t i = 0; i < nf; ++i) {
+        const size_t k = closed_loop_sides(faces[static_cast<size_t>(i)], limit);
+        sound = sound && k > 0;
+        sides += static_cast<std::int64_t>(k);
+    }
+    if (!sound || sides != faced) return false;
+    for (const Vert& v : m.refvertlist)
+        if (!v.edge.empty()) return false;
+    return true;
+}
+
+}  // namespace
+
 bool check_mesh(Model& m, const std::vector<Vert*>& verts, const std::vector<Edge*>& edges,
                 const std::vector<Face*>& faces) {
+    if (mesh_sound(m, verts, edges, faces)) return true;
     const bool edges_ok = check_edges(edges);
     const bool verts_ok = check_verts(m, verts, edges);
     const bool faces_ok = check_faces(faces, edges);

@@ -140,14 +140,35 @@ void update_hinges(Model& m) {
     update_hinges(edges, faces);
 }
 
+namespace {
+
+void update_hinge_of(Edge* e) {
+    if (!(e->prev && e->prev->prev && e->next && e->vert)) return;
+    e->update_hinge();
+    // A border half-edge mirrors its facet's side: it reads flat.
+    if (!e->face) e->fold_angle = 0;
+}
+
+}  // namespace
+
 void update_hinges(const std::vector<Edge*>& edges, const std::vector<Face*>& faces) {
-    parallel_each(edges, [](Edge* e) {
-        if (!(e->prev && e->prev->prev && e->next && e->vert)) return;
-        e->update_hinge();
-        // A border half-edge mirrors its facet's side: it reads flat.
-        if (!e->face) e->fold_angle = 0;
-    });
+    parallel_each(edges, update_hinge_of);
     parallel_each(faces, [](Face* f) { f->update(); });
+}
+
+void update_facet_hinges(const std::vector<Edge*>& border, const std::vector<Face*>& faces) {
+    // A facet's update writes its own sides and their border twins, and a
+    // hinge only its half-edge, reading positions: the border goes first, as
+    // every hinge goes before every facet in update_hinges.
+    parallel_each(border, update_hinge_of);
+    parallel_each(faces, [](Face* f) {
+        Edge* h = f->edge;
+        do {
+            update_hinge_of(h);
+            h = h->next;
+        } while (h != f->edge);
+        f->update();
+    });
 }
 
 void update_all(Model& m) {

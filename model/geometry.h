@@ -23,6 +23,10 @@ void update_geometry(Model& m, const ElementArrays& a);
 void update_hinges(Model& m);
 // The same over every half-edge and facet of a model, given as arrays.
 void update_hinges(const std::vector<Edge*>& edges, const std::vector<Face*>& faces);
+// The same result for a mesh whose facet loops passed check_faces: the
+// half-edges without facet given in `border`, every other one reached
+// through its facet's loop and updated with the facet, while they are at hand.
+void update_facet_hinges(const std::vector<Edge*>& border, const std::vector<Face*>& faces);
 void add_bending_load(Model& m, Edge* edge);
 void update_bounding_boxes(Model& m);
 // The same over arrays of m's vertices and facets in list order.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -16,6 +17,8 @@
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include <omp.h>
 
 #include "core/assert.h"
 #include "core/constants.h"
@@ -115,15 +118,43 @@ bool all_distinct(const std::vector<size_t>& corners) {
 // What the diagonal flip acts on: a flat edge folded past a quarter turn.
 bool folded_flat(const Edge* e) { return e->type == edge_flat && std::fabs(e->fold_angle) > pi / 2; }
 
-// The folded flat edges among `edges`, in their order; read on the team.
-std::vector<Edge*> folded_flat_edges(const std::vector<Edge*>& edges) {
-    std::vector<unsigned char> marks(edges.size());
-    Edge* const* e = edges.data();
-    parallel_for(edges.size(), [&](size_t i) { marks[i] = folded_flat(e[i]); });
-    std::vector<Edge*> folded;
-    for (size_t i = 0; i < edges.size(); ++i)
-        if (marks[i]) folded.push_back(edges[i]);
-    return folded;
+// Whether keep(x) holds for every item, read on the OpenMP team.
+template <class T, class Keep>
+bool all_of_on_team(const std::vector<T*>& items, Keep keep) {
+    const std::int64_t n = static_cast<std::int64_t>(items.size());
+    bool all = true;
+#pragma omp parallel for schedule(static) reduction(&& : all) if (n > 32768)
+    for (std::int64_t i = 0; i < n; ++i) all = all && keep(items[static_cast<size_t>(i)]);
+    return all;
+}
+
+// The items for which pick(x) holds, in their order, picked on the team: a
+// static schedule gives each member one run of items, in member order.
+template <class T, class Pick>
+std::vector<T*> pick_on_team(const std::vector<T*>& items, Pick pick) {
+    const std::int64_t n = static_cast<std::int64_t>(items.size());
+    std::vector<std::vector<T*>> runs;
+#pragma omp parallel if (n > 32768)
+    {
+#pragma omp single
+        runs.resize(static_cast<size_t>(omp_get_num_threads()));
+        std::vector<T*>& run = runs[static_cast<size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+        for (std::int64_t i = 0; i < n; ++i)
+            if (pick(items[static_cast<size_t>(i)])) run.push_back(items[static_cast<size_t>(i)]);
+    }
+    std::vector<T*> picked;
+    for (const auto& run : runs) picked.insert(picked.end(), run.begin(), run.end());
+    return picked;
+}
+
+// Both halves of a pair take one side type: the earlier half's (in edgelist
+// order, which is facet order), or the later one's when the earlier gave
+// none, with its target.
+void settle_pair(Edge* earlier, Edge* later) {
+    if (earlier->type == edge_unassigned) earlier->type = later->type;
+    later->type = earlier->type;
+    earlier->set_target_angle(target_fold_angle_of(earlier->type));
 }
 
 }  // namespace
@@ -138,7 +169,12 @@ uint64_t delete_degenerate(Model& m, MeshArrays& a) {
     // Mark, relink whole loops, erase at the end: a loop made of one repeated
     // vertex must never be read after one of its half-edges is gone.
     std::vector<Edge*> degenerate;
-    for (Edge* e : a.edges) {
+    // Most meshes have none: one read on the team says so.
+    const bool none = all_of_on_team(a.edges, [](const Edge* e) {
+        return e->prev != nullptr && e->vert != nullptr && e->prev->vert != nullptr && e->prev->vert != e->vert;
+    });
+    for (size_t k = none ? a.edges.size() : 0; k < a.edges.size(); ++k) {
+        Edge* e = a.edges[k];
         if (!PLM_ASSERT_MSG(e->prev != nullptr, "edge->prev != nullptr")) continue;
         if (!PLM_ASSERT_MSG(e->vert != nullptr, "edge->vert != nullptr")) continue;
         if (!PLM_ASSERT_MSG(e->prev->vert != nullptr, "edge->prev->vert != nullptr")) continue;
@@ -177,11 +213,14 @@ uint64_t delete_degenerate(Model& m, MeshArrays& a) {
 
     // Two-edge faces keep their half-edges but leave the vertex lists, so no
     // one pairs with them; they may still find twins themselves.
-    for (Face* f : a.faces) {
+    const auto two_sided = [](const Face* f) {
+        const Edge* h = f->edge;
+        const Edge* g = h ? h->next : nullptr;
+        return g && g != h && h->prev == g && g->next == h;
+    };
+    for (Face* f : pick_on_team(a.faces, two_sided)) {
         Edge* h = f->edge;
-        if (!h) continue;
         Edge* g = h->next;
-        if (!g || g == h || h->prev != g || g->next != h) continue;
         for (Edge* x : {h, g})
             if (x->pair) x->pair->pair = nullptr;
         erase_outgoing(g->vert, h);
@@ -190,13 +229,16 @@ uint64_t delete_degenerate(Model& m, MeshArrays& a) {
     return degenerate.size();
 }
 
+// A vertex that starts more sides than this has them sorted by head for the
+// pairing (a hostile file may give one vertex thousands of facets).
+constexpr size_t scan_limit = 64;
+
 uint64_t connect(const std::vector<Edge*>& edges) {
     // The twin of e is the first free half-edge in the outgoing list of e's
     // head that runs back to e's tail. A short list is scanned; a long one
     // (a vertex of many facets, as a hostile file may have) is sorted into
     // buckets by head once, each with a cursor past the candidates already
     // paired (they stay paired, so it only moves on).
-    constexpr size_t scan_limit = 64;
     struct Bucket {
         std::vector<Edge*> edges;
         size_t cursor = 0;
@@ -241,6 +283,52 @@ uint64_t connect(const std::vector<Edge*>& edges) {
     return count;
 }
 
+// No twin, in the pairing from corners below.
+constexpr uint32_t no_twin = UINT32_MAX;
+
+// connect for loops as add_face linked them, read from their corners alone
+// (tails[i] and heads[i]: the vertex indices of edges[i], given up here)
+// rather than from the elements, which lie all over memory: each vertex's
+// sides in the order of its outgoing list, then the same search. `twin`
+// receives each side's twin (no_twin for none), `open` the sides without
+// one, in order; nothing is linked yet. False, with nothing found, when a
+// vertex starts more than scan_limit sides.
+bool find_linked_pairs(const std::vector<Edge*>& edges, std::vector<uint32_t> tails, std::vector<uint32_t> heads,
+                       size_t vertex_count, std::vector<uint32_t>& twin, std::vector<Edge*>& open) {
+    if (edges.size() >= no_twin || vertex_count >= no_twin || tails.size() != edges.size() ||
+        heads.size() != edges.size())
+        return false;
+    // Rows of (head, side) by tail, sides in order, as the outgoing lists hold them.
+    std::vector<uint32_t> start(vertex_count + 1, 0);
+    for (const uint32_t t : tails) ++start[size_t(t) + 1];
+    for (size_t v = 0; v < vertex_count; ++v) {
+        if (start[v + 1] > scan_limit) return false;
+        start[v + 1] += start[v];
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> rows(edges.size());
+    {
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (uint32_t i = 0; i < uint32_t(edges.size()); ++i) rows[fill[tails[i]]++] = {heads[i], i};
+    }
+    twin.assign(edges.size(), no_twin);
+    for (uint32_t i = 0; i < uint32_t(edges.size()); ++i) {
+        if (twin[i] != no_twin) continue;
+        const uint32_t tail = tails[i];
+        const uint32_t head = heads[i];
+        for (uint32_t k = start[head]; k < start[size_t(head) + 1]; ++k) {
+            const auto [h, side] = rows[k];
+            if (h == tail && twin[side] == no_twin && side != i) {
+                twin[i] = side;
+                twin[side] = i;
+                break;
+            }
+        }
+    }
+    for (uint32_t i = 0; i < uint32_t(edges.size()); ++i)
+        if (twin[i] == no_twin) open.push_back(edges[i]);
+    return true;
+}
+
 uint64_t detach_isolated(Model& m, MeshArrays& a) {
     const auto isolated = [](const Vert* v) { return v->edge.empty(); };
     if (std::none_of(a.verts.begin(), a.verts.end(), isolated)) return 0;
@@ -258,21 +346,33 @@ uint64_t detach_isolated(Model& m, MeshArrays& a) {
     return count;
 }
 
-// close_boundary without its closing check_edges.
-void close_boundary_links(Model& m, MeshArrays& a) {
-    for (Edge* e : a.edges) {
-        PLM_ASSERT_MSG(e->next != nullptr, "edge->next != nullptr");
-        PLM_ASSERT_MSG(e->prev != nullptr, "edge->prev != nullptr");
+// close_boundary without its closing check_edges. Returns the half-edges
+// without facet, in list order. Only the border is worked on: its sides and
+// the half-edges without facet are picked out first, in list order (a twin
+// changes neither the pairs nor the facets of the others). Loops as add_face
+// linked them, whose links are whole and which all have a facet, come with
+// their sides without twin as `linked_open` (see find_linked_pairs).
+std::vector<Edge*> close_boundary_links(Model& m, MeshArrays& a, const std::vector<Edge*>* linked_open = nullptr) {
+    std::vector<Edge*> picked, faceless;
+    if (!linked_open) {
+        if (!all_of_on_team(a.edges, [](const Edge* e) { return e->next != nullptr && e->prev != nullptr; })) {
+            for (Edge* e : a.edges) {
+                PLM_ASSERT_MSG(e->next != nullptr, "edge->next != nullptr");
+                PLM_ASSERT_MSG(e->prev != nullptr, "edge->prev != nullptr");
+            }
+        }
+        picked = pick_on_team(a.edges, [](const Edge* e) { return !e->pair && e->vert && e->prev && e->prev->vert; });
+        faceless = pick_on_team(a.edges, [](const Edge* e) { return !e->face; });
     }
+    const std::vector<Edge*>& open = linked_open ? *linked_open : picked;
 
     // Border twins.
-    const size_t sides = a.edges.size();
-    for (size_t k = 0; k < sides; ++k) {
-        Edge& e = *a.edges[k];
-        if (e.pair || !e.vert || !e.prev || !e.prev->vert) continue;
+    for (Edge* side : open) {
+        Edge& e = *side;
         Vert* tail = e.prev->vert;
         Edge& b = m.edgelist.emplace_back();
         a.edges.push_back(&b);
+        faceless.push_back(&b);
         b.vert = tail;
         e.vert->edge.push_back(&b);
         e.pair = &b;
@@ -285,9 +385,8 @@ void close_boundary_links(Model& m, MeshArrays& a) {
     // Link the border loops by turning around each end through the facets.
     // With mutual pairs such a walk cannot cycle; the bound guards broken input.
     const size_t limit = a.edges.size();
-    for (Edge* ep : a.edges) {
+    for (Edge* ep : faceless) {
         Edge& e = *ep;
-        if (e.face) continue;
         if (!e.prev) {
             Edge* p = e.pair;
             size_t steps = 0;
@@ -321,6 +420,7 @@ void close_boundary_links(Model& m, MeshArrays& a) {
     bool root_missing = m.roots.empty();
     for (Edge* r : m.roots) root_missing = root_missing || r == nullptr;
     if (root_missing) count_parts(m);
+    return faceless;
 }
 
 // Both halves of a paired edge take one side type: the earlier half's (in
@@ -339,9 +439,7 @@ void settle_side_types(const std::vector<Edge*>& edges) {
         if (!p) continue;
         one_way = one_way || p->pair != e;
         p->flag = true;
-        if (e->type == edge_unassigned) e->type = p->type;
-        p->type = e->type;
-        e->set_target_angle(target_fold_angle_of(e->type));
+        settle_pair(e, p);
     }
     if (one_way)
         for (Edge* e : edges) e->flag = false;
@@ -390,7 +488,7 @@ bool reset_after_load(Model& m) {
     // Every later pass runs over these arrays; a flip moves links, not elements.
     ElementArrays a;
     collect_elements(m, a);
-    const std::vector<Edge*> folded = folded_flat_edges(a.edges);
+    const std::vector<Edge*> folded = pick_on_team(a.edges, folded_flat);
     if (!folded.empty()) {
         assign_ids(m, a.verts, a.edges, a.faces);  // the console names each flipped edge
         if (flip_folded_edges(m, folded) > 0) {
@@ -423,7 +521,8 @@ bool reset_after_load(Model& m) {
     return edited;
 }
 
-MeshBuilder::MeshBuilder(Model& m) : m_(m) {}
+MeshBuilder::MeshBuilder(Model& m)
+    : m_(m), fresh_(m.vertlist.empty() && m.edgelist.empty() && m.facelist.empty()) {}
 
 Vert* MeshBuilder::add_vertex(const vector3dT<double>& pos) {
     Vert& v = m_.vertlist.emplace_back(pos, vector3dT<double>{0, 0, 0});
@@ -499,6 +598,8 @@ Face* MeshBuilder::link_facet(const std::vector<size_t>& corners, const std::vec
         after->prev = h;
         if (!side_types.empty()) h->type = side_types[sides.empty() ? k : sides[k]];
         verts_[corners[k]]->edge.push_back(h);
+        side_tails_.push_back(static_cast<uint32_t>(corners[k]));
+        side_heads_.push_back(static_cast<uint32_t>(corners[(k + 1) % n]));
     }
     face.edge = loop[0];
     return &face;
@@ -512,28 +613,60 @@ void MeshBuilder::note(const std::string& line) {
 bool MeshBuilder::repair() {
     // The stages run over the arrays of what was built; a model that held
     // elements before is taken whole.
-    if (built_.verts.size() != m_.vertlist.size() || built_.edges.size() != m_.edgelist.size() ||
-        built_.faces.size() != m_.facelist.size()) {
+    // Only what add_face made is known to have no pairs yet and to be in
+    // the arrays and the corner lists.
+    const bool fresh = fresh_ && built_.verts.size() == m_.vertlist.size() &&
+                       built_.edges.size() == m_.edgelist.size() && built_.faces.size() == m_.facelist.size();
+    if (!fresh) {
         built_ = mesh_arrays(m_);
         clear_flags(built_);
     }
-    const uint64_t deleted = zero_sides_ + delete_degenerate(m_, built_);
+    // The loops add_face linked pass each corner once and have three sides
+    // or more: they hold no side of no length and no two-sided loop.
+    const uint64_t deleted = zero_sides_ + (fresh ? 0 : delete_degenerate(m_, built_));
     zero_sides_ = 0;
     if (deleted) message("deleted %zu degenerate edges\n", static_cast<size_t>(deleted));
-    const uint64_t connected = connect(built_.edges);
+    uint64_t connected = 0;
+    std::vector<uint32_t> twin;
+    std::vector<Edge*> open;  // the sides left without twin, when found from the corners
+    const bool from_corners =
+        fresh && find_linked_pairs(built_.edges, std::move(side_tails_), std::move(side_heads_), verts_.size(), twin, open);
+    if (from_corners) {
+        // Linked and settled on the team, each pair by its earlier half.
+        const std::int64_t n = static_cast<std::int64_t>(twin.size());
+#pragma omp parallel for schedule(static) reduction(+ : connected) if (n > 32768)
+        for (std::int64_t i = 0; i < n; ++i) {
+            const uint32_t j = twin[size_t(i)];
+            if (j == no_twin || j < i) continue;
+            Edge* a = built_.edges[size_t(i)];
+            Edge* b = built_.edges[j];
+            a->pair = b;
+            b->pair = a;
+            settle_pair(a, b);
+            ++connected;
+        }
+    } else {
+        connected = connect(built_.edges);
+        settle_side_types(built_.edges);
+    }
     if (connected) message("connected %zu edges\n", static_cast<size_t>(connected));
-    settle_side_types(built_.edges);
     const uint64_t detached = detach_isolated(m_, built_);
     if (detached) message("deleted %zu independent vert \n", static_cast<size_t>(detached));
-    close_boundary_links(m_, built_);
+    const std::vector<Edge*> border = close_boundary_links(m_, built_, from_corners ? &open : nullptr);
     message("closed the boundary\n");
     // One run of the checks, whatever the first ones find.
     const bool sound = check_mesh(m_, built_.verts, built_.edges, built_.faces);
     // Lengths and fold angles for what the caller reads before reset(); the
-    // corners and the numbering wait for it, after the triangulation.
-    update_hinges(built_.edges, built_.faces);
+    // corners and the numbering wait for it, after the triangulation. Sound
+    // facet loops reach every half-edge with a facet.
+    if (sound)
+        update_facet_hinges(border, built_.faces);
+    else
+        update_hinges(built_.edges, built_.faces);
     // The reset takes its own arrays, after the edits between.
     built_ = MeshArrays{};
+    side_tails_ = std::vector<uint32_t>();
+    side_heads_ = std::vector<uint32_t>();
     return sound;
 }
 

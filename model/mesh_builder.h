@@ -104,6 +104,10 @@ private:
     std::vector<std::string> notes_;
     size_t facets_given_ = 0;  // add_face calls that were not refused
     size_t zero_sides_ = 0;    // sides of no length left out by add_face
+    bool fresh_;               // m held no mesh when the builder started
+    // The corners (vertex indices) of each half-edge add_face linked, in
+    // built_.edges order: the pairing reads them instead of the elements.
+    std::vector<uint32_t> side_tails_, side_heads_;
 };
 
 // A model to build into apart from `target`, with its switches and edge

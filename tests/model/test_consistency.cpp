@@ -4,13 +4,16 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "model/boundary.h"
 #include "model/consistency.h"
+#include "model/mesh_arrays.h"
 #include "model/model.h"
 #include "tests/support/assert_recorder.h"
+#include "tests/support/linalg_test_util.h"
 #include "tests/support/model_fixtures.h"
 
 using namespace plm;
@@ -254,6 +257,117 @@ TEST(CheckConsistency, LoopsThatDoNotCloseEnd) {
     }
     side->next = after;
     EXPECT_TRUE(check_consistency(*m));
+}
+
+// On a large mesh the checks read everything on the team and report one by
+// one only where something fails: at one thread and at several a broken
+// mesh gets the same reports in the same order, and a sound one none. The
+// faults sit late in the lists, where the team's last members read.
+TEST(CheckConsistency, LargeMeshReportsAlikeOnOneAndSeveralThreads) {
+    // Over 4k vertices and 32k half-edges: every pass runs on the team.
+    const auto sheet = plm::test::miura_ori(80, 80, 0);
+    ASSERT_GT(sheet->vertlist.size(), 4096u);
+    ASSERT_GT(sheet->edgelist.size(), 32768u);
+    struct Case {
+        std::string name;
+        std::function<void(Model&, const MeshArrays&)> damage;
+        std::string first;  // the first failed assertion, or the first printed line
+    };
+    // A late half-edge with a facet on both sides, and its tail.
+    auto inner = [](const MeshArrays& a) {
+        for (size_t k = a.edges.size() * 3 / 4;; ++k)
+            if (a.edges[k]->face && a.edges[k]->pair->face) return a.edges[k];
+    };
+    auto tail = [](Edge* e) { return e->pair->vert; };
+    // The last two half-edges without facet, far apart on the border.
+    auto border = [](const MeshArrays& a, int which) {
+        int seen = 0;
+        for (size_t k = a.edges.size(); k-- > 0;)
+            if (!a.edges[k]->face && seen++ == which * 200) return a.edges[k];
+        return static_cast<Edge*>(nullptr);
+    };
+    const std::vector<Case> cases = {
+        {"intact", [](Model&, const MeshArrays&) {}, ""},
+        {"nulled pair", [&](Model&, const MeshArrays& a) { inner(a)->pair = nullptr; }, "edge->pair == null"},
+        {"nulled next", [&](Model&, const MeshArrays& a) { inner(a)->next = nullptr; }, "edge->next != nullptr"},
+        {"halves with different types",
+         [&](Model&, const MeshArrays& a) { inner(a)->type = plm::edge_supp_valley; },
+         "edge->type == edge->pair->type"},
+        {"border loops crossed over",
+         [&](Model&, const MeshArrays& a) {
+             Edge* b1 = border(a, 0);
+             Edge* b2 = border(a, 1);
+             Edge* n1 = b1->next;
+             Edge* n2 = b2->next;
+             b1->next = n2;
+             n2->prev = b1;
+             b2->next = n1;
+             n1->prev = b2;
+         },
+         "edge->next follows the fan of edge->vert"},
+        {"vertex without outgoing half-edges",
+         [](Model& m, const MeshArrays&) { m.vertlist.emplace_back(Vec3(5, 5, 0), Vec3(5, 5, 0)); },
+         "vert->edge.size() > 0"},
+        {"outgoing half-edge with another tail",
+         [&](Model&, const MeshArrays& a) { tail(inner(a))->edge.push_back(inner(a)->next); },
+         "vert == edge->pair->vert"},
+        {"half-edge missing from its tail's list",
+         [&](Model&, const MeshArrays& a) { std::erase(tail(inner(a))->edge, inner(a)); },
+         "each half-edge listed by its tail"},
+        {"half-edge listed twice by its tail",
+         [&](Model&, const MeshArrays& a) { tail(inner(a))->edge.push_back(inner(a)); },
+         "each half-edge listed once by its tail"},
+        {"half-edge listed twice in place of another",
+         [&](Model&, const MeshArrays& a) {
+             Edge* e = inner(a);
+             for (Edge*& o : tail(e)->edge)
+                 if (o != e) {
+                     o = e;
+                     break;
+                 }
+         },
+         "each half-edge listed once by its tail"},
+        {"null outgoing entry",
+         [](Model&, const MeshArrays& a) { a.verts.back()->edge.push_back(nullptr); },
+         "edge != nullptr"},
+        {"facet whose edge belongs to another facet",
+         [&](Model&, const MeshArrays& a) { a.faces.back()->edge = inner(a); },
+         "face->edge->face == face"},
+        {"faults early and late: the early one first",
+         [&](Model&, const MeshArrays& a) {
+             inner(a)->type = plm::edge_supp_valley;
+             a.edges[10]->pair->type = plm::edge_supp_mountain;
+         },
+         "edge->type == edge->pair->type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m(*sheet);
+        const MeshArrays a = mesh_arrays(m);
+        c.damage(m, a);
+        std::vector<std::string> reports[2];
+        bool ok[2] = {};
+        for (int run = 0; run < 2; ++run) {
+            plm::test::ThreadCount threads(run == 0 ? 1 : 4);
+            std::optional<plm::test::ExpectAssert> any;
+            if (!c.first.empty()) any.emplace("");
+            const size_t before = plm::test::assert_log().size();
+            testing::internal::CaptureStdout();
+            ok[run] = check_consistency(m);
+            const std::string printed = testing::internal::GetCapturedStdout();
+            if (!printed.empty()) reports[run].push_back(printed);
+            for (size_t k = before; k < plm::test::assert_log().size(); ++k)
+                reports[run].push_back(plm::test::assert_log()[k].expr);
+            for (const Edge* e : a.edges) ASSERT_FALSE(e->flag);
+        }
+        EXPECT_EQ(ok[0], c.first.empty());
+        EXPECT_EQ(ok[1], ok[0]);
+        EXPECT_EQ(reports[1], reports[0]);
+        if (!c.first.empty()) {
+            ASSERT_FALSE(reports[0].empty());
+            EXPECT_NE(reports[0].front().find(c.first), std::string::npos) << reports[0].front();
+        }
+    }
 }
 
 TEST(CheckConsistency, SingleChecksReportTheirOwnFaults) {
