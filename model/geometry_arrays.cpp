@@ -19,9 +19,8 @@ void collect_elements(Model& m, ElementArrays& a) {
     // What each half-edge is, read on the team (on a large model every read
     // waits for memory); the lists are then filled in list order here.
     enum : unsigned char { triangle = 1, primary = 2, open = 4 };
-    thread_local std::vector<unsigned char> kinds;
-    kinds.resize(a.edges.size());
-    unsigned char* kind = kinds.data();  // the team writes this thread's vector
+    std::vector<unsigned char> kinds(a.edges.size());
+    unsigned char* kind = kinds.data();
     Edge* const* edges = a.edges.data();
     parallel_for(a.edges.size(), [&](std::size_t i) {
         const Edge* e = edges[i];
