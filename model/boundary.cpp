@@ -3,34 +3,56 @@
 #include <list>
 #include <vector>
 
+#include "model/geometry_arrays.h"
+
 namespace plm {
 
-void build_perimeter_loops(Model& m) {
-    std::vector<Edge*> edges;
-    edges.reserve(m.edgelist.size());
-    for (Edge& e : m.edgelist) edges.push_back(&e);
-    build_perimeter_loops(m, edges);
-}
+namespace {
 
-void build_perimeter_loops(Model& m, const std::vector<Edge*>& edges) {
+// The loops from `facetless` (every half-edge without facet, in list order,
+// none flagged), each from its first member not yet in a loop. Every half
+// flagged is added to `flagged`.
+void perimeter_loops(Model& m, const std::vector<Edge*>& facetless, std::vector<Edge*>& flagged) {
     m.perimloops.clear();
-    for (Edge* e : edges) e->flag = false;
-    for (Edge* b : edges) {
-        if (b->face || b->flag) continue;
+    for (Edge* b : facetless) {
+        if (b->flag) continue;
         std::list<Edge*>& loop = m.perimloops.emplace_back();
         // Walk the facet-less halves backwards so that each entry's head is the
         // next entry's tail; a half already flagged ends an open or tangled loop.
         Edge* c = b;
         do {
             c->flag = true;
+            flagged.push_back(c);
             if (c->pair) {
                 loop.push_back(c->pair);
                 c->pair->flag = true;
+                flagged.push_back(c->pair);
             }
             c = c->prev;
         } while (c && c != b && !c->flag);
     }
+}
+
+}  // namespace
+
+void build_perimeter_loops(Model& m) { build_perimeter_loops(m, list_pointers(m.edgelist)); }
+
+void build_perimeter_loops(Model& m, const std::vector<Edge*>& edges) {
     for (Edge* e : edges) e->flag = false;
+    std::vector<Edge*> facetless;
+    for (Edge* e : edges)
+        if (!e->face) facetless.push_back(e);
+    std::vector<Edge*> flagged;
+    perimeter_loops(m, facetless, flagged);
+    for (Edge* e : edges) e->flag = false;
+}
+
+void build_perimeter_loops(Model& m, const ElementArrays& a) {
+    clear_edge_flags(a);
+    std::vector<Edge*> flagged;
+    perimeter_loops(m, a.facetless, flagged);
+    // Nothing else was flagged.
+    for (Edge* e : flagged) e->flag = false;
 }
 
 void mark_boundary(Model& m) {

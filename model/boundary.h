@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "model/geometry_arrays.h"
 #include "model/model.h"
 
 namespace plm {
@@ -11,6 +12,8 @@ namespace plm {
 void build_perimeter_loops(Model& m);
 // The same over every half-edge of m, given as an array in list order.
 void build_perimeter_loops(Model& m, const std::vector<Edge*>& edges);
+// The same from arrays taken from m (current_for(m)).
+void build_perimeter_loops(Model& m, const ElementArrays& a);
 void mark_boundary(Model& m);
 
 // The facet-less half-edge that must follow b (facet-less, ending at v) in

@@ -12,6 +12,7 @@
 #include "core/constants.h"
 #include "model/model.h"
 #include "model/numbering.h"
+#include "model/parallel_each.h"
 
 namespace plm {
 
@@ -38,15 +39,6 @@ void bending_load(Edge& e, double hm) {
     e.pair->vert->load += f * cot_head;
     e.vert->load += f * cot_tail;
     e.next->vert->load -= f * (cot_tail + cot_head);
-}
-
-// f on every item, split over the OpenMP team when there are enough of them;
-// each call writes only its own element.
-template <class T, class F>
-void parallel_each(const std::vector<T*>& items, F f) {
-    const std::int64_t n = static_cast<std::int64_t>(items.size());
-#pragma omp parallel for schedule(static) if (n > 4096)
-    for (std::int64_t i = 0; i < n; ++i) f(items[static_cast<size_t>(i)]);
 }
 
 // The corners of the half-edges without facet, loop by loop: each loop's
@@ -190,18 +182,49 @@ void add_bending_load(Model& m, Edge* edge) {
 }
 
 void update_bounding_boxes(Model& m) {
+    update_bounding_boxes(m, list_pointers(m.vertlist), list_pointers(m.facelist));
+}
+
+void update_bounding_boxes(Model& m, const std::vector<Vert*>& verts, const std::vector<Face*>& faces) {
+    // Each range of the lists makes its own boxes on the team; they are then
+    // taken in list order, so that of equal extremes the first stays, as in
+    // one walk in order.
+    struct Boxes {
+        BoundingBox pos, uv, cp, flat, face;
+    };
+    const auto take = [](BoundingBox& box, const BoundingBox& part) {
+        for (int i = 0; i < 3; ++i) {
+            if (box.min(i) > part.min(i)) box.min(i) = part.min(i);
+            if (part.max(i) > box.max(i)) box.max(i) = part.max(i);
+        }
+    };
+    const std::size_t chunks = chunk_count(verts.size() + faces.size());
+    std::vector<Boxes> parts(chunks);
+    parallel_chunks(verts.size(), chunks, [&](std::size_t c, std::size_t begin, std::size_t end) {
+        Boxes& b = parts[c];
+        for (std::size_t i = begin; i < end; ++i) {
+            const Vert& v = *verts[i];
+            expand_bbox(b.pos, v.pos);
+            expand_bbox(b.uv, rotated(m.uv_rotation, v.uv.x, v.uv.y));
+            if (v.edge.empty() || !v.edge.front() || !v.edge.front()->prev) continue;
+            // The corner of this vertex in the layouts: the head of an incoming half.
+            const Edge* corner = v.edge.front()->prev;
+            expand_bbox(b.cp, rotated(m.cp_rotation, corner->p2d.x, corner->p2d.y));
+            expand_bbox(b.flat, rotated(m.flat_rotation, corner->p2d_flat.x, corner->p2d_flat.y));
+        }
+    });
+    parallel_chunks(faces.size(), chunks, [&](std::size_t c, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) expand_bbox(parts[c].face, faces[i]->dual_point);
+    });
     // All five restart, so every view centres on the current extents.
     m.bbox = m.bbox_uv = m.bbox_cp = m.bbox_flat = m.bbox_face = BoundingBox{};
-    for (const Vert& v : m.vertlist) {
-        expand_bbox(m.bbox, v.pos);
-        expand_bbox(m.bbox_uv, rotated(m.uv_rotation, v.uv.x, v.uv.y));
-        if (v.edge.empty() || !v.edge.front() || !v.edge.front()->prev) continue;
-        // The corner of this vertex in the layouts: the head of an incoming half.
-        const Edge* corner = v.edge.front()->prev;
-        expand_bbox(m.bbox_cp, rotated(m.cp_rotation, corner->p2d.x, corner->p2d.y));
-        expand_bbox(m.bbox_flat, rotated(m.flat_rotation, corner->p2d_flat.x, corner->p2d_flat.y));
+    for (const Boxes& b : parts) {
+        take(m.bbox, b.pos);
+        take(m.bbox_uv, b.uv);
+        take(m.bbox_cp, b.cp);
+        take(m.bbox_flat, b.flat);
+        take(m.bbox_face, b.face);
     }
-    for (const Face& f : m.facelist) expand_bbox(m.bbox_face, f.dual_point);
 }
 
 double get_harmonic_mean_length(const Model& m) {

@@ -29,6 +29,8 @@ void update_hinges(const std::vector<Edge*>& edges, const std::vector<Face*>& fa
 void update_facet_hinges(const std::vector<Edge*>& border, const std::vector<Face*>& faces);
 void add_bending_load(Model& m, Edge* edge);
 void update_bounding_boxes(Model& m);
+// The same over arrays of m's vertices and facets in list order.
+void update_bounding_boxes(Model& m, const std::vector<Vert*>& verts, const std::vector<Face*>& faces);
 double get_harmonic_mean_length(const Model& m);
 // The same value from arrays taken from the model.
 double get_harmonic_mean_length(const ElementArrays& a);

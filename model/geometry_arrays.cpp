@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 #include "model/model.h"
+#include "model/parallel_each.h"
 
 namespace plm {
 
@@ -14,13 +16,29 @@ bool ElementArrays::current_for(const Model& m) const {
 
 void collect_elements(Model& m, ElementArrays& a) {
     collect_mesh(m, a);
+    // What each half-edge is, read on the team (on a large model every read
+    // waits for memory); the lists are then filled in list order here.
+    enum : unsigned char { triangle = 1, primary = 2, open = 4 };
+    std::vector<unsigned char> kinds(a.edges.size());
+    unsigned char* kind = kinds.data();
+    Edge* const* edges = a.edges.data();
+    parallel_for(a.edges.size(), [&](std::size_t i) {
+        const Edge* e = edges[i];
+        unsigned char k = 0;
+        if (e->face && e->next && e->next->next && e->next->next->next == e) k |= triangle;
+        if (e->primary_sign() == 1) k |= primary;
+        if (!e->face) k |= open;
+        kind[i] = k;
+    });
     a.hinges.clear();
     a.others.clear();
     a.primary.clear();
-    for (Edge* e : a.edges) {
-        const bool triangle = e->face && e->next && e->next->next && e->next->next->next == e;
-        (triangle ? a.hinges : a.others).push_back(e);
-        if (e->primary_sign() == 1) a.primary.push_back(e);
+    a.facetless.clear();
+    for (std::size_t i = 0; i < a.edges.size(); ++i) {
+        Edge* e = a.edges[i];
+        (kind[i] & triangle ? a.hinges : a.others).push_back(e);
+        if (kind[i] & primary) a.primary.push_back(e);
+        if (kind[i] & open) a.facetless.push_back(e);
     }
 
     // Boundary loops through next, each from the first of its members in list
@@ -28,16 +46,17 @@ void collect_elements(Model& m, ElementArrays& a) {
     a.boundary.clear();
     a.loop_begin.assign(1, 0);
     std::unordered_set<const Edge*> done;
-    for (Edge* e : a.edges) {
-        if (e->face || done.count(e)) continue;
+    done.reserve(a.facetless.size());
+    for (Edge* e : a.facetless) {
+        if (done.count(e)) continue;
         Edge* h = e;
-        std::size_t n = 0;
+        std::size_t count = 0;
         do {
             a.boundary.push_back(h);
             done.insert(h);
-            ++n;
+            ++count;
             h = h->next;
-        } while (h && h != e && !h->face && !done.count(h) && n <= a.edges.size());
+        } while (h && h != e && !h->face && !done.count(h) && count <= a.edges.size());
         a.loop_begin.push_back(a.boundary.size());
     }
 

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <vector>
 
 #include "model/elements.h"
@@ -29,6 +30,8 @@ struct ElementArrays : MeshArrays {
     // list order: loop k is boundary[loop_begin[k]] .. boundary[loop_begin[k + 1] - 1].
     std::vector<Edge*> boundary;
     std::vector<std::size_t> loop_begin{0};
+    // The half-edges without facet in list order.
+    std::vector<Edge*> facetless;
     // The primary halves (Edge::primary_sign() == 1) in list order; they
     // depend on the numbering as well, which follows the list order.
     std::vector<Edge*> primary;
@@ -43,6 +46,16 @@ struct ElementArrays : MeshArrays {
     bool current_for(const Model& m) const;
     std::size_t loop_count() const { return loop_begin.size() - 1; }
 };
+
+// Pointers to the elements of a list, in list order (for the passes that
+// need one or two of the arrays only).
+template <class T>
+std::vector<T*> list_pointers(std::list<T>& list) {
+    std::vector<T*> out;
+    out.reserve(list.size());
+    for (T& x : list) out.push_back(&x);
+    return out;
+}
 
 // Fills `a` from m's lists and links. The primary halves need current ids.
 void collect_elements(Model& m, ElementArrays& a);

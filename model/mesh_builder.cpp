@@ -31,6 +31,7 @@
 #include "model/mesh_arrays.h"
 #include "model/model.h"
 #include "model/numbering.h"
+#include "model/parallel_each.h"
 #include "model/parts.h"
 #include "model/topology_edits.h"
 #include "model/triangulation.h"
@@ -487,9 +488,7 @@ bool reset_after_load(Model& m) {
     // Every later pass runs over these arrays; a flip moves links, not elements.
     ElementArrays a;
     collect_elements(m, a);
-    std::vector<Edge*> folded;
-    for (Edge* e : a.edges)
-        if (folded_flat(e)) folded.push_back(e);
+    const std::vector<Edge*> folded = pick_on_team(a.edges, folded_flat);
     if (!folded.empty()) {
         assign_ids(m, a.verts, a.edges, a.faces);  // the console names each flipped edge
         if (flip_folded_edges(m, folded) > 0) {
@@ -501,22 +500,22 @@ bool reset_after_load(Model& m) {
     // The one refresh: parities, numbering, geometry, then what reads them.
     // The arrays' primary halves were taken before the numbering; nothing
     // here reads them.
-    assign_layer_parity(m, Geometry::current);
+    assign_layer_parity(m, a.verts, a.faces, Geometry::current);
     assign_ids(m, a.verts, a.edges, a.faces);
     update_geometry(m, a);
-    for (Vert* v : a.verts) {
+    parallel_each(a.verts, [](Vert* v) {
         set_flat_foldability_target(*v);
         set_developability_target(*v);
-    }
-    for (Edge* e : a.edges) {
+    });
+    parallel_each(a.edges, [](Edge* e) {
         e->rest_length = e->length;
         e->cot_ref = e->cot;
-    }
-    update_bounding_boxes(m);
-    build_perimeter_loops(m, a.edges);
+    });
+    update_bounding_boxes(m, a.verts, a.faces);
+    build_perimeter_loops(m, a);
     m.uv.reset_defaults();
     // The parity flood left the roots matching the parts.
-    update_2d(m, Geometry::current, Roots::current);
+    update_2d(m, a.verts, a.faces, Geometry::current, Roots::current);
     // Room was kept for more half-edges per vertex while the mesh was built.
     for (Vert* v : a.verts) v->edge.shrink_to_fit();
     return edited;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <omp.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -12,6 +13,7 @@
 #include "core/constants.h"
 #include "model/mesh_arrays.h"
 #include "model/model.h"
+#include "model/parallel_each.h"
 #include "model/parts.h"
 
 namespace plm {
@@ -62,42 +64,9 @@ private:
     std::unordered_map<Vert*, Vert*> parent_;
 };
 
-void number_constraints(std::list<Constraint>& list) {
-    int k = 0;
-    for (Constraint& c : list) c.id = k++;
-}
-
-}  // namespace
-
-void assign_ids(Model& m) {
-    const MeshArrays a = mesh_arrays(m);
-    assign_ids(m, a.verts, a.edges, a.faces);
-}
-
-void assign_ids(Model& m, const std::vector<Vert*>& verts, const std::vector<Edge*>& edges,
-                const std::vector<Face*>& faces) {
-    for (Vert* v : verts) {
-        v->id = v->id_var = v->index_in = v->index_out = -1;
-        v->xy.id_var = -1;
-    }
-    for (Vert& v : m.refvertlist) v.id = v.id_var = -1;
-    for (Edge* e : edges) e->id = e->index = e->id_var = -1;
-    for (Stitch& s : m.stitchlist) s.id = s.index = -1;
-    for (auto* groups : {&m.eqten_groups, &m.equal_length_groups, &m.equal_angle_groups})
-        for (Model::Edgegroup& g : *groups) g.id = -1;
-
-    m.support_load.id = 0;
-    m.support_load.id_var = -1;
-    m.n_var = 0;
-    if (m.option[ConstraintOptions::gravity]) {
-        m.support_load.id_var = 0;
-        m.n_var = 1;
-    }
-
-    // Edges: both halves share id and force-density unknown. Whether an edge is
-    // interior is read from the half that comes first in the list.
-    const bool edge_unknowns = has_edge_unknowns(m);
-    m.n_edge_all = m.n_edge_in = m.n_edge_half = 0;
+// Edges: both halves share id and force-density unknown, numbered in list
+// order. Whether an edge is interior is read from the half that comes first.
+void number_edges_in_order(Model& m, const std::vector<Edge*>& edges, bool edge_unknowns) {
     for (Edge* e : edges) {
         if (e->id == -1) {
             if (!e->boundary) ++m.n_edge_in;
@@ -112,30 +81,138 @@ void assign_ids(Model& m, const std::vector<Vert*>& verts, const std::vector<Edg
         }
         if (e->index == -1) e->index = static_cast<int>(m.n_edge_half++);
     }
+}
 
-    // The fan walks only read the links: they run on the OpenMP team.
-    const std::int64_t n_verts = static_cast<std::int64_t>(verts.size());
-    std::vector<char> outer(verts.size());
-#pragma omp parallel for schedule(static) if (n_verts > 4096)
-    for (std::int64_t i = 0; i < n_verts; ++i)
-        outer[static_cast<size_t>(i)] = fan_touches_boundary(*verts[static_cast<size_t>(i)]);
-    m.n_vert_all = m.n_vert_out = m.n_vert_in = 0;
-    for (size_t i = 0; i < verts.size(); ++i) {
-        Vert* v = verts[i];
-        v->id = static_cast<int>(m.n_vert_all++);
-        v->id_var = static_cast<int>(m.n_var);
-        m.n_var += 3;
-        if (outer[i]) {
-            v->index_out = static_cast<int>(m.n_vert_out++);
-        } else {
-            v->index_in = static_cast<int>(m.n_vert_in++);
-        }
+// The numbering of number_edges_in_order on the OpenMP team, for edges whose
+// pairs are mutual and among `edges`: the half of an edge that comes first
+// takes the next number. False when a pair link breaks that rule.
+bool number_paired_edges(Model& m, const std::vector<Edge*>& edges, bool edge_unknowns) {
+    const size_t n = edges.size();
+    Edge* const* es = edges.data();
+    parallel_for(n, [&](size_t i) {
+        es[i]->id = es[i]->id_var = -1;
+        es[i]->index = static_cast<int>(i);
+    });
+    enum : unsigned char { first = 1, interior = 2 };
+    std::vector<unsigned char> kind(n);
+    bool sound = true;
+    const std::int64_t count = static_cast<std::int64_t>(n);
+#pragma omp parallel for schedule(static) reduction(&& : sound) if (n > parallel_threshold)
+    for (std::int64_t k = 0; k < count; ++k) {
+        const size_t i = static_cast<size_t>(k);
+        const Edge* e = es[i];
+        const Edge* p = e->pair;
+        const size_t j = p ? static_cast<size_t>(p->index) : n;  // an index of -1 is no place
+        if (p && (j >= n || j == i || es[j] != p || p->pair != e)) sound = false;
+        kind[i] = static_cast<unsigned char>((!p || j > i ? first : 0) | (e->boundary ? 0 : interior));
     }
-    if (m.option[ConstraintOptions::develop_robust]) {
-        for (Vert* v : verts) {
-            v->xy.id_var = static_cast<int>(m.n_var);
-            m.n_var += 2;
+    if (!sound) return false;
+    // The first halves counted per range, then numbered range by range from
+    // the count of the ranges before.
+    const size_t chunks = chunk_count(n);
+    std::vector<int> firsts(chunks + 1, 0);
+    std::vector<uint64_t> interiors(chunks, 0);
+    parallel_chunks(n, chunks, [&](size_t c, size_t begin, size_t end) {
+        int count_first = 0;
+        uint64_t count_interior = 0;
+        for (size_t i = begin; i < end; ++i) {
+            if (!(kind[i] & first)) continue;
+            ++count_first;
+            if (kind[i] & interior) ++count_interior;
         }
+        firsts[c + 1] = count_first;
+        interiors[c] = count_interior;
+    });
+    for (size_t c = 0; c < chunks; ++c) {
+        firsts[c + 1] += firsts[c];
+        m.n_edge_in += interiors[c];
+    }
+    const int next = firsts[chunks];
+    const int var0 = static_cast<int>(m.n_var);
+    parallel_chunks(n, chunks, [&](size_t c, size_t begin, size_t end) {
+        int number = firsts[c];
+        for (size_t i = begin; i < end; ++i) {
+            if (!(kind[i] & first)) continue;
+            // Only the first half writes, for both halves.
+            for (Edge* h : {es[i], es[i]->pair}) {
+                if (!h) continue;
+                h->id = number;
+                if (edge_unknowns) h->id_var = var0 + number;
+            }
+            ++number;
+        }
+    });
+    m.n_edge_all = static_cast<size_t>(next);
+    m.n_edge_half = n;
+    if (edge_unknowns) m.n_var += static_cast<size_t>(next);
+    return true;
+}
+
+void number_constraints(std::list<Constraint>& list) {
+    int k = 0;
+    for (Constraint& c : list) c.id = k++;
+}
+
+}  // namespace
+
+void assign_ids(Model& m) {
+    const MeshArrays a = mesh_arrays(m);
+    assign_ids(m, a.verts, a.edges, a.faces);
+}
+
+void assign_ids(Model& m, const std::vector<Vert*>& verts, const std::vector<Edge*>& edges,
+                const std::vector<Face*>& faces) {
+    parallel_each(verts, [](Vert* v) {
+        v->id = v->id_var = v->index_in = v->index_out = -1;
+        v->xy.id_var = -1;
+    });
+    for (Vert& v : m.refvertlist) v.id = v.id_var = -1;
+    for (Stitch& s : m.stitchlist) s.id = s.index = -1;
+    for (auto* groups : {&m.eqten_groups, &m.equal_length_groups, &m.equal_angle_groups})
+        for (Model::Edgegroup& g : *groups) g.id = -1;
+
+    m.support_load.id = 0;
+    m.support_load.id_var = -1;
+    m.n_var = 0;
+    if (m.option[ConstraintOptions::gravity]) {
+        m.support_load.id_var = 0;
+        m.n_var = 1;
+    }
+
+    const bool edge_unknowns = has_edge_unknowns(m);
+    m.n_edge_all = m.n_edge_in = m.n_edge_half = 0;
+    // On the team the numbering takes a few more passes over the edges than
+    // the walk in order, which is cheaper alone.
+    const bool team = omp_get_max_threads() > 1 && edges.size() > parallel_threshold;
+    if (!team || !number_paired_edges(m, edges, edge_unknowns)) {
+        parallel_each(edges, [](Edge* e) { e->id = e->index = e->id_var = -1; });
+        number_edges_in_order(m, edges, edge_unknowns);
+    }
+
+    // The fan walks only read the links: they run on the OpenMP team. Then
+    // each vertex takes its place among the boundary or interior ones.
+    std::vector<int> slot(verts.size());
+    Vert* const* vs = verts.data();
+    parallel_for(verts.size(), [&](size_t i) { slot[i] = fan_touches_boundary(*vs[i]) ? 1 : 0; });
+    m.n_vert_out = m.n_vert_in = 0;
+    for (int& k : slot) k = k ? static_cast<int>(m.n_vert_out++) : -1 - static_cast<int>(m.n_vert_in++);
+    const int var0 = static_cast<int>(m.n_var);
+    parallel_for(verts.size(), [&](size_t i) {
+        Vert* v = vs[i];
+        v->id = static_cast<int>(i);
+        v->id_var = var0 + 3 * static_cast<int>(i);
+        if (slot[i] >= 0) {
+            v->index_out = slot[i];
+        } else {
+            v->index_in = -1 - slot[i];
+        }
+    });
+    m.n_vert_all = verts.size();
+    m.n_var += 3 * verts.size();
+    if (m.option[ConstraintOptions::develop_robust]) {
+        const int xy0 = static_cast<int>(m.n_var);
+        parallel_for(verts.size(), [&](size_t i) { vs[i]->xy.id_var = xy0 + 2 * static_cast<int>(i); });
+        m.n_var += 2 * verts.size();
     }
     for (Load& l : m.loadlist) {
         l.id_var = static_cast<int>(m.n_var);
@@ -146,7 +223,7 @@ void assign_ids(Model& m, const std::vector<Vert*>& verts, const std::vector<Edg
     // representative. Only mesh vertices carry unknowns, so only they may
     // represent a group; a reference vertex (an anchor) joins a group without
     // taking it over, and keeps no unknowns of its own.
-    for (Vert* v : verts) v->rep = v;
+    parallel_each(verts, [](Vert* v) { v->rep = v; });
     for (Vert& v : m.refvertlist) v.rep = &v;
     WeldGroups groups;
     for (Stitch& s : m.stitchlist) {
@@ -173,8 +250,9 @@ void assign_ids(Model& m, const std::vector<Vert*>& verts, const std::vector<Edg
     int k = 0;
     for (Vert& v : m.refvertlist) v.id = static_cast<int>(m.n_vert_all) + k++;
 
-    m.n_face_all = 0;
-    for (Face* f : faces) f->id = static_cast<int>(m.n_face_all++);
+    Face* const* fs = faces.data();
+    parallel_for(faces.size(), [&](size_t i) { fs[i]->id = static_cast<int>(i); });
+    m.n_face_all = faces.size();
 
     // Stitches and edge groups share one number space (the overlay picks).
     m.n_stitch_free = m.n_overlay = 0;

@@ -3,11 +3,13 @@
 // triangle by triangle from its root.
 #include "model/parts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
-#include <queue>
+#include <list>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,7 +17,9 @@
 
 #include "core/messages.h"
 #include "model/geometry.h"
+#include "model/geometry_arrays.h"
 #include "model/model.h"
+#include "model/parallel_each.h"
 
 namespace plm {
 
@@ -118,8 +122,76 @@ struct LayoutItem {
     bool operator>(const LayoutItem& o) const { return std::tie(key, order) > std::tie(o.key, o.order); }
 };
 
-// Lays out the part of root g. Facets already flagged are placed.
-void layout_part(Model& m, Edge* g, const std::unordered_set<Edge*>& on_cut) {
+// Asks for the memory of an element the layout reads soon.
+template <class T>
+void ask_for(const T* x) {
+    const char* p = reinterpret_cast<const char*>(x);
+    for (std::size_t at = 0; at < sizeof(T); at += 64) __builtin_prefetch(p + at);
+}
+
+// The links and the crease type of a half-edge.
+void ask_for_links(const Edge* e) {
+    __builtin_prefetch(&e->type);
+    __builtin_prefetch(&e->face);
+    __builtin_prefetch(&e->prev);
+}
+
+// What the parity flood reads of d's facet and of the other half-edges of
+// its loop.
+void ask_for_loop(const Edge* d) {
+    if (d->face != nullptr) {
+        __builtin_prefetch(&d->face->flag);
+        __builtin_prefetch(&d->face->parity_mv);
+    }
+    if (d->next != nullptr) ask_for_links(d->next);
+    if (d->prev != nullptr) ask_for_links(d->prev);
+}
+
+// What placing the facet of d reads besides d itself.
+void ask_for_corners(const Edge* d) {
+    if (d->prev != nullptr) ask_for(d->prev);
+    if (d->next != nullptr) ask_for(d->next);
+    if (d->face != nullptr) ask_for(d->face);
+    if (d->pair != nullptr && d->pair->vert != nullptr) __builtin_prefetch(&d->pair->vert->pos);
+    if (d->vert != nullptr) __builtin_prefetch(&d->vert->pos);
+}
+
+// The layout of the parts, one root at a time; the queue's storage and the
+// powers of one half serve every part.
+class Layout {
+public:
+    // With `ordered`, every facet's area is finite and below the largest
+    // double, so that no two entries of the queue are unordered.
+    explicit Layout(bool ordered) : ordered_(ordered) {}
+
+    // Lays out the part of root g. Facets already flagged are placed.
+    void part(Model& m, Edge* g, const std::unordered_set<Edge*>& on_cut);
+
+private:
+    void push(const LayoutItem& item) {
+        queue_.push_back(item);
+        std::push_heap(queue_.begin(), queue_.end(), std::greater<LayoutItem>());
+    }
+    LayoutItem pop() {
+        std::pop_heap(queue_.begin(), queue_.end(), std::greater<LayoutItem>());
+        const LayoutItem top = queue_.back();
+        queue_.pop_back();
+        return top;
+    }
+    // 0.5 to the power `depth`, kept once computed.
+    double half_power(int depth) {
+        while (half_powers_.size() <= static_cast<std::size_t>(depth))
+            half_powers_.push_back(std::pow(0.5, static_cast<int>(half_powers_.size())));
+        return half_powers_[static_cast<std::size_t>(depth)];
+    }
+
+    bool ordered_;
+    std::vector<LayoutItem> queue_;  // a binary heap, as std::priority_queue keeps it
+    std::vector<Edge*> border_;      // boundary halves in the order they were queued
+    std::vector<double> half_powers_;
+};
+
+void Layout::part(Model& m, Edge* g, const std::unordered_set<Edge*>& on_cut) {
     Edge* t = g->prev;
     Edge* p = g->pair;
     if (!PLM_ASSERT(t != nullptr && p != nullptr && p->prev != nullptr)) return;
@@ -138,23 +210,30 @@ void layout_part(Model& m, Edge* g, const std::unordered_set<Edge*>& on_cut) {
     g->face->dual_point = {0, 0, 0};
 
     const std::size_t bound = m.edgelist.size() + 1;
-    std::priority_queue<LayoutItem, std::vector<LayoutItem>, std::greater<LayoutItem>> queue;
+    const bool cut = !on_cut.empty();
+    queue_.clear();
+    border_.clear();
     uint64_t order = 0;
-    queue.push({g->face->area, order++, g, 1});
+    push({g->face->area, order++, g, 1});
 
-    while (!queue.empty()) {
-        Edge* d = queue.top().edge;
-        const int depth = queue.top().depth;
-        queue.pop();
+    // The shared edge's corners come from the side already placed.
+    const auto take_shared_corners = [](Edge* d) {
+        Edge* dp = d->pair;
+        if (dp == nullptr || dp->prev == nullptr || d->prev == nullptr) return;
+        d->p2d = dp->prev->p2d;
+        d->prev->p2d = dp->p2d;
+        d->p2d_flat = dp->prev->p2d_flat;
+        d->prev->p2d_flat = dp->p2d_flat;
+    };
+    while (!queue_.empty()) {
+        const LayoutItem item = pop();
+        // The next facet's corners and ends are read next time round (its
+        // half-edge was read when it was queued): ask for them now.
+        if (!queue_.empty()) ask_for_corners(queue_.front().edge);
+        Edge* d = item.edge;
         Face* f = d->face;
         Edge* dp = d->pair;
-        if ((f == nullptr || !f->flag) && dp != nullptr && dp->prev != nullptr && d->prev != nullptr) {
-            // The shared edge's corners come from the side already placed.
-            d->p2d = dp->prev->p2d;
-            d->prev->p2d = dp->p2d;
-            d->p2d_flat = dp->prev->p2d_flat;
-            d->prev->p2d_flat = dp->p2d_flat;
-        }
+        if (f == nullptr || !f->flag) take_shared_corners(d);
         if (f == nullptr || f->flag) continue;
 
         // Only a placed neighbour has a meaningful dual point; the root's
@@ -171,22 +250,42 @@ void layout_part(Model& m, Edge* g, const std::unordered_set<Edge*>& on_cut) {
         const std::size_t n = loop_size(d, 4);
         if (n > 3) continue;
         if (n == 3) {
+            // The neighbours are read below; ask for them while the corner is worked out.
+            for (const Edge* q : {d->next, d->prev})
+                if (q->pair != nullptr) __builtin_prefetch(&q->pair->face);
             d->next->p2d = third_corner(d, d->prev->p2d, d->p2d, mirror_sign(f->parity_supp));
             d->next->p2d_flat =
                 third_corner(d, d->prev->p2d_flat, d->p2d_flat, mirror_sign(f->parity_mv));
         }
 
-        const int next_depth = depth + 1;
+        const int next_depth = item.depth + 1;
+        const double scale = half_power(next_depth);
         for_each_in_loop(d, bound, [&](Edge* q) {
             Edge* qp = q->pair;
             if (qp == nullptr) return;
             if (qp->face == nullptr) {  // boundary halves receive their corners last
-                queue.push({std::numeric_limits<double>::max(), order++, qp, 1});
-            } else if (!on_cut.count(q) && !on_cut.count(qp)) {
-                queue.push({std::pow(0.5, next_depth) * qp->face->area, order++, qp, next_depth});
+                if (ordered_) {
+                    border_.push_back(qp);
+                } else {
+                    push({std::numeric_limits<double>::max(), order++, qp, 1});
+                }
+            } else if (!cut || (!on_cut.count(q) && !on_cut.count(qp))) {
+                // With ordered keys, taking a placed facet from the queue
+                // would do nothing, and leaving it out moves no other entry.
+                if (ordered_ && qp->face->flag) return;
+                push({scale * qp->face->area, order++, qp, next_depth});
             }
         });
     }
+    // Their key, the largest double, is above every facet's.
+    for (Edge* b : border_) take_shared_corners(b);
+}
+
+// Whether the switches ask for the unfolded layouts.
+bool unfolds(const Model& m) {
+    return m.option[ConstraintOptions::rigid_segment] || m.option[ConstraintOptions::develop] ||
+           m.option[ConstraintOptions::flat] || m.option[ConstraintOptions::tensegrity] ||
+           m.option[ConstraintOptions::gravity] || m.option[ConstraintOptions::shaky];
 }
 
 }  // namespace
@@ -232,15 +331,17 @@ namespace {
 // Facet parities flooded from each root. False, with the flood left
 // unfinished, when the roots do not name one facet in every part (a root
 // without facet, two roots in one part, or a part without root): the same
-// test as roots_match_parts, made by the flood itself.
-bool flood_parities(Model& m) {
-    for (Face& f : m.facelist) {
-        f.parity_mv = 0;
-        f.flag = false;
-    }
+// test as roots_match_parts, made by the flood itself. `faces` are m's facets.
+bool flood_parities(Model& m, const std::vector<Face*>& faces) {
+    parallel_each(faces, [](Face* f) {
+        f->parity_mv = 0;
+        f->flag = false;
+    });
     if (m.roots.empty()) return false;
     const std::size_t bound = m.edgelist.size() + 1;
-    std::deque<Edge*> queue;
+    // First in, first out: read from `head`; what was read is dropped now
+    // and then.
+    std::vector<Edge*> queue;
     for (Edge* r : m.roots) {
         if (r == nullptr || r->face == nullptr || r->face->flag) return false;
         // Parts are disjoint, so the flags of earlier parts never meet this one.
@@ -249,9 +350,16 @@ bool flood_parities(Model& m) {
         r->face->flag = true;
         queue.clear();
         for_each_in_loop(r, bound, [&](Edge* c) { queue.push_back(c->pair); });
-        while (!queue.empty()) {
-            Edge* e = queue.front();
-            queue.pop_front();
+        for (std::size_t head = 0; head < queue.size(); ++head) {
+            // The queue shows what comes next: its half-edges are asked for
+            // well ahead, their facets and loops once the half-edges are in.
+            if (head + 16 < queue.size() && queue[head + 16] != nullptr) ask_for_links(queue[head + 16]);
+            if (head + 8 < queue.size() && queue[head + 8] != nullptr) ask_for_loop(queue[head + 8]);
+            if (head >= 4096 && 2 * head >= queue.size()) {
+                queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(head));
+                head = 0;
+            }
+            Edge* e = queue[head];
             if (e == nullptr || e->face == nullptr || e->face->flag) continue;
             Face* f = e->face;
             f->flag = true;
@@ -267,34 +375,48 @@ bool flood_parities(Model& m) {
             for_each_in_loop(e, bound, [&](Edge* c) { queue.push_back(c->pair); });
         }
     }
-    for (const Face& f : m.facelist)
-        if (!f.flag && f.edge != nullptr) return false;
-    return true;
+    const std::int64_t n = static_cast<std::int64_t>(faces.size());
+    bool unreached = false;
+#pragma omp parallel for schedule(static) reduction(|| : unreached) if (faces.size() > parallel_threshold)
+    for (std::int64_t i = 0; i < n; ++i) {
+        const Face* f = faces[static_cast<std::size_t>(i)];
+        unreached = unreached || (!f->flag && f->edge != nullptr);
+    }
+    return !unreached;
+}
+
+void clear_flags(const std::vector<Face*>& faces) {
+    parallel_each(faces, [](Face* f) { f->flag = false; });
 }
 
 }  // namespace
 
 void assign_layer_parity(Model& m, Geometry after) {
+    assign_layer_parity(m, list_pointers(m.vertlist), list_pointers(m.facelist), after);
+}
+
+void assign_layer_parity(Model& m, const std::vector<Vert*>& verts, const std::vector<Face*>& faces,
+                         Geometry after) {
     // Stale roots are counted again and the flood starts over; the flood over
     // current roots is the whole cost.
-    if (!flood_parities(m)) {
+    if (!flood_parities(m, faces)) {
         count_parts(m);
-        flood_parities(m);
+        flood_parities(m, faces);
     }
 
-    for (Vert& v : m.vertlist) {
+    parallel_each(verts, [](Vert* v) {
         bool mv_plus = false, mv_minus = false, supp_plus = false, supp_minus = false;
-        for (Edge* o : v.edge) {
+        for (Edge* o : v->edge) {
             if (o == nullptr || o->face == nullptr) continue;
             mv_plus |= o->face->parity_mv > 0;
             mv_minus |= o->face->parity_mv < 0;
             supp_plus |= o->face->parity_supp > 0;
             supp_minus |= o->face->parity_supp < 0;
         }
-        v.parity_mv = combine_parity(mv_plus, mv_minus);
-        v.parity_supp = combine_parity(supp_plus, supp_minus);
-    }
-    m.clear_face_flags();
+        v->parity_mv = combine_parity(mv_plus, mv_minus);
+        v->parity_supp = combine_parity(supp_plus, supp_minus);
+    });
+    clear_flags(faces);
     if (after == Geometry::refresh) update_all(m);
 }
 
@@ -305,44 +427,71 @@ void update_2d(Model& m, Geometry before, Roots roots) {
         }
         return;
     }
-    const bool layout = m.option[ConstraintOptions::rigid_segment] || m.option[ConstraintOptions::develop] ||
-                        m.option[ConstraintOptions::flat] || m.option[ConstraintOptions::tensegrity] ||
-                        m.option[ConstraintOptions::gravity] || m.option[ConstraintOptions::shaky];
-    if (!layout) return;
-    unfold_parts(m, before, roots);
-    for (Vert& v : m.vertlist) {
-        if (!PLM_ASSERT_MSG(v.edge.size() != 0, "vert->edge.size() != 0")) continue;
+    if (!unfolds(m)) return;
+    update_2d(m, list_pointers(m.vertlist), list_pointers(m.facelist), before, roots);
+}
+
+void update_2d(Model& m, const std::vector<Vert*>& verts, const std::vector<Face*>& faces, Geometry before,
+               Roots roots) {
+    if (m.option[ConstraintOptions::develop_robust]) {
+        update_2d(m, before, roots);
+        return;
+    }
+    if (!unfolds(m)) return;
+    unfold_parts(m, faces, before, roots);
+    // Each vertex at the mean of its corners, on the team; a vertex without
+    // outgoing half-edges is reported afterwards, in list order.
+    std::vector<unsigned char> lonely(verts.size());
+    Vert* const* v = verts.data();
+    parallel_for(verts.size(), [&](std::size_t i) {
+        Vert& x = *v[i];
+        if (x.edge.empty()) {
+            lonely[i] = 1;
+            return;
+        }
         vector2dT sum{0, 0};
         std::size_t n = 0;
-        for (Edge* o : v.edge) {
+        for (Edge* o : x.edge) {
             if (o == nullptr || o->pair == nullptr) continue;
             sum += o->pair->p2d;
             ++n;
         }
-        if (n == 0) continue;
-        v.xy.x = sum.x / static_cast<double>(n);
-        v.xy.y = sum.y / static_cast<double>(n);
-    }
+        if (n == 0) return;
+        x.xy.x = sum.x / static_cast<double>(n);
+        x.xy.y = sum.y / static_cast<double>(n);
+    });
+    for (std::size_t i = 0; i < verts.size(); ++i)
+        if (lonely[i]) PLM_ASSERT_MSG(verts[i]->edge.size() != 0, "vert->edge.size() != 0");
 }
 
-void unfold_parts(Model& m, Geometry before, Roots roots) {
+void unfold_parts(Model& m, Geometry before, Roots roots) { unfold_parts(m, list_pointers(m.facelist), before, roots); }
+
+void unfold_parts(Model& m, const std::vector<Face*>& faces, Geometry before, Roots roots) {
     if (before == Geometry::refresh) update_all(m);
     // The layout marks facets only.
     if (roots == Roots::check && !roots_match_parts(m)) count_parts(m);
-    m.clear_face_flags();
+    clear_flags(faces);
 
     // Either half on the path blocks the crossing, so the layout never
     // crosses the path from either side.
     const std::unordered_set<Edge*> on_cut(m.cutpath.begin(), m.cutpath.end());
+    const std::int64_t n = static_cast<std::int64_t>(faces.size());
+    bool ordered = true;
+#pragma omp parallel for schedule(static) reduction(&& : ordered) if (faces.size() > parallel_threshold)
+    for (std::int64_t i = 0; i < n; ++i) {
+        const double area = faces[static_cast<std::size_t>(i)]->area;
+        ordered = ordered && std::isfinite(area) && area < std::numeric_limits<double>::max();
+    }
+    Layout layout(ordered);
     for (Edge* g : m.roots) {
         if (!PLM_ASSERT_MSG(g != nullptr, "root != nullptr")) {
             message("error getting rootedge\n");
             break;
         }
         if (g->face == nullptr || g->face->flag) continue;
-        layout_part(m, g, on_cut);
+        layout.part(m, g, on_cut);
     }
-    m.clear_face_flags();
+    clear_flags(faces);
 }
 
 }  // namespace plm

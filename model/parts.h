@@ -2,6 +2,8 @@
 // flat-folded and force-diagram layouts.
 #pragma once
 
+#include <vector>
+
 #include "model/model.h"
 
 namespace plm {
@@ -21,6 +23,9 @@ enum class Geometry { refresh, current };
 // the parities) unless the caller updates next. Roots that do not match the
 // parts are counted again first; afterwards they match.
 void assign_layer_parity(Model& m, Geometry after = Geometry::refresh);
+// The same over arrays of m's vertices and facets in list order.
+void assign_layer_parity(Model& m, const std::vector<Vert*>& verts, const std::vector<Face*>& faces,
+                         Geometry after = Geometry::refresh);
 
 // Whether the layouts check that `roots` still names one facet in every part
 // (and count the parts again when not), or the caller knows it does: the
@@ -30,9 +35,14 @@ enum class Roots { check, current };
 // 2D layouts as the switches ask: copies of `xy` with develop_robust, else
 // an unfolding followed by `xy` := mean of each vertex's corners.
 void update_2d(Model& m, Geometry before = Geometry::refresh, Roots roots = Roots::check);
+// The same over arrays of m's vertices and facets in list order.
+void update_2d(Model& m, const std::vector<Vert*>& verts, const std::vector<Face*>& faces, Geometry before,
+               Roots roots);
 
 // Crease-pattern (p2d) and flat-folded (p2d_flat) layouts and the force
 // diagram (dual_point) of every part, never crossing the cut path.
 void unfold_parts(Model& m, Geometry before = Geometry::refresh, Roots roots = Roots::check);
+// The same with m's facets given as an array.
+void unfold_parts(Model& m, const std::vector<Face*>& faces, Geometry before, Roots roots);
 
 }  // namespace plm
