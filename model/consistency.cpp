@@ -117,24 +117,30 @@ bool entries_hold(const Vert* v) {
     return ok;
 }
 
-bool listed_by_tail(const Edge* e) {
-    const Vert* tail = e->pair ? e->pair->vert : nullptr;
-    return tail && std::find(tail->edge.begin(), tail->edge.end(), e) != tail->edge.end();
-}
-
-bool outgoing_sound(const std::vector<Vert*>& verts, const std::vector<Edge*>& edges) {
+// Every vertex's outgoing entries hold, and there are `half_edges` of them
+// in all. A vertex reads its few outgoing half-edges and their twins: the
+// work of a dozen half-edges.
+bool entries_hold_all(const std::vector<Vert*>& verts, std::int64_t half_edges) {
     const std::int64_t nv = static_cast<std::int64_t>(verts.size());
     bool sound = true;
     std::int64_t entries = 0;
-    // A vertex reads its few outgoing half-edges and their twins: the work
-    // of a dozen half-edges.
 #pragma omp parallel for schedule(static) reduction(&& : sound) reduction(+ : entries) if (nv > 4096)
     for (std::int64_t i = 0; i < nv; ++i) {
         const Vert* v = verts[static_cast<size_t>(i)];
         sound = sound && entries_hold(v);
         entries += static_cast<std::int64_t>(v->edge.size());
     }
-    if (!sound || entries != static_cast<std::int64_t>(edges.size())) return false;
+    return sound && entries == half_edges;
+}
+
+bool listed_by_tail(const Edge* e) {
+    const Vert* tail = e->pair ? e->pair->vert : nullptr;
+    return tail && std::find(tail->edge.begin(), tail->edge.end(), e) != tail->edge.end();
+}
+
+bool outgoing_sound(const std::vector<Vert*>& verts, const std::vector<Edge*>& edges) {
+    if (!entries_hold_all(verts, static_cast<std::int64_t>(edges.size()))) return false;
+    bool sound = true;
     const std::int64_t ne = static_cast<std::int64_t>(edges.size());
 #pragma omp parallel for schedule(static) reduction(&& : sound) if (ne > 32768)
     for (std::int64_t i = 0; i < ne; ++i) sound = sound && listed_by_tail(edges[static_cast<size_t>(i)]);
@@ -341,15 +347,7 @@ bool mesh_sound(const Model& m, const std::vector<Vert*>& verts, const std::vect
         walked += spent;
     }
     if (!sound || walked > limit) return false;
-    const std::int64_t nv = static_cast<std::int64_t>(verts.size());
-    std::int64_t entries = 0;
-#pragma omp parallel for schedule(static) reduction(&& : sound) reduction(+ : entries) if (nv > 4096)
-    for (std::int64_t i = 0; i < nv; ++i) {
-        const Vert* v = verts[static_cast<size_t>(i)];
-        sound = sound && entries_hold(v);
-        entries += static_cast<std::int64_t>(v->edge.size());
-    }
-    if (!sound || entries != ne) return false;
+    if (!entries_hold_all(verts, ne)) return false;
     const std::int64_t nf = static_cast<std::int64_t>(faces.size());
     std::int64_t sides = 0;
 #pragma omp parallel for schedule(static) reduction(&& : sound) reduction(+ : sides) if (nf > 32768)

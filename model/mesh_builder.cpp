@@ -18,8 +18,6 @@
 #include <utility>
 #include <vector>
 
-#include <omp.h>
-
 #include "core/assert.h"
 #include "core/constants.h"
 #include "core/messages.h"
@@ -118,36 +116,6 @@ bool all_distinct(const std::vector<size_t>& corners) {
 // What the diagonal flip acts on: a flat edge folded past a quarter turn.
 bool folded_flat(const Edge* e) { return e->type == edge_flat && std::fabs(e->fold_angle) > pi / 2; }
 
-// Whether keep(x) holds for every item, read on the OpenMP team.
-template <class T, class Keep>
-bool all_of_on_team(const std::vector<T*>& items, Keep keep) {
-    const std::int64_t n = static_cast<std::int64_t>(items.size());
-    bool all = true;
-#pragma omp parallel for schedule(static) reduction(&& : all) if (n > 32768)
-    for (std::int64_t i = 0; i < n; ++i) all = all && keep(items[static_cast<size_t>(i)]);
-    return all;
-}
-
-// The items for which pick(x) holds, in their order, picked on the team: a
-// static schedule gives each member one run of items, in member order.
-template <class T, class Pick>
-std::vector<T*> pick_on_team(const std::vector<T*>& items, Pick pick) {
-    const std::int64_t n = static_cast<std::int64_t>(items.size());
-    std::vector<std::vector<T*>> runs;
-#pragma omp parallel if (n > 32768)
-    {
-#pragma omp single
-        runs.resize(static_cast<size_t>(omp_get_num_threads()));
-        std::vector<T*>& run = runs[static_cast<size_t>(omp_get_thread_num())];
-#pragma omp for schedule(static)
-        for (std::int64_t i = 0; i < n; ++i)
-            if (pick(items[static_cast<size_t>(i)])) run.push_back(items[static_cast<size_t>(i)]);
-    }
-    std::vector<T*> picked;
-    for (const auto& run : runs) picked.insert(picked.end(), run.begin(), run.end());
-    return picked;
-}
-
 // Both halves of a pair take one side type: the earlier half's (in edgelist
 // order, which is facet order), or the later one's when the earlier gave
 // none, with its target.
@@ -170,7 +138,7 @@ uint64_t delete_degenerate(Model& m, MeshArrays& a) {
     // vertex must never be read after one of its half-edges is gone.
     std::vector<Edge*> degenerate;
     // Most meshes have none: one read on the team says so.
-    const bool none = all_of_on_team(a.edges, [](const Edge* e) {
+    const bool none = parallel_all_of(a.edges, [](const Edge* e) {
         return e->prev != nullptr && e->vert != nullptr && e->prev->vert != nullptr && e->prev->vert != e->vert;
     });
     for (size_t k = none ? a.edges.size() : 0; k < a.edges.size(); ++k) {
@@ -218,7 +186,7 @@ uint64_t delete_degenerate(Model& m, MeshArrays& a) {
         const Edge* g = h ? h->next : nullptr;
         return g && g != h && h->prev == g && g->next == h;
     };
-    for (Face* f : pick_on_team(a.faces, two_sided)) {
+    for (Face* f : parallel_pick(a.faces, two_sided)) {
         Edge* h = f->edge;
         Edge* g = h->next;
         for (Edge* x : {h, g})
@@ -355,14 +323,14 @@ uint64_t detach_isolated(Model& m, MeshArrays& a) {
 std::vector<Edge*> close_boundary_links(Model& m, MeshArrays& a, const std::vector<Edge*>* linked_open = nullptr) {
     std::vector<Edge*> picked, faceless;
     if (!linked_open) {
-        if (!all_of_on_team(a.edges, [](const Edge* e) { return e->next != nullptr && e->prev != nullptr; })) {
+        if (!parallel_all_of(a.edges, [](const Edge* e) { return e->next != nullptr && e->prev != nullptr; })) {
             for (Edge* e : a.edges) {
                 PLM_ASSERT_MSG(e->next != nullptr, "edge->next != nullptr");
                 PLM_ASSERT_MSG(e->prev != nullptr, "edge->prev != nullptr");
             }
         }
-        picked = pick_on_team(a.edges, [](const Edge* e) { return !e->pair && e->vert && e->prev && e->prev->vert; });
-        faceless = pick_on_team(a.edges, [](const Edge* e) { return !e->face; });
+        picked = parallel_pick(a.edges, [](const Edge* e) { return !e->pair && e->vert && e->prev && e->prev->vert; });
+        faceless = parallel_pick(a.edges, [](const Edge* e) { return !e->face; });
     }
     const std::vector<Edge*>& open = linked_open ? *linked_open : picked;
 
@@ -488,7 +456,7 @@ bool reset_after_load(Model& m) {
     // Every later pass runs over these arrays; a flip moves links, not elements.
     ElementArrays a;
     collect_elements(m, a);
-    const std::vector<Edge*> folded = pick_on_team(a.edges, folded_flat);
+    const std::vector<Edge*> folded = parallel_pick(a.edges, folded_flat);
     if (!folded.empty()) {
         assign_ids(m, a.verts, a.edges, a.faces);  // the console names each flipped edge
         if (flip_folded_edges(m, folded) > 0) {

@@ -49,4 +49,34 @@ void parallel_each(const std::vector<T*>& items, F f) {
     parallel_for(items.size(), [&](std::size_t i) { f(data[i]); });
 }
 
+// Whether keep(item) holds for every item.
+template <class T, class Keep>
+bool parallel_all_of(const std::vector<T*>& items, Keep keep) {
+    const std::int64_t n = static_cast<std::int64_t>(items.size());
+    bool all = true;
+#pragma omp parallel for schedule(static) reduction(&& : all) if (items.size() > parallel_threshold)
+    for (std::int64_t i = 0; i < n; ++i) all = all && keep(items[static_cast<std::size_t>(i)]);
+    return all;
+}
+
+// The items for which pick(item) holds, in their order: a static schedule
+// gives each member one run of items, joined in member order.
+template <class T, class Pick>
+std::vector<T*> parallel_pick(const std::vector<T*>& items, Pick pick) {
+    const std::int64_t n = static_cast<std::int64_t>(items.size());
+    std::vector<std::vector<T*>> runs;
+#pragma omp parallel if (items.size() > parallel_threshold)
+    {
+#pragma omp single
+        runs.resize(static_cast<std::size_t>(omp_get_num_threads()));
+        std::vector<T*>& run = runs[static_cast<std::size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+        for (std::int64_t i = 0; i < n; ++i)
+            if (pick(items[static_cast<std::size_t>(i)])) run.push_back(items[static_cast<std::size_t>(i)]);
+    }
+    std::vector<T*> picked;
+    for (const auto& run : runs) picked.insert(picked.end(), run.begin(), run.end());
+    return picked;
+}
+
 }  // namespace plm
