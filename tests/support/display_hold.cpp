@@ -12,7 +12,7 @@ DisplayHold::DisplayHold() {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) return;
     // A reset takes milliseconds, longer on a loaded machine.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!(display_ = XOpenDisplay(name)) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
