@@ -387,7 +387,7 @@ std::vector<Edge*> close_boundary_links(Model& m, MeshArrays& a, const std::vect
 
     bool root_missing = m.roots.empty();
     for (Edge* r : m.roots) root_missing = root_missing || r == nullptr;
-    if (root_missing) count_parts(m);
+    if (root_missing) count_parts(m, a.faces);
     return faceless;
 }
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <limits>
 #include <list>
@@ -43,18 +42,27 @@ std::size_t loop_size(Edge* e, std::size_t cap) {
     return n;
 }
 
-// Flags every facet reachable from h across any edge.
-void flood(Edge* h, std::size_t bound) {
-    std::deque<Edge*> queue{h};
-    while (!queue.empty()) {
-        Edge* e = queue.front();
-        queue.pop_front();
+// Flags every facet reachable from h across any edge. `queue` is work room
+// kept between calls; what was read is dropped now and then.
+void flood(Edge* h, std::size_t bound, std::vector<Edge*>& queue) {
+    queue.assign(1, h);
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        if (head >= 4096 && 2 * head >= queue.size()) {
+            queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(head));
+            head = 0;
+        }
+        Edge* e = queue[head];
         if (e == nullptr || e->face == nullptr || e->face->flag) continue;
         e->face->flag = true;
         for_each_in_loop(e, bound, [&](Edge* c) {
             if (c->pair != nullptr) queue.push_back(c->pair);
         });
     }
+}
+
+void flood(Edge* h, std::size_t bound) {
+    std::vector<Edge*> queue;
+    flood(h, bound, queue);
 }
 
 // Whether `roots` names exactly one facet half-edge in every part. An edit
@@ -290,9 +298,10 @@ bool unfolds(const Model& m) {
 
 }  // namespace
 
-void count_parts(Model& m) {
-    m.clear_face_flags();
+void count_parts(Model& m, const std::vector<Face*>& faces) {
+    parallel_each(faces, [](Face* f) { f->flag = false; });
     const std::size_t bound = m.edgelist.size() + 1;
+    std::vector<Edge*> queue;
     for (auto it = m.roots.begin(); it != m.roots.end();) {
         Edge* r = *it;
         // A root without facet cannot start a layout; a root in a part already
@@ -301,30 +310,32 @@ void count_parts(Model& m) {
             it = m.roots.erase(it);
             continue;
         }
-        flood(r, bound);
+        flood(r, bound, queue);
         ++it;
     }
     // Facets scanned earlier stay unflagged only when they touch no boundary,
     // so the scan can go on where it stopped instead of starting again.
-    for (Face& f : m.facelist) {
-        if (f.flag || f.edge == nullptr) continue;
+    for (Face* f : faces) {
+        if (f->flag || f->edge == nullptr) continue;
         Edge* first = nullptr;
-        for_each_in_loop(f.edge, bound, [&](Edge* c) {
+        for_each_in_loop(f->edge, bound, [&](Edge* c) {
             if (first == nullptr && c->boundary) first = c;
         });
         if (first == nullptr) continue;
         m.roots.push_back(first);
-        flood(first, bound);
+        flood(first, bound, queue);
     }
-    for (Face& f : m.facelist) {
-        if (f.flag || f.edge == nullptr) continue;
+    for (Face* f : faces) {
+        if (f->flag || f->edge == nullptr) continue;
         message("closed manifold");
-        m.roots.push_back(f.edge);
-        flood(f.edge, bound);
+        m.roots.push_back(f->edge);
+        flood(f->edge, bound, queue);
     }
-    m.clear_face_flags();
+    parallel_each(faces, [](Face* f) { f->flag = false; });
     message("\n%zd parts\t", static_cast<std::size_t>(m.roots.size()));
 }
+
+void count_parts(Model& m) { count_parts(m, list_pointers(m.facelist)); }
 
 namespace {
 
@@ -400,7 +411,7 @@ void assign_layer_parity(Model& m, const std::vector<Vert*>& verts, const std::v
     // Stale roots are counted again and the flood starts over; the flood over
     // current roots is the whole cost.
     if (!flood_parities(m, faces)) {
-        count_parts(m);
+        count_parts(m, faces);
         flood_parities(m, faces);
     }
 
@@ -469,7 +480,7 @@ void unfold_parts(Model& m, Geometry before, Roots roots) { unfold_parts(m, list
 void unfold_parts(Model& m, const std::vector<Face*>& faces, Geometry before, Roots roots) {
     if (before == Geometry::refresh) update_all(m);
     // The layout marks facets only.
-    if (roots == Roots::check && !roots_match_parts(m)) count_parts(m);
+    if (roots == Roots::check && !roots_match_parts(m)) count_parts(m, faces);
     clear_flags(faces);
 
     // Either half on the path blocks the crossing, so the layout never

@@ -12,6 +12,8 @@ namespace plm {
 // first) and prints the part count. Roots that lost their facet or share a
 // part with an earlier root are dropped.
 void count_parts(Model& m);
+// The same over an array of m's facets in list order.
+void count_parts(Model& m, const std::vector<Face*>& faces);
 
 // Whether a step brings the geometry up to date first (or after), or the
 // caller already has (or will).
