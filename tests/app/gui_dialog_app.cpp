@@ -19,6 +19,8 @@ public:
         plm::test::refuse_unanswered_dialogs();
     }
     void TearDown() override {
+        // No application when the toolkit did not start.
+        if (!wxTheApp) return;
         wxTheApp->OnExit();
         wxEntryCleanup();
     }

@@ -6,8 +6,11 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "tests/support/display_hold.h"
 #include "tests/support/wx_test_support.h"
 
 namespace {
@@ -16,6 +19,13 @@ class TestApp : public wxApp {
 public:
     bool OnInit() override { return true; }
 };
+
+// gtest reports every test as skipped after a fatal failure in a global
+// set-up, and ctest counts a skip as no fault: end the program failed.
+[[noreturn]] void give_up() {
+    std::fflush(stdout);
+    std::exit(EXIT_FAILURE);
+}
 
 }  // namespace
 
@@ -31,14 +41,17 @@ bool start_toolkit(const char* program) {
     static int argc = 1;
     name = program;
     argv[0] = name.data();
-    if (!wxEntryStart(argc, argv)) {
-        ADD_FAILURE() << "no display: run under xvfb-run";
-        return false;
+    {
+        const DisplayHold hold;
+        if (!wxEntryStart(argc, argv)) {
+            ADD_FAILURE() << "no display: run under xvfb-run";
+            give_up();
+        }
     }
     wxSetAssertHandler(fail_on_wx_assert);
     if (!wxTheApp->CallOnInit()) {
         ADD_FAILURE() << program << ": the application did not start";
-        return false;
+        give_up();
     }
     return true;
 }

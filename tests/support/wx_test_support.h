@@ -19,10 +19,11 @@ void fail_on_wx_assert(const wxString& file, int line, const wxString& func, con
 void use_test_display_settings();
 
 // Starts the toolkit, with a plain application that opens no window, for a
-// windowed test program called `program`: the
-// display settings above, wx assertions that fail the running test, then the
-// application's OnInit. False, with a test failure, when there is no display
-// or the application does not start.
+// windowed test program called `program`: the display settings above, wx
+// assertions that fail the running test, then the application's OnInit. A
+// display that is resetting is waited for. When there is no display or the
+// application does not start, the test program ends with a failure (true
+// otherwise).
 bool start_toolkit(const char* program);
 
 }  // namespace plm::test
