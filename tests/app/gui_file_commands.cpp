@@ -90,7 +90,7 @@ Gui* g = nullptr;
 class WxEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        ASSERT_TRUE(plm::test::start_toolkit("gui_file_commands"));
+        plm::test::start_toolkit("gui_file_commands");
         // Log messages to the terminal: a GUI log target would open boxes.
         delete wxLog::SetActiveTarget(new wxLogStderr);
 
@@ -114,7 +114,7 @@ public:
             wxTheApp->Yield(true);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        ASSERT_TRUE(g->canvas->IsShownOnScreen());
+        if (!g->canvas->IsShownOnScreen()) plm::test::fail_set_up("the test canvas was not shown within 20 s");
     }
 
     void TearDown() override {

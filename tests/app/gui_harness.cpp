@@ -40,17 +40,18 @@ public:
         static char* argv[] = {name, nullptr};
         g_app = new KestraneApp;
         wxApp::SetInstance(g_app);
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
+        // A failed start has deleted the application already.
+        if (!wxEntryStart(argc, argv)) plm::test::fail_set_up("no display: run under xvfb-run");
         wxSetAssertHandler(plm::test::fail_on_wx_assert);
         delete wxLog::SetActiveTarget(new wxLogStderr);
-        ASSERT_TRUE(g_app->CallOnInit());
+        if (!g_app->CallOnInit()) plm::test::fail_set_up("the application did not start");
         MainFrame& f = *g_app->frame;
         f.key_timer.Stop();
         f.wake_timer.Stop();
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!f.canvas_folded->IsShownOnScreen() && std::chrono::steady_clock::now() < until) settle(1);
         settle();
-        ASSERT_TRUE(f.canvas_folded->IsShownOnScreen());
+        if (!f.canvas_folded->IsShownOnScreen()) plm::test::fail_set_up("the main window was not shown within 20 s");
     }
 
     void TearDown() override {

@@ -20,13 +20,6 @@ public:
     bool OnInit() override { return true; }
 };
 
-// gtest reports every test as skipped after a fatal failure in a global
-// set-up, and ctest counts a skip as no fault: end the program failed.
-[[noreturn]] void give_up() {
-    std::fflush(stdout);
-    std::exit(EXIT_FAILURE);
-}
-
 }  // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(TestApp);
@@ -43,16 +36,10 @@ bool start_toolkit(const char* program) {
     argv[0] = name.data();
     {
         const DisplayHold hold;
-        if (!wxEntryStart(argc, argv)) {
-            ADD_FAILURE() << "no display: run under xvfb-run";
-            give_up();
-        }
+        if (!wxEntryStart(argc, argv)) fail_set_up("no display: run under xvfb-run");
     }
     wxSetAssertHandler(fail_on_wx_assert);
-    if (!wxTheApp->CallOnInit()) {
-        ADD_FAILURE() << program << ": the application did not start";
-        give_up();
-    }
+    if (!wxTheApp->CallOnInit()) fail_set_up(std::string(program) + ": the application did not start");
     return true;
 }
 

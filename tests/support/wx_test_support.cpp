@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 // Under LeakSanitizer: the GUI toolkit's and the GL driver's caches (fonts,
@@ -23,6 +24,12 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace plm::test {
+
+void fail_set_up(const std::string& why) {
+    ADD_FAILURE() << why;
+    std::fflush(stdout);
+    std::exit(EXIT_FAILURE);
+}
 
 void fail_on_wx_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
                        const wxString& msg) {

@@ -5,6 +5,8 @@
 
 #include <wx/string.h>
 
+#include <string>
+
 namespace plm::test {
 
 // An assertion handler for wxSetAssertHandler that fails the running test.
@@ -25,5 +27,10 @@ void use_test_display_settings();
 // application does not start, the test program ends with a failure (true
 // otherwise).
 bool start_toolkit(const char* program);
+
+// Ends a windowed test program failed, saying why, when its global set-up
+// cannot go on: after a fatal failure there gtest reports every test as
+// skipped, and ctest counts a skip as no fault.
+[[noreturn]] void fail_set_up(const std::string& why);
 
 }  // namespace plm::test

@@ -35,7 +35,7 @@ public:
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);
 
-        ASSERT_TRUE(plm::test::start_toolkit("view_gl_test"));
+        plm::test::start_toolkit("view_gl_test");
 
         g_frame = new wxFrame(nullptr, wxID_ANY, "view test", wxDefaultPosition, wxSize(320, 240));
         g_canvas = new pliGLCanvas(g_frame, nullptr);
@@ -46,7 +46,7 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         for (int k = 0; k < 20; ++k) wxTheApp->Yield(true);
-        ASSERT_TRUE(g_canvas->IsShownOnScreen());
+        if (!g_canvas->IsShownOnScreen()) plm::test::fail_set_up("the test canvas was not shown within 20 s");
     }
 
     void TearDown() override {
