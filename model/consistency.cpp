@@ -51,21 +51,28 @@ size_t closed_loop_sides(const Face* f, size_t limit) {
     return h == f->edge && k >= 3 ? k : 0;
 }
 
+// Whether every facet's loop closes within `limit` sides, read on the team;
+// `sides` gets the count of their sides.
+bool loops_closed(const std::vector<Face*>& faces, size_t limit, std::int64_t& sides) {
+    const std::int64_t n = static_cast<std::int64_t>(faces.size());
+    bool sound = true;
+    std::int64_t count = 0;
+#pragma omp parallel for schedule(static) reduction(&& : sound) reduction(+ : count) if (n > 32768)
+    for (std::int64_t i = 0; i < n; ++i) {
+        const size_t k = closed_loop_sides(faces[static_cast<size_t>(i)], limit);
+        sound = sound && k > 0;
+        count += static_cast<std::int64_t>(k);
+    }
+    sides = count;
+    return sound;
+}
+
 // Whether every facet's loop closes through three sides or more naming the
 // facet, and these sides are all the half-edges that name a facet; read on
 // the OpenMP team as for links_sound.
 bool loops_sound(const std::vector<Face*>& faces, const std::vector<Edge*>& edges) {
-    const std::int64_t n = static_cast<std::int64_t>(faces.size());
-    const size_t limit = edges.size();
-    bool sound = true;
     std::int64_t sides = 0;
-#pragma omp parallel for schedule(static) reduction(&& : sound) reduction(+ : sides) if (n > 32768)
-    for (std::int64_t i = 0; i < n; ++i) {
-        const size_t k = closed_loop_sides(faces[static_cast<size_t>(i)], limit);
-        sound = sound && k > 0;
-        sides += static_cast<std::int64_t>(k);
-    }
-    if (!sound) return false;
+    if (!loops_closed(faces, edges.size(), sides)) return false;
     std::int64_t faced = 0;
     const std::int64_t m = static_cast<std::int64_t>(edges.size());
 #pragma omp parallel for schedule(static) reduction(+ : faced) if (m > 32768)
@@ -348,15 +355,8 @@ bool mesh_sound(const Model& m, const std::vector<Vert*>& verts, const std::vect
     }
     if (!sound || walked > limit) return false;
     if (!entries_hold_all(verts, ne)) return false;
-    const std::int64_t nf = static_cast<std::int64_t>(faces.size());
     std::int64_t sides = 0;
-#pragma omp parallel for schedule(static) reduction(&& : sound) reduction(+ : sides) if (nf > 32768)
-    for (std::int64_t i = 0; i < nf; ++i) {
-        const size_t k = closed_loop_sides(faces[static_cast<size_t>(i)], limit);
-        sound = sound && k > 0;
-        sides += static_cast<std::int64_t>(k);
-    }
-    if (!sound || sides != faced) return false;
+    if (!loops_closed(faces, limit, sides) || sides != faced) return false;
     for (const Vert& v : m.refvertlist)
         if (!v.edge.empty()) return false;
     return true;
