@@ -42,15 +42,37 @@ std::size_t loop_size(Edge* e, std::size_t cap) {
     return n;
 }
 
+void clear_flags(const std::vector<Face*>& faces) {
+    parallel_each(faces, [](Face* f) { f->flag = false; });
+}
+
+// Whether every facet with a loop is flagged, read on the team.
+bool all_flagged(const std::vector<Face*>& faces) {
+    const std::int64_t n = static_cast<std::int64_t>(faces.size());
+    bool unreached = false;
+#pragma omp parallel for schedule(static) reduction(|| : unreached) if (faces.size() > parallel_threshold)
+    for (std::int64_t i = 0; i < n; ++i) {
+        const Face* f = faces[static_cast<std::size_t>(i)];
+        unreached = unreached || (!f->flag && f->edge != nullptr);
+    }
+    return !unreached;
+}
+
+// A first-in first-out queue read at `head`: once most of it has been read,
+// what was read is dropped, so a long flood keeps no more than it must.
+void drop_read(std::vector<Edge*>& queue, std::size_t& head) {
+    if (head >= 4096 && 2 * head >= queue.size()) {
+        queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(head));
+        head = 0;
+    }
+}
+
 // Flags every facet reachable from h across any edge. `queue` is work room
-// kept between calls; what was read is dropped now and then.
+// kept between calls.
 void flood(Edge* h, std::size_t bound, std::vector<Edge*>& queue) {
     queue.assign(1, h);
     for (std::size_t head = 0; head < queue.size(); ++head) {
-        if (head >= 4096 && 2 * head >= queue.size()) {
-            queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(head));
-            head = 0;
-        }
+        drop_read(queue, head);
         Edge* e = queue[head];
         if (e == nullptr || e->face == nullptr || e->face->flag) continue;
         e->face->flag = true;
@@ -60,34 +82,23 @@ void flood(Edge* h, std::size_t bound, std::vector<Edge*>& queue) {
     }
 }
 
-void flood(Edge* h, std::size_t bound) {
-    std::vector<Edge*> queue;
-    flood(h, bound, queue);
-}
-
 // Whether `roots` names exactly one facet half-edge in every part. An edit
 // that splits or merges parts leaves it stale; the layouts then recount.
-bool roots_match_parts(Model& m) {
+bool roots_match_parts(Model& m, const std::vector<Face*>& faces) {
     if (m.roots.empty()) return false;
-    m.clear_face_flags();
+    clear_flags(faces);
     const std::size_t bound = m.edgelist.size() + 1;
+    std::vector<Edge*> queue;
     bool ok = true;
     for (Edge* r : m.roots) {
         if (r == nullptr || r->face == nullptr || r->face->flag) {
             ok = false;
             break;
         }
-        flood(r, bound);
+        flood(r, bound, queue);
     }
-    if (ok) {
-        for (const Face& f : m.facelist) {
-            if (!f.flag && f.edge != nullptr) {
-                ok = false;
-                break;
-            }
-        }
-    }
-    m.clear_face_flags();
+    ok = ok && all_flagged(faces);
+    clear_flags(faces);
     return ok;
 }
 
@@ -299,7 +310,7 @@ bool unfolds(const Model& m) {
 }  // namespace
 
 void count_parts(Model& m, const std::vector<Face*>& faces) {
-    parallel_each(faces, [](Face* f) { f->flag = false; });
+    clear_flags(faces);
     const std::size_t bound = m.edgelist.size() + 1;
     std::vector<Edge*> queue;
     for (auto it = m.roots.begin(); it != m.roots.end();) {
@@ -331,7 +342,7 @@ void count_parts(Model& m, const std::vector<Face*>& faces) {
         m.roots.push_back(f->edge);
         flood(f->edge, bound, queue);
     }
-    parallel_each(faces, [](Face* f) { f->flag = false; });
+    clear_flags(faces);
     message("\n%zd parts\t", static_cast<std::size_t>(m.roots.size()));
 }
 
@@ -366,10 +377,7 @@ bool flood_parities(Model& m, const std::vector<Face*>& faces) {
             // well ahead, their facets and loops once the half-edges are in.
             if (head + 16 < queue.size() && queue[head + 16] != nullptr) ask_for_links(queue[head + 16]);
             if (head + 8 < queue.size() && queue[head + 8] != nullptr) ask_for_loop(queue[head + 8]);
-            if (head >= 4096 && 2 * head >= queue.size()) {
-                queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(head));
-                head = 0;
-            }
+            drop_read(queue, head);
             Edge* e = queue[head];
             if (e == nullptr || e->face == nullptr || e->face->flag) continue;
             Face* f = e->face;
@@ -386,18 +394,7 @@ bool flood_parities(Model& m, const std::vector<Face*>& faces) {
             for_each_in_loop(e, bound, [&](Edge* c) { queue.push_back(c->pair); });
         }
     }
-    const std::int64_t n = static_cast<std::int64_t>(faces.size());
-    bool unreached = false;
-#pragma omp parallel for schedule(static) reduction(|| : unreached) if (faces.size() > parallel_threshold)
-    for (std::int64_t i = 0; i < n; ++i) {
-        const Face* f = faces[static_cast<std::size_t>(i)];
-        unreached = unreached || (!f->flag && f->edge != nullptr);
-    }
-    return !unreached;
-}
-
-void clear_flags(const std::vector<Face*>& faces) {
-    parallel_each(faces, [](Face* f) { f->flag = false; });
+    return all_flagged(faces);
 }
 
 }  // namespace
@@ -480,7 +477,7 @@ void unfold_parts(Model& m, Geometry before, Roots roots) { unfold_parts(m, list
 void unfold_parts(Model& m, const std::vector<Face*>& faces, Geometry before, Roots roots) {
     if (before == Geometry::refresh) update_all(m);
     // The layout marks facets only.
-    if (roots == Roots::check && !roots_match_parts(m)) count_parts(m, faces);
+    if (roots == Roots::check && !roots_match_parts(m, faces)) count_parts(m, faces);
     clear_flags(faces);
 
     // Either half on the path blocks the crossing, so the layout never
