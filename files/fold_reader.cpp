@@ -678,10 +678,6 @@ LoadResult read_fold_body(Model& m, const nlohmann::json& root) {
     return read_into(m, root, arrays, m.unit);
 }
 
-LoadResult load_fold_text(Model& m, const std::string& bytes) {
-    return load_text(m, bytes, nullptr, FoldTextReading::scan_when_plain);
-}
-
 LoadResult load_fold_text(Model& m, const std::string& bytes, FoldTextReading how) {
     return load_text(m, bytes, nullptr, how);
 }

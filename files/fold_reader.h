@@ -19,15 +19,15 @@ namespace plm {
 // Reads the file at path into m (meant for an empty model).
 LoadResult load_fold(Model& m, const std::string& path);
 
-// The same from the file's bytes (a leading UTF-8 or UTF-16 BOM allowed).
-LoadResult load_fold_text(Model& m, const std::string& bytes);
-
 // How a FOLD text is read: a plain text scanned, its large arrays straight
 // into flat lists (files/fold_scan.h), and any other parsed as one document;
 // or always as one document. Both give the same result: the second is there
 // to compare them.
 enum class FoldTextReading { scan_when_plain, document };
-LoadResult load_fold_text(Model& m, const std::string& bytes, FoldTextReading how);
+
+// The same from the file's bytes (a leading UTF-8 or UTF-16 BOM allowed).
+LoadResult load_fold_text(Model& m, const std::string& bytes,
+                          FoldTextReading how = FoldTextReading::scan_when_plain);
 
 // How many loads took the scan since the program started.
 uint64_t fold_text_scans();
