@@ -566,8 +566,10 @@ Face* MeshBuilder::link_facet(const std::vector<size_t>& corners, const std::vec
         after->prev = h;
         if (!side_types.empty()) h->type = side_types[sides.empty() ? k : sides[k]];
         verts_[corners[k]]->edge.push_back(h);
-        side_tails_.push_back(static_cast<uint32_t>(corners[k]));
-        side_heads_.push_back(static_cast<uint32_t>(corners[(k + 1) % n]));
+        if (fresh_) {  // only a fresh model pairs from the corners
+            side_tails_.push_back(static_cast<uint32_t>(corners[k]));
+            side_heads_.push_back(static_cast<uint32_t>(corners[(k + 1) % n]));
+        }
     }
     face.edge = loop[0];
     return &face;
