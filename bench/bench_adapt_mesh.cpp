@@ -28,5 +28,3 @@ void BM_AdaptMesh(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_AdaptMesh)->Arg(31)->Arg(100)->Arg(316)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-BENCHMARK_MAIN();

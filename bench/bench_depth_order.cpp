@@ -98,5 +98,3 @@ void BM_SvgDocumentWavySheet(benchmark::State& state) {
 BENCHMARK(BM_SvgDocumentWavySheet)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

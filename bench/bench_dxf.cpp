@@ -113,5 +113,3 @@ void BM_GridIntoModel(benchmark::State& state) {
 BENCHMARK(BM_GridIntoModel)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -29,6 +29,7 @@
 #include "app/workspace.h"
 #include "bench/miura_sheet.h"
 #include "core/messages.h"
+#include "core/startup_environment.h"
 #include "model/forces.h"
 #include "view/gl_canvas.h"
 
@@ -117,6 +118,7 @@ BENCHMARK(BM_MouseMove)
 }  // namespace
 
 int main(int argc, char** argv) {
+    plm::use_startup_environment(argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "bench/miura_sheet.h"
+#include "core/startup_environment.h"
 #include "linalg/cgls.h"
 #include "linalg/least_norm.h"
 #include "linalg/sparse_matrix.h"
@@ -196,6 +197,7 @@ void print_summary() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    plm::use_startup_environment(argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::fflush(stdout);

@@ -20,6 +20,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/startup_environment.h"
 #include "linalg/dense.h"
 #include "linalg/sparse_matrix.h"
 #include "linalg/cgls.h"
@@ -359,6 +360,7 @@ void cross_check() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    plm::use_startup_environment(argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     cross_check();

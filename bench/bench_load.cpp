@@ -135,9 +135,6 @@ void BM_LoadSheet(benchmark::State& state) {
 BENCHMARK(BM_LoadSheet)->Arg(50)->Arg(100)->Arg(200)->Arg(317)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
-
-BENCHMARK_MAIN();
-
 // Every allocation of the program goes through these, so that the load's
 // memory can be told apart from the rest.
 void* operator new(size_t n) {

@@ -75,5 +75,3 @@ void BM_BuildSheet(benchmark::State& state) {
 BENCHMARK(BM_BuildSheet)->Arg(100)->Arg(317)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -58,5 +58,3 @@ void BM_ReadObj(benchmark::State& state) {
 BENCHMARK(BM_ReadObj)->Arg(49)->Arg(99)->Arg(199)->Arg(316)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/miura_sheet.h"
+#include "core/startup_environment.h"
 #include "model/constraints/constraint_set.h"
 #include "model/forces.h"
 #include "model/model.h"
@@ -199,6 +200,7 @@ void print_summary() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    plm::use_startup_environment(argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     // The repair and the part count print progress lines; keep the table readable.

@@ -106,5 +106,3 @@ void shapes_and_sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_TriangulatePolygon)->Apply(shapes_and_sizes);
 BENCHMARK(BM_LoadFoldFace)->Apply(shapes_and_sizes);
-
-BENCHMARK_MAIN();

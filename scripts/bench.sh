@@ -9,9 +9,6 @@ dir="${1:-build-bench}"
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DPLM_BUILD_GUI=OFF -DPLM_BUILD_TESTS=OFF \
   -DPLM_BUILD_BENCH=ON >/dev/null
 cmake --build "$dir" --target bench_linalg bench_solver bench_depth_order bench_dxf bench_obj -j "$(nproc)"
-# Threads that sleep at once when idle: spinning OpenMP threads make every run
-# on a busy machine many times slower. Set OMP_WAIT_POLICY to override.
-export OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-passive}"
 # Timings are noisy on a shared machine: the repetitions of all benchmarks are
 # interleaved at random, so a busy spell hits every contender alike, and the
 # table takes the fastest repetition of each.

@@ -1,0 +1,73 @@
+#include "core/startup_environment.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace plm {
+
+namespace {
+
+constexpr const char* huge_page_heap = "glibc.malloc.hugetlb=1";
+
+// Holds the tunables as they were given across the restart: "=" and the
+// value, or empty when there were none.
+constexpr const char* given_tunables_key = "PLM_GIVEN_TUNABLES";
+
+// Whether the name=value pairs, joined by ':', set the heap's pages.
+bool names_heap_pages(const std::string& tunables) {
+    const std::string name = "glibc.malloc.hugetlb=";
+    for (size_t start = 0; start < tunables.size();) {
+        if (tunables.compare(start, name.size(), name) == 0) return true;
+        const size_t colon = tunables.find(':', start);
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+StartupChange startup_change(const char* omp_wait_policy, const char* glibc_tunables, const char* ld_preload) {
+    StartupChange change;
+    if (ld_preload && *ld_preload) return change;
+    if (!omp_wait_policy) change.omp_wait_policy = "passive";
+    const std::string given = glibc_tunables ? glibc_tunables : "";
+    if (!names_heap_pages(given)) change.glibc_tunables = given.empty() ? huge_page_heap : given + ":" + huge_page_heap;
+    return change;
+}
+
+void use_startup_environment(char** argv) {
+    if (const char* given = std::getenv(given_tunables_key)) {
+        // The restarted process: the C library has read its tunables.
+        if (*given == '=')
+            setenv("GLIBC_TUNABLES", given + 1, 1);
+        else
+            unsetenv("GLIBC_TUNABLES");
+        unsetenv(given_tunables_key);
+        return;
+    }
+    const char* found = std::getenv("GLIBC_TUNABLES");
+    const std::optional<std::string> tunables = found ? std::optional<std::string>(found) : std::nullopt;
+    const StartupChange change =
+        startup_change(std::getenv("OMP_WAIT_POLICY"), found, std::getenv("LD_PRELOAD"));
+    if (!change.restart()) return;
+    if (change.omp_wait_policy) setenv("OMP_WAIT_POLICY", change.omp_wait_policy->c_str(), 1);
+    if (change.glibc_tunables) {
+        setenv(given_tunables_key, tunables ? ("=" + *tunables).c_str() : "", 1);
+        setenv("GLIBC_TUNABLES", change.glibc_tunables->c_str(), 1);
+    }
+    execv("/proc/self/exe", argv);
+    // Could not restart: run with what the process has, and leave the
+    // tunables as they were given for the programs it starts.
+    if (change.glibc_tunables) {
+        if (tunables)
+            setenv("GLIBC_TUNABLES", tunables->c_str(), 1);
+        else
+            unsetenv("GLIBC_TUNABLES");
+        unsetenv(given_tunables_key);
+    }
+}
+
+}  // namespace plm
