@@ -1,9 +1,14 @@
 #include "files/file_bytes.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/messages.h"
 
@@ -31,7 +36,32 @@ bool read_file_bytes(const std::string& path, std::string& bytes) {
     return read_whole_file(path, bytes) == FileRead::ok;
 }
 
-bool write_file_bytes(const std::string& path, std::string_view bytes) {
+namespace {
+
+// The whole of bytes to fd, through short writes and interruptions.
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// The mode a new file gets from open(..., 0666): what the umask leaves.
+mode_t new_file_mode() {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> status(std::fopen("/proc/self/status", "r"), &std::fclose);
+    unsigned mask = 022;
+    char line[256];
+    while (status && std::fgets(line, sizeof line, status.get()))
+        if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+    return 0666 & ~static_cast<mode_t>(mask);
+}
+
+// Writes the file in place, as a device or a file in a folder we cannot
+// add to must be written.
+bool write_in_place(const std::string& path, std::string_view bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     bool ok = f != nullptr;
     if (f) {
@@ -39,6 +69,58 @@ bool write_file_bytes(const std::string& path, std::string_view bytes) {
         ok = std::fflush(f) == 0 && ok;
         ok = std::fclose(f) == 0 && ok;
     }
+    return ok;
+}
+
+// Writes a new file beside the target and renames it over the target, so
+// that a save that fails part way (a full disk) leaves the old file whole.
+// Empty when the target cannot be replaced that way; otherwise whether it
+// worked (a failed write is no reason to write in place: that would cut the
+// old file short).
+std::optional<bool> write_beside(const std::string& path, std::string_view bytes) {
+    // Through a link, the file it names is replaced and the link kept.
+    std::unique_ptr<char, void (*)(void*)> real(::realpath(path.c_str(), nullptr), &std::free);
+    struct stat info {};
+    // A link to nothing yet: opening it makes the file it names.
+    if (!real && ::lstat(path.c_str(), &info) == 0) return std::nullopt;
+    const std::filesystem::path target = real ? std::filesystem::path(real.get()) : std::filesystem::path(path);
+    const bool exists = ::stat(target.c_str(), &info) == 0;
+    // Devices, pipes and folders are never replaced.
+    if (exists && !S_ISREG(info.st_mode)) return std::nullopt;
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".XXXXXX";
+    std::string temp = (folder / name).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return std::nullopt;
+    // The old file's owner where we may give it (we may not, unless we are
+    // its owner or the administrator: then the new file is ours).
+    if (exists) {
+        const int owned = ::fchown(fd, info.st_uid, info.st_gid);
+        (void)owned;
+    }
+    bool ok = write_all(fd, bytes) && ::fchmod(fd, exists ? (info.st_mode & 07777) : new_file_mode()) == 0 &&
+              ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        // The name cannot be taken over (a file of someone else's in a
+        // shared folder): the caller writes in place, as it may.
+        ::unlink(temp.c_str());
+        return std::nullopt;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool write_file_bytes(const std::string& path, std::string_view bytes) {
+    const std::optional<bool> beside = write_beside(path, bytes);
+    const bool ok = beside ? *beside : write_in_place(path, bytes);
     if (!ok) message("could not write file %s\n", path.c_str());
     return ok;
 }
