@@ -37,7 +37,8 @@ void FrameCommands::check_blank_tool() { frame_.menus.show_checked(ws().tool_tab
 
 // ---- File and Help ----
 
-void FrameCommands::exit() { frame_.Close(true); }
+// Asks about unsaved changes, as the close box does.
+void FrameCommands::exit() { frame_.Close(); }
 
 void FrameCommands::about() { desktop->show_about(); }
 

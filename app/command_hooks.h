@@ -23,6 +23,8 @@ public:
     virtual void drop_files(const std::vector<std::string>& paths) {}
     // The file named on the command line; true when it was read.
     virtual bool load_file(const std::string& path) { return false; }
+    // Whether the window may close now (unsaved changes asked about).
+    virtual bool may_close() { return true; }
 };
 
 // Every other menu command, by menu.

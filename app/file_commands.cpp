@@ -77,6 +77,19 @@ void FileCommands::on_load_texture() {
     ws_.open_dir = folder_of(paths.front());
 }
 
+bool FileCommands::may_close() {
+    if (!ws_.has_unsaved_changes()) return true;
+    switch (ui_.ask_save_changes()) {
+    case CloseChoice::save:
+        return save_with_dialog(FileDialogKind::save_as) && !ws_.has_unsaved_changes();
+    case CloseChoice::discard:
+        return true;
+    case CloseChoice::cancel:
+        break;
+    }
+    return false;
+}
+
 void FileCommands::open_files(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     load_files(paths, false);
@@ -144,6 +157,8 @@ bool FileCommands::load_file(const std::string& path, bool insert) {
     }
     ui_.refresh_views();
     ws_.apply_constraints();
+    // A model opened from one file is what that file holds.
+    if (result.ok && !insert) ws_.mark_saved();
     return result.ok;
 }
 
@@ -217,20 +232,21 @@ bool FileCommands::append_points_file(const std::string& path) {
 
 // ---- saving ----
 
-void FileCommands::save_with_dialog(FileDialogKind kind) {
+bool FileCommands::save_with_dialog(FileDialogKind kind) {
     const FileDialogSpec& dialog = file_dialog(kind);
     const auto choice = ui_.choose_save_file(dialog, ws_.save_dir);
-    if (!choice) return;
+    if (!choice) return false;
     std::string path = choice->path;
     const FileFormat* format = find_format(formats_, file_extension(path));
     if (!format || !format->saved) {
         // A name without a known extension gets the chosen filter's; the
         // dialog asked about the name as typed, so ask again for this one.
         path = with_extension(path, filter_extension(dialog, choice->filter_index));
-        if (is_readable_file(path) && !ui_.confirm_replace(path)) return;
+        if (is_readable_file(path) && !ui_.confirm_replace(path)) return false;
     }
-    save_file(path);
+    const bool saved = save_file(path);
     ws_.save_dir = folder_of(path);
+    return saved;
 }
 
 bool FileCommands::save_file(const std::string& path) {
@@ -272,7 +288,10 @@ bool FileCommands::save_file(const std::string& path) {
         break;
     }
     }
-    return format->write(job) || fail("");
+    if (!format->write(job)) return fail("");
+    // A file the program opens again holds the model (a drawing does not).
+    if (format->model && format->read) ws_.mark_saved();
+    return true;
 }
 
 // ---- texture ----

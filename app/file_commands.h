@@ -36,6 +36,10 @@ public:
     void on_render_svg();
     void on_add_reference();
     void on_load_texture();
+    // Whether the window may close: true without unsaved changes; otherwise
+    // as the user answers, after saving them (false when that was cancelled
+    // or failed, or when it went to a file the program cannot open again).
+    bool may_close();
 
     // The same after the dialog.
     void open_files(const std::vector<std::string>& paths);
@@ -76,7 +80,8 @@ private:
     // A model the reader filled at the end of the history becomes current
     // after a copy of the old one, or is merged into that copy.
     void take_loaded(std::list<Model>::iterator added, bool insert);
-    void save_with_dialog(FileDialogKind kind);
+    // Whether a file was written.
+    bool save_with_dialog(FileDialogKind kind);
     void load_failed(const std::string& path, const std::string& reason);
 };
 

@@ -19,6 +19,9 @@ struct SaveChoice {
     int filter_index = 0;  // the filter chosen in the dialog
 };
 
+// What to do with unsaved changes when the window closes.
+enum class CloseChoice { save, discard, cancel };
+
 enum class RenderMode {
     cancelled,
     view_only,                 // "&View Only"
@@ -50,6 +53,9 @@ public:
     virtual RenderMode ask_render_mode() = 0;
     // "Number of Repeat" with its default text: the text given, "" when cancelled.
     virtual std::string ask_repeat(const std::string& default_text) = 0;
+    // The current model has changes no file holds: save them first, close
+    // without them, or stay open?
+    virtual CloseChoice ask_save_changes() = 0;
     // The file exists and was not the one named in the dialog (an extension
     // was added to that name): may it be replaced?
     virtual bool confirm_replace(const std::string& path) = 0;

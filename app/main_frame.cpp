@@ -284,7 +284,13 @@ void MainFrame::on_key_timer(wxTimerEvent& event) {
 
 void MainFrame::on_wake_timer(wxTimerEvent&) {}
 
-void MainFrame::on_close(wxCloseEvent&) {
+void MainFrame::on_close(wxCloseEvent& event) {
+    // Work no file holds is not dropped without asking (unless the close
+    // cannot be refused, as when the session ends).
+    if (event.CanVeto() && file_commands && !file_commands->may_close()) {
+        event.Veto();
+        return;
+    }
     // The windows stay until the library cleans up after OnExit.
     app->ExitMainLoop();
 }

@@ -93,6 +93,7 @@ void Workspace::push_snapshot() {
     // The solver's matrices are not worth copying.
     poly_current->solver.reset();
     poly_current = polyhedra.emplace(std::next(poly_current), *poly_current);
+    ++history_moves_;
     adopt(*poly_current);
     check_consistency(*poly_current);
 }
@@ -100,6 +101,7 @@ void Workspace::push_snapshot() {
 void Workspace::undo() {
     if (!has_model() || poly_current == polyhedra.begin()) return;
     --poly_current;
+    ++history_moves_;
     poly_current->solver.reset();
     adopt(*poly_current);
     poly_current->option[Opt::lock_lengths] = constraint[Opt::lock_lengths];
@@ -111,6 +113,7 @@ void Workspace::redo() {
     poly_current->solver.reset();
     if (std::next(poly_current) != polyhedra.end()) {
         ++poly_current;
+        ++history_moves_;
         adopt(*poly_current);
     }
     load_constraints();
@@ -128,7 +131,14 @@ void Workspace::clear_history() {
     poly_current->solver.reset();
     polyhedra.clear();
     poly_current = polyhedra.end();
+    ++history_moves_;
 }
+
+// ---- saving ----
+
+void Workspace::mark_saved() { saved_history_moves_ = history_moves_; }
+
+bool Workspace::has_unsaved_changes() const { return has_model() && history_moves_ != saved_history_moves_; }
 
 // ---- the solve step ----
 
@@ -143,6 +153,7 @@ void Workspace::roll_back() {
     if (poly_current != polyhedra.begin()) {
         poly_current->solver.reset();
         --poly_current;
+        ++history_moves_;
         if (poly_current == polyhedra.begin()) {
             // Work goes on in a fresh copy; the first snapshot stays as it was.
             push_snapshot();

@@ -118,6 +118,16 @@ public:
     void undo_and_discard();
     void clear_history();
 
+    // ---- saving ----
+    // The current model is what the file just opened or saved holds.
+    void mark_saved();
+    // Whether closing now would lose work: the history moved since the mark
+    // (every edit takes a snapshot first; undo, redo and a failed step's
+    // roll-back move it too). What the steps do on their own (positions
+    // settling, flat diagonals flipped) is no work of the user's and does
+    // not count. False without a model.
+    bool has_unsaved_changes() const;
+
     // ---- the solve step ----
     // One step of the current model in the solver mode; a failed projection
     // rolls the history back. Requires a current model.
@@ -137,6 +147,10 @@ public:
     void poll_keys();
 
 private:
+    // History moves so far, and how many the mark saw.
+    uint64_t history_moves_ = 0;
+    uint64_t saved_history_moves_ = 0;
+
     // The failed step's roll-back (the current model may change).
     void roll_back();
     // Makes `model` the one the solver works on: renumbered, back pointer set.

@@ -82,6 +82,20 @@ std::string WxFileCommandsUi::ask_repeat(const std::string& default_text) {
         .utf8_string();
 }
 
+CloseChoice WxFileCommandsUi::ask_save_changes() {
+    wxMessageDialog ask(frame_, "The model has changes that are not saved.\nSave them before closing?",
+                        "Unsaved Changes", wxYES_NO | wxCANCEL | wxYES_DEFAULT | wxICON_WARNING);
+    ask.SetYesNoCancelLabels("&Save...", "Close &Without Saving", "Cancel");
+    switch (ask.ShowModal()) {
+    case wxID_YES:
+        return CloseChoice::save;
+    case wxID_NO:
+        return CloseChoice::discard;
+    default:
+        return CloseChoice::cancel;
+    }
+}
+
 bool WxFileCommandsUi::confirm_replace(const std::string& path) {
     const wxString name = wxFileName(wide(path)).GetFullName();
     wxMessageDialog ask(frame_, "\"" + name + "\" already exists.\nDo you want to replace it?", "Save As",

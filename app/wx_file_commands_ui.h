@@ -43,6 +43,7 @@ public:
     bool ask_facet_border() override;
     RenderMode ask_render_mode() override;
     std::string ask_repeat(const std::string& default_text) override;
+    CloseChoice ask_save_changes() override;
     bool confirm_replace(const std::string& path) override;
     void error_box(const std::string& caption, const std::string& text) override;
     void status(const std::string& text) override;
@@ -71,6 +72,7 @@ public:
     void load_texture() override { commands.on_load_texture(); }
     void drop_files(const std::vector<std::string>& paths) override { commands.on_drop_files(paths); }
     bool load_file(const std::string& path) override { return commands.load_file(path, false); }
+    bool may_close() override { return commands.may_close(); }
 
     WxFileCommandsUi ui;
     FileCommands commands;

@@ -38,6 +38,7 @@ public:
     RenderMode render_mode = RenderMode::view_only;
     std::string repeat_answer;
     bool replace = true;
+    CloseChoice close_choice = CloseChoice::cancel;
     bool texture_loads = true;
     bool has_canvas = true;
     CanvasState canvas;
@@ -84,6 +85,10 @@ public:
     std::string ask_repeat(const std::string& default_text) override {
         repeat_defaults.push_back(default_text);
         return repeat_answer;
+    }
+    CloseChoice ask_save_changes() override {
+        questions.push_back("save changes");
+        return close_choice;
     }
     bool confirm_replace(const std::string& path) override {
         replace_asked.push_back(path);

@@ -55,7 +55,7 @@ public:
     }
 
     void TearDown() override {
-        if (g_app && g_app->frame) g_app->frame->Close();
+        if (g_app && g_app->frame) g_app->frame->Close(true);  // no question about changes
         if (g_app) g_app->OnExit();
         wxEntryCleanup();
         std::error_code ec;

@@ -145,9 +145,11 @@ TEST(KestraneAppGui, StartsWithTheCommandLineModelAndExitsCleanly) {
     settle();
     EXPECT_FALSE(keys.ctrl_down());
 
+    // The command-line model is what its file holds: nothing to ask about.
+    EXPECT_FALSE(ws.has_unsaved_changes());
     // Closing: the frame asks the loop to end, the exit handler empties the
     // history, the library deletes the windows and the application object.
-    app->frame->Close();
+    app->frame->Close(true);
     EXPECT_EQ(app->OnExit(), 0);
     EXPECT_TRUE(ws.polyhedra.empty());
     EXPECT_TRUE(ws.poly_current == ws.polyhedra.end());

@@ -5,6 +5,8 @@
 
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
 #include <wx/uiaction.h>
 
 #include <cmath>
@@ -13,13 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "app/command_handlers.h"
 #include "app/kestrane_app.h"
 #include "app/main_frame.h"
 #include "app/workspace.h"
+#include "app/wx_file_commands_ui.h"
 #include "model/geometry.h"
 #include "tests/app/gui_harness.h"
 #include "tests/app/workspace_fakes.h"
 #include "tests/support/assert_recorder.h"
+#include "tests/support/model_fixtures.h"
 #include "view/gl_canvas.h"
 
 using namespace plm;
@@ -291,6 +296,32 @@ TEST(MainFrameLayout, SideColumnShowsWhatTheSwitchesCallFor) {
     ws().draw_multi = true;
     ws().constraint = default_condition_switches();
     f.update_layout();
+}
+
+// Closing with work no file holds asks first; Cancel keeps the window, and a
+// close that cannot be refused does not ask.
+TEST(MainFrameClose, UnsavedChangesAreAskedAboutFirst) {
+    Workspace& w = ws();
+    w.polyhedra.emplace_back(*test::flat_square_with_diagonal());
+    w.poly_current = std::prev(w.polyhedra.end());
+    w.mark_saved();
+    MainFrame& f = frame();
+    // The frame's own commands (a test before may have put recorders there).
+    f.menu_commands = std::make_unique<FrameCommands>(f);
+    f.file_commands = std::make_unique<WxFileCommands>(w, &f, f.canvas_folded, [] {});
+    EXPECT_TRUE(f.Close());  // nothing to ask about
+
+    w.push_snapshot();
+    bool closed = true;
+    wxTEST_DIALOG(closed = f.Close(), wxExpectModal<wxMessageDialog>(wxID_CANCEL));
+    EXPECT_FALSE(closed);
+    // File > Exit asks too.
+    closed = true;
+    wxTEST_DIALOG(f.run_menu_item(wxID_EXIT), wxExpectModal<wxMessageDialog>(wxID_CANCEL));
+    wxTEST_DIALOG(closed = f.Close(), wxExpectModal<wxMessageDialog>(wxID_NO));
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(f.Close(true));
+    w.clear_history();
 }
 
 }  // namespace
