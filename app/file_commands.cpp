@@ -120,6 +120,9 @@ int FileCommands::load_files(const std::vector<std::string>& paths, bool insert)
 
 bool FileCommands::load_file(const std::string& path, bool insert) {
     if (path.empty()) return false;
+    // Work on the model it replaces stays in the history, unsaved: closing
+    // still asks about it.
+    const bool unsaved_before = ws_.has_unsaved_changes();
     if (!ws_.has_model()) insert = false;
     const FileFormat* format = find_format(formats_, file_extension(path));
     if (!format || !format->model) {
@@ -158,7 +161,7 @@ bool FileCommands::load_file(const std::string& path, bool insert) {
     ui_.refresh_views();
     ws_.apply_constraints();
     // A model opened from one file is what that file holds.
-    if (result.ok && !insert) ws_.mark_saved();
+    if (result.ok && !insert && !unsaved_before) ws_.mark_saved();
     return result.ok;
 }
 

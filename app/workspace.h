@@ -119,7 +119,8 @@ public:
     void clear_history();
 
     // ---- saving ----
-    // The current model is what the file just opened or saved holds.
+    // The current model is what the file just opened or saved holds, and no
+    // work is left unsaved.
     void mark_saved();
     // Whether closing now would lose work: the history moved since the mark
     // (every edit takes a snapshot first; undo, redo and a failed step's

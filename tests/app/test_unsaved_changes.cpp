@@ -54,10 +54,14 @@ TEST(UnsavedChanges, WhatCountsAsWorkNoFileHolds) {
              ASSERT_TRUE(save_fold(*test::flat_square_with_diagonal(), dir / "other.fold", true));
              r.commands.insert_files({dir / "other.fold"});
          }, true},
+        {"another file opened", [&](FileRig& r) {
+             ASSERT_TRUE(r.commands.load_file(dir / "square.fold", false));
+         }, false},
+        // The edit is still in the history (Undo goes back to it).
         {"an edit, then another file opened", [&](FileRig& r) {
              r.ws.push_snapshot();
              ASSERT_TRUE(r.commands.load_file(dir / "square.fold", false));
-         }, false},
+         }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
