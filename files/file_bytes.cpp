@@ -100,7 +100,8 @@ std::optional<bool> write_beside(const std::string& path, std::string_view bytes
         const int owned = ::fchown(fd, info.st_uid, info.st_gid);
         (void)owned;
     }
-    bool ok = write_all(fd, bytes) && ::fchmod(fd, exists ? (info.st_mode & 07777) : new_file_mode()) == 0 &&
+    // The old file's permissions, without set-id bits: this is new content.
+    bool ok = write_all(fd, bytes) && ::fchmod(fd, exists ? (info.st_mode & 0777) : new_file_mode()) == 0 &&
               ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
