@@ -292,8 +292,8 @@ bool FileCommands::save_file(const std::string& path) {
     }
     }
     if (!format->write(job)) return fail("");
-    // A file the program opens again holds the model (a drawing does not).
-    if (format->model && format->read) ws_.mark_saved();
+    // The crease pattern of a DXF file or an SVG drawing does not hold the work.
+    if (format->whole_model) ws_.mark_saved();
     return true;
 }
 

@@ -51,9 +51,11 @@ bool write_svg(SaveJob& job) {
 
 // clang-format off
 const FileFormat formats[] = {
-    {.extension = "fold", .name = "FOLD", .model = true, .saved = true, .read = read_fold, .write = write_fold},
-    {.extension = "obj", .name = "OBJ", .model = true, .points = true, .saved = true, .read = read_obj,
-     .has_coincident_vertices = obj_has_coincident_vertices, .read_points = read_obj_points, .write = write_obj},
+    {.extension = "fold", .name = "FOLD", .model = true, .saved = true, .whole_model = true, .read = read_fold,
+     .write = write_fold},
+    {.extension = "obj", .name = "OBJ", .model = true, .points = true, .saved = true, .whole_model = true,
+     .read = read_obj, .has_coincident_vertices = obj_has_coincident_vertices, .read_points = read_obj_points,
+     .write = write_obj},
     {.extension = "dxf", .name = "DXF", .model = true, .points = true, .saved = true, .read = read_dxf,
      .read_points = read_dxf_points, .write = write_dxf, .question = SaveQuestion::facet_border},
     {.extension = "svg", .name = "SVG", .saved = true, .write = write_svg, .question = SaveQuestion::render_mode},

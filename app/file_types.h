@@ -59,6 +59,7 @@ struct FileFormat {
     bool model = false;          // Open, Insert Model and dropped files take it
     bool points = false;         // Add Reference takes it
     bool saved = false;          // Save As, Export and Render SVG write it
+    bool whole_model = false;    // what it writes reads back as the model (not a drawing of it): work saved
     bool texture = false;        // Load Texture takes it
     ModelReader read = nullptr;
     CoincidenceTest has_coincident_vertices = nullptr;

@@ -73,9 +73,12 @@ void Workspace::apply_startup_settings() {
 
 void Workspace::apply_constraints() {
     if (!has_model()) return;
+    // Rows rebuilt for the same switches change nothing a file holds.
+    const bool unchanged = !has_unsaved_changes() && poly_current->option == constraint;
     poly_current->option = constraint;
     show_flat_edges = !(constraint[Opt::planar] || draw_tensegrity);
     set_constraints(*poly_current);
+    if (unchanged) mark_saved();
 }
 
 void Workspace::load_constraints() {
@@ -93,7 +96,6 @@ void Workspace::push_snapshot() {
     // The solver's matrices are not worth copying.
     poly_current->solver.reset();
     poly_current = polyhedra.emplace(std::next(poly_current), *poly_current);
-    ++history_moves_;
     adopt(*poly_current);
     check_consistency(*poly_current);
 }
@@ -101,7 +103,6 @@ void Workspace::push_snapshot() {
 void Workspace::undo() {
     if (!has_model() || poly_current == polyhedra.begin()) return;
     --poly_current;
-    ++history_moves_;
     poly_current->solver.reset();
     adopt(*poly_current);
     poly_current->option[Opt::lock_lengths] = constraint[Opt::lock_lengths];
@@ -113,8 +114,7 @@ void Workspace::redo() {
     poly_current->solver.reset();
     if (std::next(poly_current) != polyhedra.end()) {
         ++poly_current;
-        ++history_moves_;
-        adopt(*poly_current);
+            adopt(*poly_current);
     }
     load_constraints();
 }
@@ -123,6 +123,7 @@ void Workspace::undo_and_discard() {
     if (!has_model() || poly_current == polyhedra.begin()) return;
     const auto left = poly_current;
     undo();
+    if (&*left == saved_model_) saved_model_ = nullptr;
     polyhedra.erase(left);
 }
 
@@ -131,14 +132,39 @@ void Workspace::clear_history() {
     poly_current->solver.reset();
     polyhedra.clear();
     poly_current = polyhedra.end();
-    ++history_moves_;
+    saved_model_ = nullptr;
 }
 
 // ---- saving ----
 
-void Workspace::mark_saved() { saved_history_moves_ = history_moves_; }
+void Workspace::mark_saved() {
+    saved_model_ = has_model() ? &*poly_current : nullptr;
+    if (saved_model_) saved_revision_ = saved_model_->revision;
+}
 
-bool Workspace::has_unsaved_changes() const { return has_model() && history_moves_ != saved_history_moves_; }
+bool Workspace::has_unsaved_changes() const {
+    if (!has_model()) return false;
+    const Model& m = *poly_current;
+    const Model::Revision& r = m.revision;
+    return &m != saved_model_ || r.topology != saved_revision_.topology || r.geometry != saved_revision_.geometry ||
+           r.conditions != saved_revision_.conditions;
+}
+
+namespace {
+
+// Whether a command or a tool has asked the next step to move the model:
+// forces, springs or fold increments set since the last step (which clears
+// them).
+bool step_is_driven(const Model& m) {
+    const vector3dT<double> zero(0, 0, 0);
+    for (const Vert& v : m.vertlist)
+        if (!(v.force == zero)) return true;
+    for (const Edge& e : m.edgelist)
+        if (e.fold_increment != 0 || e.force != 0 || !(e.spring == zero)) return true;
+    return false;
+}
+
+}  // namespace
 
 // ---- the solve step ----
 
@@ -153,8 +179,7 @@ void Workspace::roll_back() {
     if (poly_current != polyhedra.begin()) {
         poly_current->solver.reset();
         --poly_current;
-        ++history_moves_;
-        if (poly_current == polyhedra.begin()) {
+            if (poly_current == polyhedra.begin()) {
             // Work goes on in a fresh copy; the first snapshot stays as it was.
             push_snapshot();
         } else {
@@ -167,6 +192,8 @@ void Workspace::roll_back() {
 void Workspace::step() {
     if (!PLM_ASSERT_MSG(has_model(), "poly_current != polyhedra.end()")) return;
     sample_fps();
+    // A step on a saved model that nothing drives only settles it.
+    const bool settling = !has_unsaved_changes() && !step_is_driven(*poly_current);
     bool ok = true;
     double r = 0;
     {
@@ -199,6 +226,8 @@ void Workspace::step() {
     update_all(m);
     update_2d(m);
     if (m.step_residual < converged && m.prev_step_residual >= converged) print_timestamp(*clock);
+    // Unless it rolled back to another model.
+    if (settling && &m == saved_model_) mark_saved();
 }
 
 void Workspace::shift_frame(int d) {

@@ -119,14 +119,15 @@ public:
     void clear_history();
 
     // ---- saving ----
-    // The current model is what the file just opened or saved holds, and no
-    // work is left unsaved.
+    // The current model is what the file just opened or saved holds.
     void mark_saved();
-    // Whether closing now would lose work: the history moved since the mark
-    // (every edit takes a snapshot first; undo, redo and a failed step's
-    // roll-back move it too). What the steps do on their own (positions
-    // settling, flat diagonals flipped) is no work of the user's and does
-    // not count. False without a model.
+    // Whether closing now would lose work: another model of the history is
+    // current than the one marked (edits take a snapshot first), or the
+    // marked one changed since (its revisions moved: edits without a
+    // snapshot, as Delete, Fold with the steps it drives, Set Length). What a
+    // step that nothing drives does on its own (positions settling, flat
+    // diagonals flipped) is no work of the user's and does not count. False
+    // without a model.
     bool has_unsaved_changes() const;
 
     // ---- the solve step ----
@@ -148,9 +149,11 @@ public:
     void poll_keys();
 
 private:
-    // History moves so far, and how many the mark saw.
-    uint64_t history_moves_ = 0;
-    uint64_t saved_history_moves_ = 0;
+    // The model a file holds, as it was then; null when there is none (also
+    // once that model is destroyed, so that no later model at its address
+    // passes for it).
+    const Model* saved_model_ = nullptr;
+    Model::Revision saved_revision_;
 
     // The failed step's roll-back (the current model may change).
     void roll_back();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,26 +86,42 @@ std::optional<bool> write_beside(const std::string& path, std::string_view bytes
     if (!real && ::lstat(path.c_str(), &info) == 0) return std::nullopt;
     const std::filesystem::path target = real ? std::filesystem::path(real.get()) : std::filesystem::path(path);
     const bool exists = ::stat(target.c_str(), &info) == 0;
-    // Devices, pipes and folders are never replaced.
-    if (exists && !S_ISREG(info.st_mode)) return std::nullopt;
+    // Devices, pipes and folders are never replaced; a file we may not write
+    // is refused as before, and one of several names (hard links) keeps
+    // them all by being written in place.
+    if (exists && (!S_ISREG(info.st_mode) || info.st_nlink > 1 || ::access(target.c_str(), W_OK) != 0))
+        return std::nullopt;
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    // A long name is cut short: the temporary name must fit where the name did.
     std::string name = ".";
-    name += target.filename().string();
+    name += target.filename().string().substr(0, 200);
     name += ".XXXXXX";
     std::string temp = (folder / name).string();
     const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return std::nullopt;
-    // The old file's owner where we may give it (we may not, unless we are
-    // its owner or the administrator: then the new file is ours).
-    if (exists) {
-        const int owned = ::fchown(fd, info.st_uid, info.st_gid);
-        (void)owned;
+    if (fd < 0) {
+        // A folder we may not add to: the file itself may still be written.
+        // Anything else (no space for one more file) must not cost the old one.
+        if (errno == EACCES || errno == EPERM || errno == EROFS) return std::nullopt;
+        return false;
+    }
+    auto give_up = [&] {
+        ::close(fd);
+        ::unlink(temp.c_str());
+    };
+    // The old file's owner and group; where we may not give them, the file
+    // is written in place and keeps them.
+    if (exists && (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) &&
+        ::fchown(fd, info.st_uid, info.st_gid) != 0) {
+        give_up();
+        return std::nullopt;
     }
     // The old file's permissions, without set-id bits: this is new content.
-    bool ok = write_all(fd, bytes) && ::fchmod(fd, exists ? (info.st_mode & 0777) : new_file_mode()) == 0 &&
-              ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) {
+    if (!write_all(fd, bytes) || ::fchmod(fd, exists ? (info.st_mode & 0777) : new_file_mode()) != 0 ||
+        ::fsync(fd) != 0) {
+        give_up();
+        return false;
+    }
+    if (::close(fd) != 0) {
         ::unlink(temp.c_str());
         return false;
     }
@@ -113,6 +130,12 @@ std::optional<bool> write_beside(const std::string& path, std::string_view bytes
         // shared folder): the caller writes in place, as it may.
         ::unlink(temp.c_str());
         return std::nullopt;
+    }
+    // The new name itself reaches the disk.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
     return true;
 }

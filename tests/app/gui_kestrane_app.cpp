@@ -83,6 +83,8 @@ TEST(KestraneAppGui, StartsWithTheCommandLineModelAndExitsCleanly) {
     EXPECT_EQ(ws.solver_mode, SolverMode::constraint_on);
     EXPECT_TRUE(ws.constraint[ConstraintOptions::lock_lengths]);
     EXPECT_EQ(ws.poly_current->option, ws.constraint);
+    // The command-line model is what its file holds: nothing to ask about.
+    EXPECT_FALSE(ws.has_unsaved_changes());
     EXPECT_EQ(ws.tool, tool_row(ToolId::magnet_move));
     // English where the machine has it; numbers keep their decimal point either way.
     EXPECT_EQ(app->locale.IsOk(), wxLocale::IsAvailable(wxLANGUAGE_ENGLISH));
@@ -145,8 +147,6 @@ TEST(KestraneAppGui, StartsWithTheCommandLineModelAndExitsCleanly) {
     settle();
     EXPECT_FALSE(keys.ctrl_down());
 
-    // The command-line model is what its file holds: nothing to ask about.
-    EXPECT_FALSE(ws.has_unsaved_changes());
     // Closing: the frame asks the loop to end, the exit handler empties the
     // history, the library deletes the windows and the application object.
     app->frame->Close(true);

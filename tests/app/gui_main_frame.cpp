@@ -309,6 +309,8 @@ TEST(MainFrameClose, UnsavedChangesAreAskedAboutFirst) {
     // The frame's own commands (a test before may have put recorders there).
     f.menu_commands = std::make_unique<FrameCommands>(f);
     f.file_commands = std::make_unique<WxFileCommands>(w, &f, f.canvas_folded, [] {});
+    // The idle loop's working cycle steps the model; nothing drives it.
+    for (int i = 0; i < 3; ++i) f.update_status();
     EXPECT_TRUE(f.Close());  // nothing to ask about
 
     w.push_snapshot();

@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "app/file_commands.h"
+#include "app/menu_commands.h"
+#include "app/parameter_commands.h"
 #include "files/fold_writer.h"
+#include "model/change.h"
+#include "model/topology_edits.h"
 #include "tests/app/file_commands_fakes.h"
 #include "tests/support/model_fixtures.h"
 
@@ -37,15 +41,42 @@ TEST(UnsavedChanges, WhatCountsAsWorkNoFileHolds) {
         {"an edit undone", [](FileRig& r) {
              r.ws.push_snapshot();
              r.ws.undo();
-         }, true},
+         }, false},
         {"redo with nothing to redo", [](FileRig& r) { r.ws.redo(); }, false},
-        {"solver steps on their own (flat diagonals flip on the first)", [](FileRig& r) {
+        {"a facet deleted (no snapshot)", [](FileRig& r) {
+             delete_face(r.current(), &r.current().facelist.front());
+         }, true},
+        {"a rest length set (no snapshot)", [](FileRig& r) {
+             select_all(r.ws);
+             ASSERT_TRUE(set_rest_length(r.current(), 2.0, false));
+         }, true},
+        {"laid flat (positions only, no snapshot)", [](FileRig& r) {
+             for (Vert& v : r.current().vertlist) v.pos.z += 0.1 * v.pos.x;
+             positions_changed(r.current());
+         }, true},
+        {"steps that nothing drives (flat diagonals may flip on the first)", [](FileRig& r) {
              for (int i = 0; i < 3; ++i) r.ws.step();
+         }, false},
+        {"steps that a force drives", [](FileRig& r) {
+             r.current().vertlist.front().force = {0, 0, 0.05};
+             r.ws.step();
+             r.ws.step();
+         }, true},
+        {"points that do not load (a snapshot, then discarded)", [&](FileRig& r) {
+             EXPECT_FALSE(r.commands.append_points_file(dir / "none.txt"));
          }, false},
         {"an edit saved as FOLD", [&](FileRig& r) {
              r.ws.push_snapshot();
              ASSERT_TRUE(r.commands.save_file(dir / "saved.fold"));
          }, false},
+        {"an edit saved as OBJ", [&](FileRig& r) {
+             r.ws.push_snapshot();
+             ASSERT_TRUE(r.commands.save_file(dir / "saved.obj"));
+         }, false},
+        {"an edit exported as a DXF crease pattern only", [&](FileRig& r) {
+             r.ws.push_snapshot();
+             ASSERT_TRUE(r.commands.save_file(dir / "pattern.dxf"));
+         }, true},
         {"an edit drawn as SVG only", [&](FileRig& r) {
              r.ws.push_snapshot();
              ASSERT_TRUE(r.commands.save_file(dir / "drawing.svg"));

@@ -48,23 +48,43 @@ protected:
 
 TEST_F(FileBytes, SaveThatFailsPartWayLeavesTheOldFileWhole) {
     // A file size limit stands in for a disk that fills while the file is
-    // written: the write stops short, as it would with the disk full.
-    ASSERT_TRUE(write_file_bytes(path("model.fold"), "the old model"));
-    struct rlimit old_limit {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = old_limit;
-    limit.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    plm::test::MessageCapture console;
-    const bool written = write_file_bytes(path("model.fold"), std::string(64 * 1024, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
+    // written: the write stops short, as it would with the disk full. A name
+    // near the length limit leaves no room for a longer temporary name.
+    for (const std::string& name : {std::string("model.fold"), std::string(245, 'm') + ".fold"}) {
+        SCOPED_TRACE(name.size());
+        ASSERT_TRUE(write_file_bytes(path(name), "the old model"));
+        struct rlimit old_limit {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = old_limit;
+        limit.rlim_cur = 4096;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        plm::test::MessageCapture console;
+        const bool written = write_file_bytes(path(name), std::string(64 * 1024, 'x'));
+        ::setrlimit(RLIMIT_FSIZE, &old_limit);
+        std::signal(SIGXFSZ, old_handler);
 
-    EXPECT_FALSE(written);
-    EXPECT_EQ(console.text(), "could not write file " + path("model.fold") + "\n");
-    EXPECT_EQ(bytes("model.fold"), "the old model");
-    EXPECT_EQ(entries(), 1u) << "the unfinished file is left behind";
+        EXPECT_FALSE(written);
+        EXPECT_EQ(console.text(), "could not write file " + path(name) + "\n");
+        EXPECT_EQ(bytes(name), "the old model");
+        EXPECT_EQ(entries(), 1u) << "the unfinished file is left behind";
+        fs::remove(path(name));
+    }
+}
+
+TEST_F(FileBytes, FileOfSeveralNamesKeepsThemAllAndAReadOnlyFileIsRefused) {
+    ASSERT_TRUE(write_file_bytes(path("a.fold"), "old"));
+    fs::create_hard_link(path("a.fold"), path("b.fold"));
+    ASSERT_TRUE(write_file_bytes(path("a.fold"), "new"));
+    EXPECT_EQ(bytes("b.fold"), "new");
+
+    // The administrator may write any file, as opening it would allow.
+    if (::geteuid() == 0) return;
+    ASSERT_TRUE(write_file_bytes(path("locked.fold"), "kept"));
+    ASSERT_EQ(::chmod(path("locked.fold").c_str(), 0444), 0);
+    plm::test::MessageCapture console;
+    EXPECT_FALSE(write_file_bytes(path("locked.fold"), "lost"));
+    EXPECT_EQ(bytes("locked.fold"), "kept");
 }
 
 TEST_F(FileBytes, ReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
