@@ -37,13 +37,6 @@ void drop_selection(Selected& selected) {
 
 vector3dT<double> box_center(const BoundingBox& b) { return (b.min + b.max) * 0.5; }
 
-// Whether update_2d lays the parts out with the switches as they are.
-bool update_2d_unfolds(const Model& m) {
-    if (m.option[Opt::develop_robust]) return false;
-    return m.option[Opt::rigid_segment] || m.option[Opt::develop] || m.option[Opt::flat] ||
-           m.option[Opt::tensegrity] || m.option[Opt::gravity] || m.option[Opt::shaky];
-}
-
 // The developability switches of each choice.
 struct DevelopRow {
     bool develop, develop_robust, global_develop, dev_no_overlap, boundary_keep, boundary_shape_keep,

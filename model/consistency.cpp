@@ -16,6 +16,7 @@
 #include "model/boundary.h"
 #include "model/mesh_arrays.h"
 #include "model/model.h"
+#include "model/parallel_each.h"
 
 namespace plm {
 
@@ -30,13 +31,7 @@ bool links_hold(const Edge* e) {
            e->type == p->type && e->vert != p->vert && (e->face || p->face);
 }
 
-bool links_sound(const std::vector<Edge*>& edges) {
-    const std::int64_t n = static_cast<std::int64_t>(edges.size());
-    bool sound = true;
-#pragma omp parallel for schedule(static) reduction(&& : sound) if (n > 32768)
-    for (std::int64_t i = 0; i < n; ++i) sound = sound && links_hold(edges[static_cast<size_t>(i)]);
-    return sound;
-}
+bool links_sound(const std::vector<Edge*>& edges) { return parallel_all_of(edges, links_hold); }
 
 // The number of sides of f's loop when it closes through three sides or
 // more naming f, else 0.
@@ -146,19 +141,12 @@ bool listed_by_tail(const Edge* e) {
 }
 
 bool outgoing_sound(const std::vector<Vert*>& verts, const std::vector<Edge*>& edges) {
-    if (!entries_hold_all(verts, static_cast<std::int64_t>(edges.size()))) return false;
-    bool sound = true;
-    const std::int64_t ne = static_cast<std::int64_t>(edges.size());
-#pragma omp parallel for schedule(static) reduction(&& : sound) if (ne > 32768)
-    for (std::int64_t i = 0; i < ne; ++i) sound = sound && listed_by_tail(edges[static_cast<size_t>(i)]);
-    return sound;
+    return entries_hold_all(verts, static_cast<std::int64_t>(edges.size())) && parallel_all_of(edges, listed_by_tail);
 }
 
 // Sets every half-edge's work flag to `on`, on the team.
 void set_flags(const std::vector<Edge*>& edges, bool on) {
-    const std::int64_t n = static_cast<std::int64_t>(edges.size());
-#pragma omp parallel for schedule(static) if (n > 32768)
-    for (std::int64_t i = 0; i < n; ++i) edges[static_cast<size_t>(i)]->flag = on;
+    parallel_each(edges, [on](Edge* e) { e->flag = on; });
 }
 
 }  // namespace

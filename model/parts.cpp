@@ -48,14 +48,7 @@ void clear_flags(const std::vector<Face*>& faces) {
 
 // Whether every facet with a loop is flagged, read on the team.
 bool all_flagged(const std::vector<Face*>& faces) {
-    const std::int64_t n = static_cast<std::int64_t>(faces.size());
-    bool unreached = false;
-#pragma omp parallel for schedule(static) reduction(|| : unreached) if (faces.size() > parallel_threshold)
-    for (std::int64_t i = 0; i < n; ++i) {
-        const Face* f = faces[static_cast<std::size_t>(i)];
-        unreached = unreached || (!f->flag && f->edge != nullptr);
-    }
-    return !unreached;
+    return parallel_all_of(faces, [](const Face* f) { return f->flag || f->edge == nullptr; });
 }
 
 // A first-in first-out queue read at `head`: once most of it has been read,
@@ -300,14 +293,22 @@ void Layout::part(Model& m, Edge* g, const std::unordered_set<Edge*>& on_cut) {
     for (Edge* b : border_) take_shared_corners(b);
 }
 
-// Whether the switches ask for the unfolded layouts.
-bool unfolds(const Model& m) {
+// The develop_robust layout: each corner at its vertex's crease-pattern
+// coordinates.
+void copy_xy_layout(Model& m) {
+    for (Edge& e : m.edgelist) {
+        if (e.vert != nullptr) e.p2d = {e.vert->xy.x, e.vert->xy.y};
+    }
+}
+
+}  // namespace
+
+bool update_2d_unfolds(const Model& m) {
+    if (m.option[ConstraintOptions::develop_robust]) return false;
     return m.option[ConstraintOptions::rigid_segment] || m.option[ConstraintOptions::develop] ||
            m.option[ConstraintOptions::flat] || m.option[ConstraintOptions::tensegrity] ||
            m.option[ConstraintOptions::gravity] || m.option[ConstraintOptions::shaky];
 }
-
-}  // namespace
 
 void count_parts(Model& m, const std::vector<Face*>& faces) {
     clear_flags(faces);
@@ -429,23 +430,20 @@ void assign_layer_parity(Model& m, const std::vector<Vert*>& verts, const std::v
 }
 
 void update_2d(Model& m, Geometry before, Roots roots) {
-    if (m.option[ConstraintOptions::develop_robust]) {
-        for (Edge& e : m.edgelist) {
-            if (e.vert != nullptr) e.p2d = {e.vert->xy.x, e.vert->xy.y};
-        }
-        return;
+    // The arrays only when there is a layout to make.
+    if (update_2d_unfolds(m)) {
+        update_2d(m, list_pointers(m.vertlist), list_pointers(m.facelist), before, roots);
+    } else if (m.option[ConstraintOptions::develop_robust]) {
+        copy_xy_layout(m);
     }
-    if (!unfolds(m)) return;
-    update_2d(m, list_pointers(m.vertlist), list_pointers(m.facelist), before, roots);
 }
 
 void update_2d(Model& m, const std::vector<Vert*>& verts, const std::vector<Face*>& faces, Geometry before,
                Roots roots) {
-    if (m.option[ConstraintOptions::develop_robust]) {
-        update_2d(m, before, roots);
+    if (!update_2d_unfolds(m)) {
+        if (m.option[ConstraintOptions::develop_robust]) copy_xy_layout(m);
         return;
     }
-    if (!unfolds(m)) return;
     unfold_parts(m, faces, before, roots);
     // Each vertex at the mean of its corners, on the team; a vertex without
     // outgoing half-edges is reported afterwards, in list order.
@@ -483,14 +481,9 @@ void unfold_parts(Model& m, const std::vector<Face*>& faces, Geometry before, Ro
     // Either half on the path blocks the crossing, so the layout never
     // crosses the path from either side.
     const std::unordered_set<Edge*> on_cut(m.cutpath.begin(), m.cutpath.end());
-    const std::int64_t n = static_cast<std::int64_t>(faces.size());
-    bool ordered = true;
-#pragma omp parallel for schedule(static) reduction(&& : ordered) if (faces.size() > parallel_threshold)
-    for (std::int64_t i = 0; i < n; ++i) {
-        const double area = faces[static_cast<std::size_t>(i)]->area;
-        ordered = ordered && std::isfinite(area) && area < std::numeric_limits<double>::max();
-    }
-    Layout layout(ordered);
+    Layout layout(parallel_all_of(faces, [](const Face* f) {
+        return std::isfinite(f->area) && f->area < std::numeric_limits<double>::max();
+    }));
     for (Edge* g : m.roots) {
         if (!PLM_ASSERT_MSG(g != nullptr, "root != nullptr")) {
             message("error getting rootedge\n");

@@ -34,6 +34,10 @@ void assign_layer_parity(Model& m, const std::vector<Vert*>& verts, const std::v
 // check floods the whole model.
 enum class Roots { check, current };
 
+// Whether update_2d unfolds the parts with the switches as they are (not with
+// develop_robust, whose layout copies `xy`).
+bool update_2d_unfolds(const Model& m);
+
 // 2D layouts as the switches ask: copies of `xy` with develop_robust, else
 // an unfolding followed by `xy` := mean of each vertex's corners.
 void update_2d(Model& m, Geometry before = Geometry::refresh, Roots roots = Roots::check);
