@@ -4,9 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <set>
 
-#include "linalg/segment_crossing.h"
 #include "linalg/vector2d.h"
 
 namespace plm {
@@ -15,238 +13,194 @@ namespace {
 
 struct Piece {
     vector2dT a, b;
-    char letter;
-    bool alive = true;
-    bool zero = false;  // zero length: meets nothing
+    vector2dT lo, hi;  // box
+    double length2 = 0;
+    bool takes_part = false;
 };
 
-// Two segments can only be split against each other where their lines meet
-// within 1% beyond both ends. Each segment is entered in every cell that its
-// line, lengthened a little more than that, passes through (as a chain of
-// short boxes); a pair that can split then shares at least one cell.
-class CellGrid {
-public:
-    CellGrid(const std::vector<Piece>& pieces, double size) {
-        double lo_x = std::numeric_limits<double>::infinity(), hi_x = -lo_x;
-        double lo_y = lo_x, hi_y = hi_x;
-        double total_length = 0;
-        size_t count = 0;
-        for (const Piece& p : pieces) {
-            if (p.zero) continue;
-            lo_x = std::min({lo_x, p.a.x, p.b.x});
-            hi_x = std::max({hi_x, p.a.x, p.b.x});
-            lo_y = std::min({lo_y, p.a.y, p.b.y});
-            hi_y = std::max({hi_y, p.a.y, p.b.y});
-            total_length += (p.b - p.a).abs();
-            ++count;
-        }
-        const double w = hi_x - lo_x, h = hi_y - lo_y, side = std::max(w, h);
-        if (count == 0 || !std::isfinite(side) || !(side > 0) || !std::isfinite(total_length)) return;
-        // About three entries per cell: each segment fills length / cell cells.
-        const double floor_cell = side / max_cells_per_side;
-        double cell = 3 * std::max(w, floor_cell) * std::max(h, floor_cell) / total_length;
-        cell = std::max(cell, floor_cell);
-        const double cells = std::ceil(w / cell + 1) * std::ceil(h / cell + 1);
-        const double cap = 8.0 * static_cast<double>(count) + 16;
-        if (cells > cap) cell *= std::sqrt(cells / cap);
-        nx_ = static_cast<int>(std::min<double>(max_cells_per_side, std::floor(w / cell) + 1));
-        ny_ = static_cast<int>(std::min<double>(max_cells_per_side, std::floor(h / cell) + 1));
-        x0_ = lo_x;
-        y0_ = lo_y;
-        cell_ = cell;
-        margin_ = 1e-3 * cell;
-        cells_.assign(static_cast<size_t>(nx_) * static_cast<size_t>(ny_), {});
-    }
-
-    void add(uint32_t index, const Piece& p) {
-        visit(p, [&](size_t c) {
-            auto& list = cells_[c];
-            if (list.empty() || list.back() != index) list.push_back(index);
-        });
-    }
-
-    // Indices of the live segments sharing a cell with p, from `first` on, in
-    // ascending order, each once. Removed segments leave the cells visited.
-    template <class Alive>
-    void candidates(const Piece& p, uint32_t first, const Alive& alive, std::vector<uint32_t>& out) {
-        out.clear();
-        visit(p, [&](size_t c) {
-            auto& list = cells_[c];
-            list.erase(std::remove_if(list.begin(), list.end(), [&](uint32_t i) { return !alive(i); }),
-                       list.end());
-            for (uint32_t i : list)
-                if (i >= first) out.push_back(i);
-        });
-        std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
-    }
-
-private:
-    static constexpr int max_cells_per_side = 1024;
-
-    int cell_x(double x) const { return clamp_cell((x - x0_) / cell_, nx_); }
-    int cell_y(double y) const { return clamp_cell((y - y0_) / cell_, ny_); }
-    static int clamp_cell(double f, int n) {
-        if (!(f >= 0)) return 0;
-        if (f >= n - 1) return n - 1;
-        return static_cast<int>(f);
-    }
-
-    template <class F>
-    void visit(const Piece& p, F&& f) const {
-        if (nx_ == 1 && ny_ == 1) {
-            f(0);
-            return;
-        }
-        const vector2dT d = p.b - p.a;
-        const vector2dT from = p.a - d * 0.02, to = p.b + d * 0.02;
-        const double reach = (to - from).abs();
-        const int steps = std::isfinite(reach)
-                              ? static_cast<int>(std::min<double>(4 * max_cells_per_side,
-                                                                  std::ceil(reach / cell_) + 1))
-                              : 1;
-        int last = -1;
-        for (int k = 0; k < steps; ++k) {
-            const vector2dT s = from + (to - from) * (static_cast<double>(k) / steps);
-            const vector2dT e = from + (to - from) * (static_cast<double>(k + 1) / steps);
-            const int cx0 = cell_x(std::min(s.x, e.x) - margin_), cx1 = cell_x(std::max(s.x, e.x) + margin_);
-            const int cy0 = cell_y(std::min(s.y, e.y) - margin_), cy1 = cell_y(std::max(s.y, e.y) + margin_);
-            for (int cy = cy0; cy <= cy1; ++cy)
-                for (int cx = cx0; cx <= cx1; ++cx) {
-                    const int c = cy * nx_ + cx;
-                    // Neighbouring steps share cells; the lists drop the rest.
-                    if (c == last) continue;
-                    last = c;
-                    f(static_cast<size_t>(c));
-                }
-        }
-    }
-
-    int nx_ = 1, ny_ = 1;
-    double x0_ = 0, y0_ = 0, cell_ = 1, margin_ = 0;
-    std::vector<std::vector<uint32_t>> cells_{1};
+// A split point p on segment `segment`.
+struct SplitPoint {
+    uint32_t segment;
+    vector2dT p;
 };
+
+// p lies within tol of the inside of the segment from a to b, farther than
+// tol from both ends.
+bool near_inside(const vector2dT& p, const Piece& s, double tol) {
+    const vector2dT d = s.b - s.a, w = p - s.a;
+    const double t = w.dot(d) / s.length2;
+    if (!(t > 0 && t < 1)) return false;
+    if (std::fabs(d.cross(w)) > tol * std::sqrt(s.length2)) return false;
+    return w.abs() > tol && (p - s.b).abs() > tol;
+}
+
+void meet(uint32_t ia, uint32_t ib, const Piece& A, const Piece& B, double tol, std::vector<SplitPoint>& out) {
+    if (A.lo.x > B.hi.x + tol || B.lo.x > A.hi.x + tol || A.lo.y > B.hi.y + tol || B.lo.y > A.hi.y + tol) return;
+    bool touched = false;
+    for (const vector2dT& e : {B.a, B.b})
+        if (near_inside(e, A, tol)) {
+            out.push_back({ia, e});
+            touched = true;
+        }
+    for (const vector2dT& e : {A.a, A.b})
+        if (near_inside(e, B, tol)) {
+            out.push_back({ib, e});
+            touched = true;
+        }
+    if (touched) return;
+    // A proper crossing: each one's ends clearly on both sides of the
+    // other's line (an end closer than tol to the line, within the other's
+    // extent, was a touch above; beyond it, no meeting).
+    const vector2dT da = A.b - A.a, db = B.b - B.a;
+    const double la = tol * std::sqrt(A.length2), lb = tol * std::sqrt(B.length2);
+    const double s0 = da.cross(B.a - A.a), s1 = da.cross(B.b - A.a);
+    if (!((s0 > la && s1 < -la) || (s0 < -la && s1 > la))) return;
+    const double r0 = db.cross(A.a - B.a), r1 = db.cross(A.b - B.a);
+    if (!((r0 > lb && r1 < -lb) || (r0 < -lb && r1 > lb))) return;
+    const vector2dT p = B.a + db * (s0 / (s0 - s1));
+    out.push_back({ia, p});
+    out.push_back({ib, p});
+}
+
+// Cell of a coordinate, clamped to the grid.
+uint64_t cell_of(double v, double origin, double cell, uint64_t n) {
+    const double f = std::floor((v - origin) / cell);
+    if (!(f > 0)) return 0;
+    if (f >= static_cast<double>(n - 1)) return n - 1;
+    return static_cast<uint64_t>(f);
+}
 
 }  // namespace
 
-std::string split_at_crossings(std::vector<DxfSegment>& segments, double size) {
-    std::vector<Piece> all;
-    all.reserve(segments.size() * 2);
-    for (const DxfSegment& s : segments) {
-        Piece p{{s.x0, s.y0}, {s.x1, s.y1}, s.letter};
-        p.zero = p.a == p.b;
-        all.push_back(p);
+SplitCounts split_at_crossings(std::vector<DxfSegment>& segments, double tol) {
+    SplitCounts counts;
+    if (!(tol >= 0) || !std::isfinite(tol)) tol = 0;
+    if (segments.size() >= std::numeric_limits<uint32_t>::max()) return counts;
+    const auto n = static_cast<uint32_t>(segments.size());
+
+    std::vector<Piece> all(n);
+    double lo_x = std::numeric_limits<double>::infinity(), hi_x = -lo_x, lo_y = lo_x, hi_y = hi_x;
+    double total_length = 0;
+    uint32_t taking_part = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const DxfSegment& s = segments[i];
+        Piece& p = all[i];
+        p.a = {s.x0, s.y0};
+        p.b = {s.x1, s.y1};
+        p.lo = {std::min(s.x0, s.x1), std::min(s.y0, s.y1)};
+        p.hi = {std::max(s.x0, s.x1), std::max(s.y0, s.y1)};
+        p.length2 = (p.b - p.a).abs2();
+        const double length = std::sqrt(p.length2);
+        p.takes_part = std::isfinite(length) && length > tol && std::isfinite(p.lo.x) && std::isfinite(p.lo.y) &&
+                       std::isfinite(p.hi.x) && std::isfinite(p.hi.y);
+        if (!p.takes_part) continue;
+        ++taking_part;
+        total_length += length;
+        lo_x = std::min(lo_x, p.lo.x);
+        hi_x = std::max(hi_x, p.hi.x);
+        lo_y = std::min(lo_y, p.lo.y);
+        hi_y = std::max(hi_y, p.hi.y);
     }
 
-    CellGrid grid(all, size);
-    std::vector<uint32_t> mark(all.size(), 0);  // every B below it passed over with this A
-    std::set<uint32_t> pending;                 // may still meet a B at or after its mark
-    for (uint32_t i = 0; i < all.size(); ++i) {
-        if (all[i].zero) continue;
-        grid.add(i, all[i]);
-        pending.insert(i);
-    }
+    std::vector<SplitPoint> found;
+    if (taking_part > 1) {
+        // Cells of about a fifth of the mean length: each segment lies in a
+        // handful of cells and a cell holds a handful of segments, unless
+        // many long segments crowd together. At most 2^16 cells a side.
+        constexpr uint64_t max_side = uint64_t{1} << 16;
+        const double extent = std::max(hi_x - lo_x, hi_y - lo_y);
+        double cell = total_length / (4.0 * taking_part);
+        cell = std::max({cell, extent / static_cast<double>(max_side - 2), 4 * tol});
+        if (!(cell > 0) || !std::isfinite(cell)) cell = 1;
+        const uint64_t nx = std::min<uint64_t>(max_side, static_cast<uint64_t>((hi_x - lo_x) / cell) + 2);
+        const uint64_t ny = std::min<uint64_t>(max_side, static_cast<uint64_t>((hi_y - lo_y) / cell) + 2);
+        const double margin = 2 * tol;
 
-    std::vector<uint32_t> near, touching;
-    auto is_alive = [&](uint32_t i) { return all[i].alive; };
-    auto append = [&](const vector2dT& a, const vector2dT& b, char letter) {
-        const auto index = static_cast<uint32_t>(all.size());
-        Piece p{a, b, letter};
-        p.zero = a == b;
-        all.push_back(p);
-        mark.push_back(0);
-        if (p.zero) return;
-        grid.add(index, p);
-        pending.insert(index);
-        // A segment made before this one has not been tested against it: it
-        // must look again when this one would split something.
-        grid.candidates(p, 0, is_alive, touching);
-        for (uint32_t j : touching) {
-            if (j == index) continue;
-            const Piece& o = all[j];
-            if (meet_segments(o.a, o.b, p.a, p.b, size).contact != SegmentContact::none) pending.insert(j);
-        }
-    };
-
-    std::string log;
-    // Each of n lines is split only where one of the n - 1 others crosses it
-    // or ends on it: fewer than 3 n^2 splits in all. Beyond that, rounding
-    // feeds itself (pieces far from the origin), which must not go on for ever.
-    const double lines = static_cast<double>(pending.size());
-    const double max_splits = 4 * lines * lines + 1024;
-    double splits = 0;
-    uint32_t cursor = 0;  // the scan over A goes on from here
-    for (;;) {
-        const auto next = pending.lower_bound(cursor);
-        if (next == pending.end()) break;
-        if (splits > max_splits) {
-            log += "\nSplitting stopped after " + std::to_string(static_cast<uint64_t>(splits)) +
-                   " splits: the crossings do not settle.\n";
-            break;
-        }
-        const uint32_t ia = *next;
-        if (!all[ia].alive) {  // split as a B meanwhile
-            pending.erase(next);
-            continue;
-        }
-        bool a_split = false;
-        bool rescan = true;
-        while (rescan && splits <= max_splits) {
-            rescan = false;
-            grid.candidates(all[ia], mark[ia], is_alive, near);
-            for (uint32_t ib : near) {
-                // Copies: append() may move the storage.
-                const Piece A = all[ia], B = all[ib];
-                const SegmentMeeting m = meet_segments(A.a, A.b, B.a, B.b, size);
-                if (m.contact == SegmentContact::none) continue;
-                const vector2dT p =
-                    m.contact == SegmentContact::touch_a ? A.a + (A.b - A.a) * m.ta : B.a + (B.b - B.a) * m.tb;
-                // Far from the origin a point inside may round onto an end:
-                // its pieces would be the segment again, split for ever.
-                const bool cuts_a = m.contact != SegmentContact::touch_b && p != A.a && p != A.b;
-                const bool cuts_b = m.contact != SegmentContact::touch_a && p != B.a && p != B.b;
-                if (cuts_a && cuts_b) {
-                    log += "X ";
-                    all[ia].alive = all[ib].alive = false;
-                    append(A.a, p, A.letter);
-                    append(p, A.b, A.letter);
-                    append(B.a, p, B.letter);
-                    append(p, B.b, B.letter);
-                    a_split = true;
-                } else if (cuts_a) {
-                    log += "Ta";
-                    all[ia].alive = false;
-                    append(A.a, p, A.letter);
-                    append(p, A.b, A.letter);
-                    a_split = true;
-                } else if (cuts_b) {
-                    log += "Tb";
-                    all[ib].alive = false;
-                    append(B.a, p, B.letter);
-                    append(p, B.b, B.letter);
-                    // Every B before this one passed; go on with the same A.
-                    mark[ia] = ib + 1;
-                    rescan = true;
-                } else {
-                    continue;
-                }
-                ++splits;
-                break;
+        // Entries (cell y, cell x, segment) packed in one word, sorted: the
+        // segments of one cell come together.
+        std::vector<uint64_t> entries;
+        entries.reserve(static_cast<size_t>(total_length / cell) * 2 + 4 * static_cast<size_t>(taking_part));
+        for (uint32_t i = 0; i < n; ++i) {
+            const Piece& p = all[i];
+            if (!p.takes_part) continue;
+            const vector2dT d = p.b - p.a;
+            const double steps_f = std::ceil(std::sqrt(p.length2) / cell);
+            const auto steps = static_cast<uint64_t>(std::clamp(steps_f, 1.0, 4.0 * static_cast<double>(max_side)));
+            uint64_t last = UINT64_MAX;
+            for (uint64_t k = 0; k < steps; ++k) {
+                const vector2dT s = p.a + d * (static_cast<double>(k) / static_cast<double>(steps));
+                const vector2dT e = k + 1 == steps ? p.b : p.a + d * (static_cast<double>(k + 1) / static_cast<double>(steps));
+                const uint64_t x0 = cell_of(std::min(s.x, e.x) - margin, lo_x, cell, nx);
+                const uint64_t x1 = cell_of(std::max(s.x, e.x) + margin, lo_x, cell, nx);
+                const uint64_t y0 = cell_of(std::min(s.y, e.y) - margin, lo_y, cell, ny);
+                const uint64_t y1 = cell_of(std::max(s.y, e.y) + margin, lo_y, cell, ny);
+                for (uint64_t cy = y0; cy <= y1; ++cy)
+                    for (uint64_t cx = x0; cx <= x1; ++cx) {
+                        const uint64_t key = cy << 48 | cx << 32 | i;
+                        if (key == last) continue;
+                        last = key;
+                        entries.push_back(key);
+                    }
             }
         }
-        pending.erase(ia);
-        if (a_split) {
-            cursor = 0;  // start over from the first A
-        } else {
-            mark[ia] = static_cast<uint32_t>(all.size());
-            cursor = ia + 1;
+        std::sort(entries.begin(), entries.end());
+        entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+
+        // A pair sharing several cells is met in each: the same points come
+        // out again and are taken once below.
+        for (size_t first = 0; first < entries.size();) {
+            const uint64_t key = entries[first] >> 32;
+            size_t last = first;
+            while (last < entries.size() && entries[last] >> 32 == key) ++last;
+            for (size_t i = first; i < last; ++i) {
+                const auto ia = static_cast<uint32_t>(entries[i]);
+                for (size_t j = i + 1; j < last; ++j) {
+                    const auto ib = static_cast<uint32_t>(entries[j]);
+                    meet(ia, ib, all[ia], all[ib], tol, found);
+                }
+            }
+            first = last;
         }
     }
 
-    segments.clear();
-    for (const Piece& p : all)
-        if (p.alive) segments.push_back({p.a.x, p.a.y, p.b.x, p.b.y, p.letter});
-    return log;
+    std::stable_sort(found.begin(), found.end(),
+                     [](const SplitPoint& x, const SplitPoint& y) { return x.segment < y.segment; });
+
+    std::vector<DxfSegment> out;
+    out.reserve(segments.size() + found.size());
+    std::vector<std::pair<double, vector2dT>> along;
+    size_t next = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        DxfSegment s = segments[i];
+        if (s.line < 0) s.line = static_cast<int64_t>(i);
+        along.clear();
+        const Piece& p = all[i];
+        const vector2dT d = p.b - p.a;
+        for (; next < found.size() && found[next].segment == i; ++next)
+            along.push_back({(found[next].p - p.a).dot(d) / p.length2, found[next].p});
+        if (along.empty()) {
+            out.push_back(s);
+            continue;
+        }
+        std::sort(along.begin(), along.end(), [](const auto& x, const auto& y) {
+            return x.first < y.first || (x.first == y.first && (x.second.x < y.second.x ||
+                                                                (x.second.x == y.second.x && x.second.y < y.second.y)));
+        });
+        vector2dT from = p.a;
+        const size_t before = out.size();
+        for (const auto& [t, q] : along) {
+            if ((q - from).abs() <= tol || (q - p.b).abs() <= tol) continue;
+            out.push_back({from.x, from.y, q.x, q.y, s.letter, s.line});
+            from = q;
+        }
+        out.push_back({from.x, from.y, p.b.x, p.b.y, s.letter, s.line});
+        if (out.size() - before > 1) {
+            ++counts.lines_split;
+            counts.pieces += out.size() - before;
+        }
+    }
+    segments = std::move(out);
+    return counts;
 }
 
 }  // namespace plm
