@@ -1,5 +1,6 @@
 #include "files/dxf_drawing.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/constants.h"
@@ -186,7 +187,50 @@ vec3 from_object_coordinates(const vec3& extrusion, const vec3& p) {
     return ax * p.x + ay * p.y + az * p.z;
 }
 
+namespace {
+
+// Segments and copies a block places, counted without placing them (a block
+// inside its own copy counts nothing, as it places nothing).
+class PlacedCount {
+public:
+    explicit PlacedCount(const DxfDrawing& d) : d_(d) {}
+
+    double of(const DxfBlock& block) {
+        const auto known = counted_.find(&block);
+        if (known != counted_.end()) return known->second;
+        if (!active_.insert(&block).second) return 0;
+        double n = 0;
+        for (const DxfEntity& e : block.entities) {
+            if (e.kind == DxfKind::path) n += static_cast<double>(e.count);
+            if (e.kind != DxfKind::insert) continue;
+            const DxfInsert& ins = block.inserts[e.first];
+            const auto it = d_.blocks.find(ins.block);
+            if (it == d_.blocks.end()) continue;
+            const double columns = ins.column_spacing == 0 ? 1 : std::max(1, ins.columns);
+            const double rows = ins.row_spacing == 0 ? 1 : std::max(1, ins.rows);
+            n += columns * rows * (1 + of(it->second));
+        }
+        active_.erase(&block);
+        counted_[&block] = n;
+        return n;
+    }
+
+private:
+    const DxfDrawing& d_;
+    std::unordered_map<const DxfBlock*, double> counted_;
+    std::unordered_set<const DxfBlock*> active_;
+};
+
+}  // namespace
+
 DxfPlacing place_drawing(const DxfDrawing& drawing, std::vector<DxfSegment>& out, size_t limit) {
+    // A few nested arrays can ask for more copies than there are atoms:
+    // refuse before placing any.
+    if (PlacedCount(drawing).of(drawing.model) > static_cast<double>(limit)) {
+        DxfPlacing refused;
+        refused.too_many = true;
+        return refused;
+    }
     Placer placer(drawing, out, limit);
     placer.place_model();
     return placer.result;
