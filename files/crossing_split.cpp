@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <set>
 
 #include "linalg/vector2d.h"
 
@@ -62,6 +64,133 @@ void meet(uint32_t ia, uint32_t ib, const Piece& A, const Piece& B, double tol, 
     out.push_back({ib, p});
 }
 
+// Where a segment with both ends outside a box enters and leaves it, as
+// positions along the box's outline (0 to 4: bottom, right, top, left side,
+// counter-clockwise from the lower left corner). False when it misses the
+// box.
+bool chord(const Piece& p, double x0, double y0, double x1, double y1, double& from, double& to) {
+    const vector2dT d = p.b - p.a;
+    double t0 = 0, t1 = 1;
+    int side0 = -1, side1 = -1;
+    // Sides: 0 bottom (y0), 1 right (x1), 2 top (y1), 3 left (x0).
+    auto clip = [&](double delta, double lo, double hi, int low_side, int high_side, double start) {
+        if (delta == 0) return start >= lo && start <= hi;
+        double ta = (lo - start) / delta, tb = (hi - start) / delta;
+        int sa = low_side, sb = high_side;
+        if (ta > tb) {
+            std::swap(ta, tb);
+            std::swap(sa, sb);
+        }
+        if (ta > t0) t0 = ta, side0 = sa;
+        if (tb < t1) t1 = tb, side1 = sb;
+        return t0 <= t1;
+    };
+    if (!clip(d.x, x0, x1, 3, 1, p.a.x) || !clip(d.y, y0, y1, 0, 2, p.a.y) || side0 < 0 || side1 < 0) return false;
+    auto position = [&](double t, int side) {
+        const vector2dT q = p.a + d * t;
+        const double w = x1 - x0, h = y1 - y0;
+        switch (side) {
+            case 0: return std::clamp((q.x - x0) / w, 0.0, 1.0);
+            case 1: return 1 + std::clamp((q.y - y0) / h, 0.0, 1.0);
+            case 2: return 2 + std::clamp((x1 - q.x) / w, 0.0, 1.0);
+            default: return 3 + std::clamp((y1 - q.y) / h, 0.0, 1.0);
+        }
+    };
+    from = position(t0, side0);
+    to = position(t1, side1);
+    if (from > to) std::swap(from, to);
+    return true;
+}
+
+// The meetings among the segments of one cell. A crowded cell (long
+// segments passing close by each other, as round the middle of a star) meets
+// all pairs only for segments ending in it; two that pass through cross in it
+// exactly when the places where they enter and leave it alternate along its
+// outline, which a sort finds. The cell is taken an eighth larger all round
+// for that: a crossing near its side lies well inside the neighbour's, and is
+// found there. A cell crowded with ends is taken as four quarters.
+class CellMeetings {
+public:
+    CellMeetings(const std::vector<Piece>& all, double tol, std::vector<SplitPoint>& found)
+        : all_(all), tol_(tol), found_(found) {}
+
+    void meet_in(const std::vector<uint32_t>& ids, double x0, double y0, double side, int depth) {
+        if (ids.size() <= crowded) {
+            for (size_t i = 0; i < ids.size(); ++i)
+                for (size_t j = i + 1; j < ids.size(); ++j) meet_pair(ids[i], ids[j]);
+            return;
+        }
+        const double grow = side / 8;
+        const double bx0 = x0 - grow, by0 = y0 - grow, bx1 = x0 + side + grow, by1 = y0 + side + grow;
+        auto in_box = [&](const vector2dT& q) { return q.x >= bx0 && q.x <= bx1 && q.y >= by0 && q.y <= by1; };
+        std::vector<uint32_t> ending, passing;
+        std::vector<std::pair<double, double>> chords;
+        for (uint32_t id : ids) {
+            const Piece& p = all_[id];
+            double from = 0, to = 0;
+            if (in_box(p.a) || in_box(p.b)) {
+                ending.push_back(id);
+            } else if (chord(p, bx0, by0, bx1, by1, from, to)) {
+                passing.push_back(id);
+                chords.push_back({from, to});
+            }
+        }
+        if (ending.size() > crowded && depth < max_depth && side > 64 * tol_) {
+            const double half = side / 2;
+            std::vector<uint32_t> quarter;
+            for (int q = 0; q < 4; ++q) {
+                const double qx = x0 + (q & 1) * half, qy = y0 + (q >> 1) * half, g = half / 8;
+                const double qx0 = qx - g, qy0 = qy - g, qx1 = qx + half + g, qy1 = qy + half + g;
+                quarter.clear();
+                for (uint32_t id : ids) {
+                    const Piece& p = all_[id];
+                    double from = 0, to = 0;
+                    const bool end_in = (p.a.x >= qx0 && p.a.x <= qx1 && p.a.y >= qy0 && p.a.y <= qy1) ||
+                                        (p.b.x >= qx0 && p.b.x <= qx1 && p.b.y >= qy0 && p.b.y <= qy1);
+                    if (end_in || chord(p, qx0, qy0, qx1, qy1, from, to)) quarter.push_back(id);
+                }
+                meet_in(quarter, qx, qy, half, depth + 1);
+            }
+            return;
+        }
+        for (size_t i = 0; i < ending.size(); ++i) {
+            for (size_t j = i + 1; j < ending.size(); ++j) meet_pair(ending[i], ending[j]);
+            for (uint32_t id : passing) meet_pair(ending[i], id);
+        }
+        // Along the outline: at a chord's end, the chords opened since its
+        // start and still open alternate with it.
+        std::vector<std::pair<double, uint32_t>> along;
+        for (uint32_t c = 0; c < chords.size(); ++c) {
+            along.push_back({chords[c].first, c});
+            along.push_back({chords[c].second, c});
+        }
+        std::sort(along.begin(), along.end());
+        std::vector<size_t> open_at(chords.size(), SIZE_MAX);
+        std::set<std::pair<size_t, uint32_t>> open;  // (order of opening, chord)
+        size_t opened = 0;
+        for (const auto& [at, c] : along) {
+            if (open_at[c] == SIZE_MAX) {
+                open_at[c] = opened++;
+                open.insert({open_at[c], c});
+                continue;
+            }
+            const auto self = open.find({open_at[c], c});
+            for (auto it = std::next(self); it != open.end(); ++it) meet_pair(passing[c], passing[it->second]);
+            open.erase(self);
+        }
+    }
+
+private:
+    static constexpr size_t crowded = 32;
+    static constexpr int max_depth = 10;
+
+    void meet_pair(uint32_t a, uint32_t b) { meet(a, b, all_[a], all_[b], tol_, found_); }
+
+    const std::vector<Piece>& all_;
+    double tol_;
+    std::vector<SplitPoint>& found_;
+};
+
 // Cell of a coordinate, clamped to the grid.
 uint64_t cell_of(double v, double origin, double cell, uint64_t n) {
     const double f = std::floor((v - origin) / cell);
@@ -104,13 +233,17 @@ SplitCounts split_at_crossings(std::vector<DxfSegment>& segments, double tol) {
 
     std::vector<SplitPoint> found;
     if (taking_part > 1) {
-        // Cells of about a fifth of the mean length: each segment lies in a
-        // handful of cells and a cell holds a handful of segments, unless
-        // many long segments crowd together. At most 2^16 cells a side.
+        // Cells of about a quarter of the mean length, or smaller where the
+        // segments are long for their number: each segment lies in a handful
+        // of cells and a cell holds a handful of segments, unless many long
+        // segments crowd together (see below). At most 2^16 cells a side,
+        // and about 8 entries per segment.
         constexpr uint64_t max_side = uint64_t{1} << 16;
         const double extent = std::max(hi_x - lo_x, hi_y - lo_y);
-        double cell = total_length / (4.0 * taking_part);
-        cell = std::max({cell, extent / static_cast<double>(max_side - 2), 4 * tol});
+        const double area = std::max((hi_x - lo_x) * (hi_y - lo_y), extent * extent / 1024);
+        double cell = std::min(total_length / (4.0 * taking_part), std::sqrt(area / taking_part));
+        cell = std::max({cell, total_length / (8.0 * taking_part), extent / static_cast<double>(max_side - 2),
+                         4 * tol});
         if (!(cell > 0) || !std::isfinite(cell)) cell = 1;
         const uint64_t nx = std::min<uint64_t>(max_side, static_cast<uint64_t>((hi_x - lo_x) / cell) + 2);
         const uint64_t ny = std::min<uint64_t>(max_side, static_cast<uint64_t>((hi_y - lo_y) / cell) + 2);
@@ -148,18 +281,15 @@ SplitCounts split_at_crossings(std::vector<DxfSegment>& segments, double tol) {
 
         // A pair sharing several cells is met in each: the same points come
         // out again and are taken once below.
+        CellMeetings cells(all, tol, found);
+        std::vector<uint32_t> ids;
         for (size_t first = 0; first < entries.size();) {
             const uint64_t key = entries[first] >> 32;
-            size_t last = first;
-            while (last < entries.size() && entries[last] >> 32 == key) ++last;
-            for (size_t i = first; i < last; ++i) {
-                const auto ia = static_cast<uint32_t>(entries[i]);
-                for (size_t j = i + 1; j < last; ++j) {
-                    const auto ib = static_cast<uint32_t>(entries[j]);
-                    meet(ia, ib, all[ia], all[ib], tol, found);
-                }
-            }
-            first = last;
+            ids.clear();
+            for (; first < entries.size() && entries[first] >> 32 == key; ++first)
+                ids.push_back(static_cast<uint32_t>(entries[first]));
+            cells.meet_in(ids, lo_x + static_cast<double>(key & 0xffff) * cell,
+                          lo_y + static_cast<double>(key >> 16) * cell, cell, 0);
         }
     }
 

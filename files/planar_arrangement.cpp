@@ -28,48 +28,47 @@ namespace {
 // corners.
 constexpr size_t region_cut_work = size_t{100} * 1000 * 1000;
 
-// Corners made so far, looked up by position. Buckets are square cells of a
-// fixed side; a search wider than a few cells falls back to the whole list.
-// Either way the first corner in creation order that accepts the point wins.
+// Corners made so far, looked up by position in square cells 64 tolerances
+// wide, so that a search mostly looks at one cell, two by two at most. Each
+// cell's corners are chained through `next_`; the first corner in creation
+// order within the tolerance wins.
 class WeldIndex {
 public:
-    explicit WeldIndex(double cell) : cell_(cell > 0 && std::isfinite(cell) ? cell : 1.0) {}
+    // Room for `points` corners without growing.
+    WeldIndex(double tolerance, size_t points)
+        : tol_(tolerance > 0 && std::isfinite(tolerance) ? tolerance : 0), cell_(tol_ > 0 ? 64 * tol_ : 1.0) {
+        size_t n = 1024;
+        while (n < 2 * points) n *= 2;
+        slots_.resize(n);
+    }
 
-    // The corner for point p of a segment with tolerance r0.
-    int weld(const vector2dT& p, double r0, std::vector<vector2dT>& pos, std::vector<double>& radius) {
-        int found = -1;
-        auto consider = [&](int v) {
-            if (found >= 0 && v >= found) return;
-            const double r = std::min(r0, radius[static_cast<size_t>(v)]);
-            if ((p - pos[static_cast<size_t>(v)]).abs() <= r) found = v;
-        };
-        const double span = r0 / cell_;
-        if (!(span <= max_span)) {
-            for (int v = 0; v < static_cast<int>(pos.size()) && found < 0; ++v) consider(v);
-        } else {
-            const int64_t x0 = cell_of(p.x - r0) - 1, x1 = cell_of(p.x + r0) + 1;
-            const int64_t y0 = cell_of(p.y - r0) - 1, y1 = cell_of(p.y + r0) + 1;
-            for (int64_t cy = y0; cy <= y1; ++cy)
-                for (int64_t cx = x0; cx <= x1; ++cx) {
-                    const auto it = buckets_.find(key(cx, cy));
-                    if (it == buckets_.end()) continue;
-                    for (int v : it->second) consider(v);
-                }
-        }
-        if (found >= 0) {
-            double& r = radius[static_cast<size_t>(found)];
-            r = std::min(r0, r);
-            return found;
-        }
+    size_t weld(const vector2dT& p, std::vector<vector2dT>& pos) {
+        size_t found = SIZE_MAX;
+        const int64_t x0 = cell_of(p.x - tol_), x1 = cell_of(p.x + tol_);
+        const int64_t y0 = cell_of(p.y - tol_), y1 = cell_of(p.y + tol_);
+        for (int64_t cy = y0; cy <= y1; ++cy)
+            for (int64_t cx = x0; cx <= x1; ++cx)
+                for (uint32_t v = slot(key(cx, cy)).head; v != none; v = next_[v])
+                    if (v < found && (p - pos[v]).abs() <= tol_) found = v;
+        if (found != SIZE_MAX) return found;
+        const auto v = static_cast<uint32_t>(pos.size());
         pos.push_back(p);
-        radius.push_back(r0);
-        const int v = static_cast<int>(pos.size()) - 1;
-        buckets_[key(cell_of(p.x), cell_of(p.y))].push_back(v);
+        Slot& s = slot(key(cell_of(p.x), cell_of(p.y)));
+        next_.push_back(s.head);
+        if (s.head == none) ++used_;
+        s.head = v;
+        if (2 * used_ > slots_.size()) grow();
         return v;
     }
 
 private:
-    static constexpr double max_span = 8;
+    static constexpr uint32_t none = UINT32_MAX;
+    // Distinct cells may share a key; they then share a chain, which only
+    // costs a few more distance tests.
+    struct Slot {
+        uint64_t key = 0;
+        uint32_t head = none;  // none: free
+    };
     static constexpr double max_cell = 1e15;
 
     int64_t cell_of(double x) const {
@@ -78,25 +77,33 @@ private:
         if (f > max_cell) f = max_cell;
         return static_cast<int64_t>(f);
     }
-    // Distinct cells may share a key; they then share a bucket, which only
-    // costs a few more distance tests.
     static uint64_t key(int64_t cx, int64_t cy) {
-        return static_cast<uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(cy);
+        const uint64_t h = static_cast<uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full;
+        return h ^ (h >> 29);
+    }
+    // The slot of a key: its own, or the free one where it would go.
+    Slot& slot(uint64_t k) {
+        for (size_t i = static_cast<size_t>(k) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            Slot& s = slots_[i];
+            if (s.head == none) {
+                s.key = k;
+                return s;
+            }
+            if (s.key == k) return s;
+        }
+    }
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& s : old)
+            if (s.head != none) slot(s.key).head = s.head;
     }
 
-    double cell_;
-    std::unordered_map<uint64_t, std::vector<int>> buckets_;
+    double tol_, cell_;
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> next_;
+    size_t used_ = 0;
 };
-
-double polygon_area(const std::vector<vector2dT>& corners) {
-    double sum = 0;
-    for (size_t i = 0; i < corners.size(); ++i) {
-        const vector2dT& c = corners[i];
-        const vector2dT& n = corners[(i + 1) % corners.size()];
-        sum += 0.5 * (c.x * n.y - n.x * c.y);
-    }
-    return sum;
-}
 
 bool inside_loop(const vector2dT& q, const std::vector<vector2dT>& points, const std::vector<size_t>& loop) {
     bool in = false;
@@ -191,15 +198,15 @@ WeldedEnds weld_segment_ends(const std::vector<DxfSegment>& segments, double tol
         if (!(length > tolerance)) continue;
         w.segment.push_back(i);
     }
-    // Buckets twice the tolerance: a search looks at 3 x 3 cells or so.
-    WeldIndex index(2 * tolerance);
+    WeldIndex index(tolerance, 2 * w.segment.size());
     w.start.resize(w.segment.size());
     w.end.resize(w.segment.size());
     for (size_t k = 0; k < w.segment.size(); ++k) {
         const DxfSegment& s = segments[w.segment[k]];
-        w.start[k] = static_cast<size_t>(index.weld({s.x0, s.y0}, tolerance, w.corners, w.weld_radius));
-        w.end[k] = static_cast<size_t>(index.weld({s.x1, s.y1}, tolerance, w.corners, w.weld_radius));
+        w.start[k] = index.weld({s.x0, s.y0}, w.corners);
+        w.end[k] = index.weld({s.x1, s.y1}, w.corners);
     }
+    w.weld_radius.assign(w.corners.size(), tolerance);
     return w;
 }
 
@@ -233,10 +240,11 @@ PlanarArrangement arrange_segments(const std::vector<DxfSegment>& segments, doub
 
     // ---- which segments become edges: no loops, no repeats, no loose ends
     std::vector<char> alive(n_seg, 1);
-    std::vector<int> degree(pos.size(), 0);
-    std::vector<std::vector<size_t>> incident(pos.size());
     {
-        std::unordered_set<uint64_t> joined;
+        // Repeats: sorted by their corners, the first segment between two
+        // corners keeps its letter.
+        std::vector<std::pair<uint64_t, size_t>> joined;
+        joined.reserve(n_seg);
         for (size_t k = 0; k < n_seg; ++k) {
             if (start[k] == end[k]) {
                 alive[k] = 0;
@@ -245,16 +253,35 @@ PlanarArrangement arrange_segments(const std::vector<DxfSegment>& segments, doub
             }
             const uint64_t lo = std::min(start[k], end[k]);
             const uint64_t hi = std::max(start[k], end[k]);
-            if (!joined.insert(lo << 32 | hi).second) {
-                alive[k] = 0;  // the first segment between two corners keeps its letter
-                fate[line_of(welded.segment[k])] |= merged;
-                continue;
-            }
-            for (size_t v : {start[k], end[k]}) {
-                ++degree[v];
-                incident[v].push_back(k);
-            }
+            joined.push_back({lo << 32 | hi, k});
         }
+        std::sort(joined.begin(), joined.end());
+        for (size_t i = 1; i < joined.size(); ++i)
+            if (joined[i].first == joined[i - 1].first) {
+                alive[joined[i].second] = 0;
+                fate[line_of(welded.segment[joined[i].second])] |= merged;
+            }
+    }
+    // The segments at each corner, as one list in corner order.
+    std::vector<int> degree(pos.size(), 0);
+    std::vector<size_t> incident_at(pos.size() + 1, 0), incident;
+    for (size_t k = 0; k < n_seg; ++k)
+        if (alive[k]) {
+            ++incident_at[start[k] + 1];
+            ++incident_at[end[k] + 1];
+        }
+    for (size_t v = 0; v < pos.size(); ++v) {
+        degree[v] = static_cast<int>(incident_at[v + 1]);
+        incident_at[v + 1] += incident_at[v];
+    }
+    incident.resize(incident_at.back());
+    {
+        std::vector<size_t> fill(incident_at.begin(), incident_at.end() - 1);
+        for (size_t k = 0; k < n_seg; ++k)
+            if (alive[k]) {
+                incident[fill[start[k]]++] = k;
+                incident[fill[end[k]]++] = k;
+            }
     }
     std::vector<int> work;
     for (size_t v = 0; v < pos.size(); ++v)
@@ -265,7 +292,8 @@ PlanarArrangement arrange_segments(const std::vector<DxfSegment>& segments, doub
         work.pop_back();
         if (gone[v]) continue;
         gone[v] = 1;
-        for (size_t k : incident[v]) {
+        for (size_t i = incident_at[v]; i < incident_at[v + 1]; ++i) {
+            const size_t k = incident[i];
             if (!alive[k]) continue;
             alive[k] = 0;
             fate[line_of(welded.segment[k])] |= dropped;
@@ -288,17 +316,28 @@ PlanarArrangement arrange_segments(const std::vector<DxfSegment>& segments, doub
     const size_t n_half = 2 * n_seg;
     auto head = [&](size_t h) { return renumber[(h & 1) ? end[h / 2] : start[h / 2]]; };
     auto tail = [&](size_t h) { return head(h ^ 1); };
-    std::vector<std::vector<size_t>> outgoing(core_points.size());
+    // The half-edges leaving each corner, as one list in corner order.
+    std::vector<size_t> out_at(core_points.size() + 1, 0), outgoing;
     // Parts: the corners joined by edges.
     std::vector<size_t> part(core_points.size());
     for (size_t v = 0; v < part.size(); ++v) part[v] = v;
     for (size_t k = 0; k < n_seg; ++k) {
         if (!alive[k]) continue;
-        outgoing[static_cast<size_t>(tail(2 * k))].push_back(2 * k);
-        outgoing[static_cast<size_t>(tail(2 * k + 1))].push_back(2 * k + 1);
+        ++out_at[static_cast<size_t>(tail(2 * k)) + 1];
+        ++out_at[static_cast<size_t>(tail(2 * k + 1)) + 1];
         const size_t a = find_root(part, static_cast<size_t>(head(2 * k)));
         const size_t b = find_root(part, static_cast<size_t>(head(2 * k + 1)));
         if (a != b) part[a] = b;
+    }
+    for (size_t v = 0; v < core_points.size(); ++v) out_at[v + 1] += out_at[v];
+    outgoing.resize(out_at.back());
+    {
+        std::vector<size_t> fill(out_at.begin(), out_at.end() - 1);
+        for (size_t k = 0; k < n_seg; ++k) {
+            if (!alive[k]) continue;
+            outgoing[fill[static_cast<size_t>(tail(2 * k))]++] = 2 * k;
+            outgoing[fill[static_cast<size_t>(tail(2 * k + 1))]++] = 2 * k + 1;
+        }
     }
 
     // Around each corner by direction angle; the half-edge arriving along a
@@ -306,15 +345,19 @@ PlanarArrangement arrange_segments(const std::vector<DxfSegment>& segments, doub
     // counter-clockwise and each part's outside clockwise.
     std::vector<size_t> next(n_half, SIZE_MAX);
     std::vector<double> angle(n_half, 0);
-    for (auto& list : outgoing) {
-        for (size_t h : list) {
+    for (size_t v = 0; v < core_points.size(); ++v) {
+        const auto first = outgoing.begin() + static_cast<std::ptrdiff_t>(out_at[v]);
+        const auto last = outgoing.begin() + static_cast<std::ptrdiff_t>(out_at[v + 1]);
+        const size_t n = out_at[v + 1] - out_at[v];
+        for (auto it = first; it != last; ++it) {
+            const size_t h = *it;
             vector2dT d = core_points[static_cast<size_t>(head(h))] - core_points[static_cast<size_t>(tail(h))];
             const double len = d.abs();
             d = len > 0 ? d / len : vector2dT{1, 0};
             angle[h] = std::atan2(d.y, d.x);
         }
-        std::stable_sort(list.begin(), list.end(), [&](size_t a, size_t b) { return angle[a] < angle[b]; });
-        for (size_t i = 0; i < list.size(); ++i) next[list[(i + 1) % list.size()] ^ 1] = list[i];
+        std::stable_sort(first, last, [&](size_t a, size_t b) { return angle[a] < angle[b]; });
+        for (size_t i = 0; i < n; ++i) next[first[(i + 1) % n] ^ 1] = first[i];
     }
 
     // ---- loops, in half-edge order; side k of a loop runs from corner k to
@@ -332,20 +375,21 @@ PlanarArrangement arrange_segments(const std::vector<DxfSegment>& segments, doub
     std::vector<char> in_region(n_seg, 0);
     std::vector<char> seen(n_half, 0);
     std::vector<size_t> loop;
-    std::vector<vector2dT> corners;
     std::vector<size_t> passed(core_points.size(), SIZE_MAX);  // the last loop through each corner
     for (size_t h0 = 0; h0 < n_half; ++h0) {
         if (!alive[h0 / 2] || seen[h0]) continue;
         loop.clear();
-        corners.clear();
         size_t h = h0;
+        double area = 0;
         do {
             seen[h] = 1;
             loop.push_back(h);
-            corners.push_back(core_points[static_cast<size_t>(tail(h))]);
+            area += 0.5 * core_points[static_cast<size_t>(tail(h))].cross(core_points[static_cast<size_t>(head(h))]);
             h = next[h];
         } while (h != h0 && h != SIZE_MAX && loop.size() <= n_half);
         RegionOutline outline;
+        outline.corners.reserve(loop.size());
+        outline.side_types.reserve(loop.size());
         bool touches_itself = false;
         for (size_t e : loop) {
             const auto c = static_cast<size_t>(tail(e));
@@ -355,7 +399,6 @@ PlanarArrangement arrange_segments(const std::vector<DxfSegment>& segments, doub
             outline.side_types.push_back(side_type(e / 2));
         }
         const size_t p = find_root(part, outline.corners.front());
-        const double area = polygon_area(corners);
         if (area < 0) {
             borders.push_back(std::move(outline));
             border_part.push_back(p);
