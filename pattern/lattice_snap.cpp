@@ -71,12 +71,19 @@ double lattice_spacing(Model& m, int grids) {
     return std::isfinite(s) && s > 0 ? s : 0;
 }
 
+std::string lattice_problem(Model& m, int grids) {
+    if (grids < 1) return "k-D lattice: the number of grids must be at least 1";
+    if (lattice_spacing(m, grids) == 0) return "k-D lattice: the model has no extent to divide into steps";
+    return {};
+}
+
 bool snap_to_lattice(Model& m, int grids, std::string_view name) {
-    const double s = lattice_spacing(m, grids);
-    if (s == 0) {
-        message("k-D lattice: the model has no extent to divide into %d steps\n", grids);
+    const std::string problem = lattice_problem(m, grids);
+    if (!problem.empty()) {
+        message("%s\n", problem.c_str());
         return false;
     }
+    const double s = lattice_spacing(m, grids);
     const Matrix D = lattice_directions(name);
     Vector c(D.col), p(3);
     for (Vert& v : m.vertlist) {

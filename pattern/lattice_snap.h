@@ -27,6 +27,8 @@ Matrix lattice_directions(std::string_view name);
 // `grids`. Zero when it is not finite and positive (no vertices, all in one
 // point, a grid count below 1).
 double lattice_spacing(Model& m, int grids);
+// Why a model cannot be snapped with this grid count; empty when it can.
+std::string lattice_problem(Model& m, int grids);
 
 // Every vertex to the lattice point whose coefficients along the directions
 // are those of its least-norm expansion, each rounded to the nearest
