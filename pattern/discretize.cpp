@@ -109,7 +109,9 @@ SolveRun discretize_lengths(Model& m, int division, double unit) {
             ++run.taken;
             clear_forces(m);
             update_all(m);
-            update_2d(m, Geometry::current);
+            // Nothing here changes the connectivity: once the first layout
+            // has matched the roots to the parts, they stay matched.
+            update_2d(m, Geometry::current, run.taken == 1 ? Roots::check : Roots::current);
             set_constraints(m);
             m.solver.step();
             ++run.steps;

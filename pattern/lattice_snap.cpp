@@ -7,7 +7,6 @@
 #include "core/messages.h"
 #include "linalg/cgls.h"
 #include "model/change.h"
-#include "model/constraints/constraint_set.h"
 #include "model/geometry.h"
 
 namespace plm {
@@ -97,7 +96,10 @@ bool snap_to_lattice(Model& m, int grids, std::string_view name) {
     }
     positions_changed(m);
     for (Edge& e : m.edgelist) e.rest_length = e.length;
-    set_constraints(m);
+    // The rows read the rest lengths. They are rebuilt by whoever comes next
+    // (the command with its switches, or the next step): at 10k vertices a
+    // rebuild here would cost more than the snapping.
+    conditions_changed(m);
     return true;
 }
 

@@ -33,8 +33,8 @@ std::string lattice_problem(Model& m, int grids);
 // Every vertex to the lattice point whose coefficients along the directions
 // are those of its least-norm expansion, each rounded to the nearest
 // multiple of the step (halves up); then every rest length is the new
-// length and the rows are rebuilt. False, with a message and the model
-// untouched, when there is no usable step.
+// length, and the rows are due for a rebuild (conditions_changed). False,
+// with a message and the model untouched, when there is no usable step.
 bool snap_to_lattice(Model& m, int grids, std::string_view name);
 
 }  // namespace plm

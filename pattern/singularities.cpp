@@ -7,7 +7,6 @@
 #include "model/constraints/constraint_set.h"
 #include "model/forces.h"
 #include "model/geometry.h"
-#include "model/numbering.h"
 
 namespace plm {
 
@@ -28,7 +27,9 @@ void refresh(Model& m) {
 SolveRun reduce_singularities(Model& m, std::uint64_t keep) {
     SolveRun run;
     run.ok = true;
-    assign_ids(m);
+    // The defects and normals read below as the positions stand (this also
+    // numbers the elements).
+    update_all(m);
     for (Vert& v : m.vertlist) {
         v.non_dev = !v.boundary;
         v.target_pos = v.pos;
