@@ -57,9 +57,12 @@ void BM_SnapToLattice(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     plm::ScopedMessageSink quiet;
     std::size_t vertices = 0;
+    // Made and freed outside the timing.
+    std::unique_ptr<plm::Model> m;
     for (auto _ : state) {
         state.PauseTiming();
-        auto m = plm::bench::miura(n, n, fold);
+        m.reset();
+        m = plm::bench::miura(n, n, fold);
         vertices = m->vertlist.size();
         state.ResumeTiming();
         benchmark::DoNotOptimize(plm::snap_to_lattice(*m, 64, "Icosa(10D)"));
