@@ -217,11 +217,14 @@ PlanarArrangement arrange_segments(const std::vector<DxfSegment>& segments, doub
     const std::vector<size_t>& start = welded.start;
     const std::vector<size_t>& end = welded.end;
     const size_t n_seg = welded.segment.size();
-    auto letter = [&](size_t k) { return segments[welded.segment[k]].letter; };
-    auto side_type = [&](size_t k) {
-        const char l = letter(k);
-        return edge_type_from_letter(l) | (l == 'B' ? border_side_mark : 0);
-    };
+    // Side types by welded segment, read in order once: the loops below
+    // visit the segments in no order.
+    std::vector<int> seg_type(n_seg);
+    for (size_t k = 0; k < n_seg; ++k) {
+        const char l = segments[welded.segment[k]].letter;
+        seg_type[k] = edge_type_from_letter(l) | (l == 'B' ? border_side_mark : 0);
+    }
+    auto side_type = [&](size_t k) { return seg_type[k]; };
 
     // What became of each drawn line's pieces.
     enum Fate : uint8_t { kept = 1, merged = 2, dropped = 4, collapsed = 8 };
