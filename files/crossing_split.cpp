@@ -111,8 +111,8 @@ bool chord(const Piece& p, double x0, double y0, double x1, double y1, double& f
 // found there. A cell crowded with ends is taken as four quarters.
 class CellMeetings {
 public:
-    CellMeetings(const std::vector<Piece>& all, double tol, std::vector<SplitPoint>& found)
-        : all_(all), tol_(tol), found_(found) {}
+    CellMeetings(const std::vector<Piece>& all, double tol, size_t max_points, std::vector<SplitPoint>& found)
+        : all_(all), tol_(tol), max_points_(max_points), found_(found) {}
 
     void meet_in(const std::vector<uint32_t>& ids, double x0, double y0, double side, int depth) {
         if (ids.size() <= crowded) {
@@ -184,10 +184,13 @@ private:
     static constexpr size_t crowded = 32;
     static constexpr int max_depth = 10;
 
-    void meet_pair(uint32_t a, uint32_t b) { meet(a, b, all_[a], all_[b], tol_, found_); }
+    void meet_pair(uint32_t a, uint32_t b) {
+        if (found_.size() <= max_points_) meet(a, b, all_[a], all_[b], tol_, found_);
+    }
 
     const std::vector<Piece>& all_;
     double tol_;
+    size_t max_points_;
     std::vector<SplitPoint>& found_;
 };
 
@@ -201,7 +204,7 @@ uint64_t cell_of(double v, double origin, double cell, uint64_t n) {
 
 }  // namespace
 
-SplitCounts split_at_crossings(std::vector<DxfSegment>& segments, double tol) {
+SplitCounts split_at_crossings(std::vector<DxfSegment>& segments, double tol, size_t max_points) {
     SplitCounts counts;
     if (!(tol >= 0) || !std::isfinite(tol)) tol = 0;
     if (segments.size() >= std::numeric_limits<uint32_t>::max()) return counts;
@@ -281,7 +284,7 @@ SplitCounts split_at_crossings(std::vector<DxfSegment>& segments, double tol) {
 
         // A pair sharing several cells is met in each: the same points come
         // out again and are taken once below.
-        CellMeetings cells(all, tol, found);
+        CellMeetings cells(all, tol, max_points, found);
         std::vector<uint32_t> ids;
         for (size_t first = 0; first < entries.size();) {
             const uint64_t key = entries[first] >> 32;
@@ -293,6 +296,10 @@ SplitCounts split_at_crossings(std::vector<DxfSegment>& segments, double tol) {
         }
     }
 
+    if (found.size() > max_points) {
+        counts.too_many = true;
+        return counts;
+    }
     std::stable_sort(found.begin(), found.end(),
                      [](const SplitPoint& x, const SplitPoint& y) { return x.segment < y.segment; });
 

@@ -8,9 +8,14 @@
 
 namespace plm {
 
+// The most split points (two per crossing) a split takes on: a drawing
+// with more would not fit in memory as a model.
+inline constexpr size_t split_max_points = size_t{1} << 25;
+
 struct SplitCounts {
     size_t lines_split = 0;  // segments cut into pieces
     size_t pieces = 0;       // the pieces they were cut into
+    bool too_many = false;   // more than split_max_points: nothing was split
 };
 
 // Splits every segment at each point where another crosses it and where an
@@ -27,10 +32,13 @@ struct SplitCounts {
 // or to an end of the segment are taken once. The pieces of a segment take
 // its place in the list, in order from its start to its end, with its letter
 // and its drawn line; segments no longer than the tolerance take no part.
+// Past `max_points` split points the split stops and leaves the list as it
+// was.
 //
 // Pairs are found through a grid whose cells are about a fifth of the mean
 // segment length: each segment meets only those that share one of the cells
 // along it.
-SplitCounts split_at_crossings(std::vector<DxfSegment>& segments, double tolerance);
+SplitCounts split_at_crossings(std::vector<DxfSegment>& segments, double tolerance,
+                               size_t max_points = split_max_points);
 
 }  // namespace plm

@@ -141,6 +141,10 @@ private:
                 ++result.inside_itself;
                 return;
             }
+        if (active_.size() >= dxf_max_nesting) {
+            ++result.too_deep;
+            return;
+        }
         // Copies at the same place would only repeat each other.
         const int columns = ins.column_spacing == 0 ? 1 : std::max(1, ins.columns);
         const int rows = ins.row_spacing == 0 ? 1 : std::max(1, ins.rows);
@@ -198,7 +202,7 @@ public:
     double of(const DxfBlock& block) {
         const auto known = counted_.find(&block);
         if (known != counted_.end()) return known->second;
-        if (!active_.insert(&block).second) return 0;
+        if (active_.size() > dxf_max_nesting || !active_.insert(&block).second) return 0;
         double n = 0;
         for (const DxfEntity& e : block.entities) {
             if (e.kind == DxfKind::path) n += static_cast<double>(e.count);

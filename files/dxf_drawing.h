@@ -68,12 +68,16 @@ struct DxfDrawing {
     int layer_id(const std::string& folded_name);
 };
 
+// Blocks nested deeper than this are not placed (CAD drawings nest a few).
+inline constexpr size_t dxf_max_nesting = 64;
+
 // What placing left out or could not do.
 struct DxfPlacing {
     size_t arcs = 0, circles = 0, ellipses = 0, splines = 0, bulges = 0;
     size_t paper = 0;           // paper-space entities
     size_t missing_blocks = 0;  // INSERTs of a block the file does not define
     size_t inside_itself = 0;   // INSERTs of a block within its own copy
+    size_t too_deep = 0;        // INSERTs nested deeper than dxf_max_nesting blocks
     size_t not_finite = 0;      // segments placed beyond the range of numbers
     bool too_many = false;      // stopped at `limit` segments and copies
 };

@@ -31,7 +31,7 @@ std::string read_drawing(const std::string& path, DxfReader& reader) {
     message("Loaded File\n");
     message("Chopping...\n");
     reader.chop();
-    return {};
+    return reader.refusal;
 }
 
 constexpr const char* no_region = "The drawing closes no region: there is nothing to build.";

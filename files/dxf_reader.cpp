@@ -542,6 +542,9 @@ void report_placing(const DxfPlacing& p, std::vector<std::string>& notes) {
         say(std::to_string(p.missing_blocks) + " INSERTs of blocks the file does not define were left out");
     if (p.inside_itself)
         say(std::to_string(p.inside_itself) + " INSERTs of a block inside its own copy were left out");
+    if (p.too_deep)
+        say(std::to_string(p.too_deep) + " INSERTs nested deeper than " + std::to_string(dxf_max_nesting) +
+            " blocks were left out");
     if (p.not_finite)
         say(std::to_string(p.not_finite) + " placed lines beyond the range of numbers were dropped");
 }
@@ -615,6 +618,13 @@ void DxfReader::chop() {
     if (chopped) return;
     if (!(tolerance > 0)) tolerance = dxf_tolerance_of(segments);
     const SplitCounts split = split_at_crossings(segments, tolerance);
+    if (split.too_many) {
+        segments.clear();
+        refusal = "The drawing's lines cross each other more than " + std::to_string(split_max_points / 2) +
+                  " times: too many to split.";
+        chopped = true;
+        return;
+    }
     if (split.lines_split)
         message("%zu lines split into %zu pieces where others cross them or end on them\n", split.lines_split,
                 split.pieces);

@@ -192,6 +192,22 @@ TEST(CrossingSplit, RandomDrawingsLeaveNoMeetingButAtEnds) {
     }
 }
 
+// Lines crossing more often than the split takes on are left whole, and it
+// says so: here 900 crossings against a limit of 1,000 split points.
+TEST(CrossingSplit, TooManyCrossingsSplitNothing) {
+    Segments grid;
+    const int k = 30;
+    for (int i = 0; i < k; ++i) {
+        grid.push_back({-1, double(i), double(k), double(i), 'M'});
+        grid.push_back({double(i), -1, double(i), double(k), 'V'});
+    }
+    Segments s = grid;
+    EXPECT_TRUE(split_at_crossings(s, 1e-9, 1000).too_many);
+    EXPECT_EQ(s.size(), grid.size());
+    EXPECT_FALSE(split_at_crossings(s, 1e-9, 2000).too_many);
+    EXPECT_EQ(s.size(), 2u * k * (k + 1));
+}
+
 // Far from the origin (found by fuzzing: coordinates near 3.6e16, where
 // doubles are 8 apart) a split point inside a segment rounds onto its end:
 // it must split nothing, and the split must end.

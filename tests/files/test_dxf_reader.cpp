@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/dxf_drawing.h"
 #include "files/dxf_reader.h"
 #include "tests/support/message_capture.h"
 
@@ -472,6 +473,19 @@ TEST(DxfReader, TooManyCopiesAreRefused) {
     const DxfReader r = read_text(dxf(items + Items{{0, "INSERT"}, {2, "B7"}, {10, "0"}, {20, "0"}} + eof));
     EXPECT_NE(r.refusal.find("too many to read"), std::string::npos) << r.refusal;
     EXPECT_TRUE(r.segments.empty());
+
+    // Blocks each inserting the next, deeper than any drawing nests them:
+    // placed down to the limit, not down the whole stack.
+    Items chain;
+    const int depth = 5000;
+    for (int level = 0; level < depth; ++level)
+        chain = chain + Items{{0, "BLOCK"}, {2, "C" + std::to_string(level)}, {10, "0"}, {20, "0"}} +
+                line(0, 0, 1, level) + Items{{0, "INSERT"}, {2, "C" + std::to_string(level + 1)}, {10, "0"}, {20, "0"},
+                                             {0, "ENDBLK"}};
+    std::string console;
+    const DxfReader deep = read_text(dxf(chain + Items{{0, "INSERT"}, {2, "C0"}, {10, "0"}, {20, "0"}} + eof), &console);
+    EXPECT_EQ(deep.segments.size(), dxf_max_nesting);
+    EXPECT_NE(console.find("1 INSERTs nested deeper than 64 blocks were left out"), std::string::npos) << console;
 }
 
 }  // namespace
