@@ -198,13 +198,40 @@ WeldedEnds weld_segment_ends(const std::vector<DxfSegment>& segments, double tol
         if (!(length > tolerance)) continue;
         w.segment.push_back(i);
     }
-    WeldIndex index(tolerance, 2 * w.segment.size());
+    // The same point again welds where it did the first time (corners made
+    // since come later in creation order), so only the first of each set of
+    // equal points looks for its corner: ends are mostly shared exactly.
+    const size_t n_ends = 2 * w.segment.size();
+    auto end_point = [&](size_t e) {
+        const DxfSegment& s = segments[w.segment[e / 2]];
+        return e % 2 ? vector2dT{s.x1, s.y1} : vector2dT{s.x0, s.y0};
+    };
+    struct End {
+        double x, y;
+        size_t e;
+        bool operator<(const End& o) const { return x < o.x || (x == o.x && (y < o.y || (y == o.y && e < o.e))); }
+    };
+    std::vector<End> sorted(n_ends);
+    for (size_t e = 0; e < n_ends; ++e) {
+        const vector2dT p = end_point(e);
+        sorted[e] = {p.x, p.y, e};
+    }
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<size_t> first_of(n_ends);  // the first end at the same point
+    for (size_t i = 0; i < n_ends; ++i)
+        first_of[sorted[i].e] = i > 0 && sorted[i].x == sorted[i - 1].x && sorted[i].y == sorted[i - 1].y
+                                    ? first_of[sorted[i - 1].e]
+                                    : sorted[i].e;
+    std::vector<End>().swap(sorted);
+    WeldIndex index(tolerance, n_ends);
+    std::vector<size_t> corner_of(n_ends);
+    for (size_t e = 0; e < n_ends; ++e)
+        corner_of[e] = first_of[e] == e ? index.weld(end_point(e), w.corners) : corner_of[first_of[e]];
     w.start.resize(w.segment.size());
     w.end.resize(w.segment.size());
     for (size_t k = 0; k < w.segment.size(); ++k) {
-        const DxfSegment& s = segments[w.segment[k]];
-        w.start[k] = index.weld({s.x0, s.y0}, w.corners);
-        w.end[k] = index.weld({s.x1, s.y1}, w.corners);
+        w.start[k] = corner_of[2 * k];
+        w.end[k] = corner_of[2 * k + 1];
     }
     w.weld_radius.assign(w.corners.size(), tolerance);
     return w;
@@ -317,8 +344,16 @@ PlanarArrangement arrange_segments(const std::vector<DxfSegment>& segments, doub
 
     // ---- half-edges: 2k heads to the start of segment k, 2k + 1 to its end
     const size_t n_half = 2 * n_seg;
-    auto head = [&](size_t h) { return renumber[(h & 1) ? end[h / 2] : start[h / 2]]; };
-    auto tail = [&](size_t h) { return head(h ^ 1); };
+    // Heads in one array, written in order: the loops below read them in
+    // no order.
+    std::vector<int> head_of(n_half, -1);
+    for (size_t k = 0; k < n_seg; ++k) {
+        if (!alive[k]) continue;
+        head_of[2 * k] = renumber[start[k]];
+        head_of[2 * k + 1] = renumber[end[k]];
+    }
+    auto head = [&](size_t h) { return head_of[h]; };
+    auto tail = [&](size_t h) { return head_of[h ^ 1]; };
     // The half-edges leaving each corner, as one list in corner order.
     std::vector<size_t> out_at(core_points.size() + 1, 0), outgoing;
     // Parts: the corners joined by edges.
@@ -359,7 +394,10 @@ PlanarArrangement arrange_segments(const std::vector<DxfSegment>& segments, doub
             d = len > 0 ? d / len : vector2dT{1, 0};
             angle[h] = std::atan2(d.y, d.x);
         }
-        std::stable_sort(first, last, [&](size_t a, size_t b) { return angle[a] < angle[b]; });
+        // By angle, ties in list order: an insertion sort, as the lists are
+        // short (a sort that allocates per corner costs more than it sorts).
+        for (auto it = first; it != last; ++it)
+            for (auto j = it; j != first && angle[*j] < angle[*(j - 1)]; --j) std::iter_swap(j, j - 1);
         for (size_t i = 0; i < n; ++i) next[first[(i + 1) % n] ^ 1] = first[i];
     }
 
