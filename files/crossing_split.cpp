@@ -120,7 +120,8 @@ public:
                 for (size_t j = i + 1; j < ids.size(); ++j) meet_pair(ids[i], ids[j]);
             return;
         }
-        const double grow = side / 8;
+        // Never less than the reach of a touch.
+        const double grow = std::max(side / 8, 2 * tol_);
         const double bx0 = x0 - grow, by0 = y0 - grow, bx1 = x0 + side + grow, by1 = y0 + side + grow;
         auto in_box = [&](const vector2dT& q) { return q.x >= bx0 && q.x <= bx1 && q.y >= by0 && q.y <= by1; };
         std::vector<uint32_t> ending, passing;
@@ -139,7 +140,7 @@ public:
             const double half = side / 2;
             std::vector<uint32_t> quarter;
             for (int q = 0; q < 4; ++q) {
-                const double qx = x0 + (q & 1) * half, qy = y0 + (q >> 1) * half, g = half / 8;
+                const double qx = x0 + (q & 1) * half, qy = y0 + (q >> 1) * half, g = std::max(half / 8, 2 * tol_);
                 const double qx0 = qx - g, qy0 = qy - g, qx1 = qx + half + g, qy1 = qy + half + g;
                 quarter.clear();
                 for (uint32_t id : ids) {
