@@ -146,50 +146,95 @@ Segments random_drawing(unsigned seed, int n) {
     return s;
 }
 
+// The pieces of each line in order, from its start to its end, on it; no end
+// of a piece on another's inside and no two crossing inside both.
+void expect_split_whole(const Segments& drawing, const Segments& s, double tol) {
+    size_t i = 0;
+    for (size_t line = 0; line < drawing.size(); ++line) {
+        const DxfSegment& d = drawing[line];
+        Pt at{d.x0, d.y0};
+        ASSERT_LT(i, s.size());
+        for (; i < s.size() && s[i].line == static_cast<int64_t>(line); ++i) {
+            EXPECT_EQ(s[i].letter, d.letter);
+            EXPECT_EQ(s[i].x0, at.x);
+            EXPECT_EQ(s[i].y0, at.y);
+            at = {s[i].x1, s[i].y1};
+            EXPECT_LE(to_segment(at, {d.x0, d.y0}, {d.x1, d.y1}), 1e-9);
+        }
+        EXPECT_EQ(at.x, d.x1);
+        EXPECT_EQ(at.y, d.y1);
+    }
+    EXPECT_EQ(i, s.size());
+    auto end_inside = [&](Pt e, const DxfSegment& p) {
+        const Pt a{p.x0, p.y0}, b{p.x1, p.y1};
+        return to_segment(e, a, b) <= tol / 2 && dist(e, a) > 2 * tol && dist(e, b) > 2 * tol;
+    };
+    size_t failures = 0;
+    for (size_t a = 0; a < s.size() && failures < 10; ++a)
+        for (size_t b = 0; b < s.size() && failures < 10; ++b) {
+            if (a == b) continue;
+            const DxfSegment &p = s[a], &q = s[b];
+            if (std::min(p.x0, p.x1) > std::max(q.x0, q.x1) + tol || std::min(q.x0, q.x1) > std::max(p.x0, p.x1) + tol ||
+                std::min(p.y0, p.y1) > std::max(q.y0, q.y1) + tol || std::min(q.y0, q.y1) > std::max(p.y0, p.y1) + tol)
+                continue;  // boxes apart: no meeting
+            if (end_inside({q.x0, q.y0}, p) || end_inside({q.x1, q.y1}, p)) {
+                ADD_FAILURE() << "an end of piece " << b << " on the inside of " << a;
+                ++failures;
+            }
+            const double c0 = cross({p.x0, p.y0}, {p.x1, p.y1}, {q.x0, q.y0});
+            const double c1 = cross({p.x0, p.y0}, {p.x1, p.y1}, {q.x1, q.y1});
+            const double c2 = cross({q.x0, q.y0}, {q.x1, q.y1}, {p.x0, p.y0});
+            const double c3 = cross({q.x0, q.y0}, {q.x1, q.y1}, {p.x1, p.y1});
+            const double lp = dist({p.x0, p.y0}, {p.x1, p.y1}), lq = dist({q.x0, q.y0}, {q.x1, q.y1});
+            const bool crossing = ((c0 > tol * lp && c1 < -tol * lp) || (c0 < -tol * lp && c1 > tol * lp)) &&
+                                  ((c2 > tol * lq && c3 < -tol * lq) || (c2 < -tol * lq && c3 > tol * lq));
+            if (crossing) {
+                ADD_FAILURE() << "pieces " << a << " and " << b << " cross";
+                ++failures;
+            }
+        }
+}
+
 TEST(CrossingSplit, RandomDrawingsLeaveNoMeetingButAtEnds) {
     const double tol = 1e-10;
     for (unsigned seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const Segments drawing = random_drawing(seed, 60);
-        const Segments s = split(drawing, tol);
-        // Pieces of each line in order, from its start to its end, on it.
-        size_t i = 0;
-        for (size_t line = 0; line < drawing.size(); ++line) {
-            const DxfSegment& d = drawing[line];
-            Pt at{d.x0, d.y0};
-            ASSERT_LT(i, s.size());
-            for (; i < s.size() && s[i].line == static_cast<int64_t>(line); ++i) {
-                EXPECT_EQ(s[i].letter, d.letter);
-                EXPECT_EQ(s[i].x0, at.x);
-                EXPECT_EQ(s[i].y0, at.y);
-                at = {s[i].x1, s[i].y1};
-                EXPECT_LE(to_segment(at, {d.x0, d.y0}, {d.x1, d.y1}), 1e-9);
-            }
-            EXPECT_EQ(at.x, d.x1);
-            EXPECT_EQ(at.y, d.y1);
-        }
-        EXPECT_EQ(i, s.size());
-        // No end of a piece on another's inside, no crossing inside both.
-        auto end_inside = [&](Pt e, const DxfSegment& p) {
-            const Pt a{p.x0, p.y0}, b{p.x1, p.y1};
-            return to_segment(e, a, b) <= tol / 2 && dist(e, a) > 2 * tol && dist(e, b) > 2 * tol;
-        };
-        for (size_t a = 0; a < s.size(); ++a)
-            for (size_t b = 0; b < s.size(); ++b) {
-                if (a == b) continue;
-                const DxfSegment &p = s[a], &q = s[b];
-                EXPECT_FALSE(end_inside({q.x0, q.y0}, p) || end_inside({q.x1, q.y1}, p))
-                    << "an end of piece " << b << " on the inside of " << a;
-                const double c0 = cross({p.x0, p.y0}, {p.x1, p.y1}, {q.x0, q.y0});
-                const double c1 = cross({p.x0, p.y0}, {p.x1, p.y1}, {q.x1, q.y1});
-                const double c2 = cross({q.x0, q.y0}, {q.x1, q.y1}, {p.x0, p.y0});
-                const double c3 = cross({q.x0, q.y0}, {q.x1, q.y1}, {p.x1, p.y1});
-                const double lp = dist({p.x0, p.y0}, {p.x1, p.y1}), lq = dist({q.x0, q.y0}, {q.x1, q.y1});
-                const bool crossing = ((c0 > tol * lp && c1 < -tol * lp) || (c0 < -tol * lp && c1 > tol * lp)) &&
-                                      ((c2 > tol * lq && c3 < -tol * lq) || (c2 < -tol * lq && c3 > tol * lq));
-                EXPECT_FALSE(crossing) << "pieces " << a << " and " << b << " cross";
-            }
+        expect_split_whole(drawing, split(drawing, tol), tol);
     }
+}
+
+// Long segments crowding each other, where cells are searched by their ends
+// and by the order of crossings along their outlines: a spiky star, a fan of
+// lines through one point, long lines across everything, and short lines
+// ending on the star's sides.
+TEST(CrossingSplit, CrowdedCellsMissNothing) {
+    const double tol = 1e-10;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(-100, 100), t(0, 1);
+    Segments drawing;
+    const int corners = 600;
+    auto corner = [&](int k) {
+        const double a = 6.283185307179586 * k / corners, r = k % 2 ? 20 : 100;
+        return Pt{r * std::cos(a), r * std::sin(a)};
+    };
+    for (int k = 0; k < corners; ++k) {
+        const Pt a = corner(k), b = corner(k + 1);
+        drawing.push_back({a.x, a.y, b.x, b.y, 'B'});
+    }
+    for (int k = 0; k < 40; ++k) {
+        const double a = 3.141592653589793 * k / 40;
+        drawing.push_back({30 + 90 * std::cos(a), 10 + 90 * std::sin(a), 30 - 90 * std::cos(a), 10 - 90 * std::sin(a), 'M'});
+    }
+    for (int k = 0; k < 20; ++k) drawing.push_back({u(rng), u(rng), u(rng), u(rng), 'V'});
+    for (int k = 0; k < 40; ++k) {
+        const DxfSegment& side = drawing[static_cast<size_t>(k * 13 % corners)];
+        const double f = t(rng);
+        drawing.push_back({side.x0 + f * (side.x1 - side.x0), side.y0 + f * (side.y1 - side.y0), u(rng), u(rng), 'C'});
+    }
+    const Segments s = split(drawing, tol);
+    EXPECT_GT(s.size(), drawing.size() + 1000);
+    expect_split_whole(drawing, s, tol);
 }
 
 // Lines crossing more often than the split takes on are left whole, and it
