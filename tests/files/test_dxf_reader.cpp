@@ -478,10 +478,13 @@ TEST(DxfReader, TooManyCopiesAreRefused) {
     // placed down to the limit, not down the whole stack.
     Items chain;
     const int depth = 5000;
-    for (int level = 0; level < depth; ++level)
-        chain = chain + Items{{0, "BLOCK"}, {2, "C" + std::to_string(level)}, {10, "0"}, {20, "0"}} +
-                line(0, 0, 1, level) + Items{{0, "INSERT"}, {2, "C" + std::to_string(level + 1)}, {10, "0"}, {20, "0"},
-                                             {0, "ENDBLK"}};
+    for (int level = 0; level < depth; ++level) {
+        const Items block = Items{{0, "BLOCK"}, {2, "C" + std::to_string(level)}, {10, "0"}, {20, "0"}} +
+                            line(0, 0, 1, level) +
+                            Items{{0, "INSERT"}, {2, "C" + std::to_string(level + 1)}, {10, "0"}, {20, "0"},
+                                  {0, "ENDBLK"}};
+        chain.insert(chain.end(), block.begin(), block.end());
+    }
     std::string console;
     const DxfReader deep = read_text(dxf(chain + Items{{0, "INSERT"}, {2, "C0"}, {10, "0"}, {20, "0"}} + eof), &console);
     EXPECT_EQ(deep.segments.size(), dxf_max_nesting);
