@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <queue>
 #include <vector>
 
+#include "core/assert.h"
 #include "core/messages.h"
 #include "linalg/polygon_ears.h"
 #include "linalg/vector2d.h"
@@ -402,34 +404,23 @@ private:
         const std::size_t n = order_.size();
         const std::size_t e = constraints_.size();
         out_start_.assign(n + 1, 0);
-        in_start_.assign(n + 1, 0);
-        for (const Constraint& c : constraints_) {
-            ++out_start_[static_cast<std::size_t>(c.farther) + 1];
-            ++in_start_[static_cast<std::size_t>(c.nearer) + 1];
-        }
-        for (std::size_t f = 0; f < n; ++f) {
-            out_start_[f + 1] += out_start_[f];
-            in_start_[f + 1] += in_start_[f];
-        }
+        for (const Constraint& c : constraints_) ++out_start_[static_cast<std::size_t>(c.farther) + 1];
+        for (std::size_t f = 0; f < n; ++f) out_start_[f + 1] += out_start_[f];
         out_.resize(e);
-        in_.resize(e);
         {
-            std::vector<std::size_t> o(out_start_.begin(), out_start_.end() - 1), i(in_start_.begin(), in_start_.end() - 1);
-            for (std::size_t k = 0; k < e; ++k) {
-                out_[o[static_cast<std::size_t>(constraints_[k].farther)]++] = k;
-                in_[i[static_cast<std::size_t>(constraints_[k].nearer)]++] = k;
-            }
+            std::vector<std::size_t> o(out_start_.begin(), out_start_.end() - 1);
+            for (std::size_t k = 0; k < e; ++k) out_[o[static_cast<std::size_t>(constraints_[k].farther)]++] = k;
         }
-        std::vector<std::size_t> waiting(n);
-        std::vector<double> waiting_area(n, 0);
-        for (std::size_t f = 0; f < n; ++f) {
-            waiting[f] = in_start_[f + 1] - in_start_[f];
-            for (std::size_t k = in_start_[f]; k < in_start_[f + 1]; ++k) waiting_area[f] += constraints_[in_[k]].area;
+        waiting_.assign(n, 0);
+        waiting_area_.assign(n, 0);
+        for (const Constraint& c : constraints_) {
+            ++waiting_[static_cast<std::size_t>(c.nearer)];
+            waiting_area_[static_cast<std::size_t>(c.nearer)] += c.area;
         }
-        std::vector<bool> drawn(n, false);
+        drawn_flag_.assign(n, false);
         std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> ready;  // places in the sort
         for (std::size_t f = 0; f < n; ++f)
-            if (waiting[f] == 0) ready.push(pos_[f]);
+            if (waiting_[f] == 0) ready.push(pos_[f]);
         drawn_.clear();
         drawn_.reserve(n);
         while (drawn_.size() < n) {
@@ -437,41 +428,74 @@ private:
             if (!ready.empty()) {
                 f = static_cast<std::size_t>(order_[ready.top()]);
                 ready.pop();
-                if (drawn[f]) continue;
+                if (drawn_flag_[f]) continue;
             } else {
-                f = cycle_breaker(drawn, waiting_area);
+                f = cycle_breaker();
             }
-            drawn[f] = true;
+            drawn_flag_[f] = true;
             drawn_.push_back(static_cast<int>(f));
+            if (!part_.empty()) --left_in_part_[part_[f]];
             for (std::size_t k = out_start_[f]; k < out_start_[f + 1]; ++k) {
                 const Constraint& c = constraints_[out_[k]];
                 const auto g = static_cast<std::size_t>(c.nearer);
-                if (drawn[g]) continue;
-                waiting_area[g] -= c.area;
-                if (--waiting[g] == 0) ready.push(pos_[g]);
+                if (drawn_flag_[g]) continue;
+                waiting_area_[g] -= c.area;
+                if (--waiting_[g] == 0) ready.push(pos_[g]);
+                if (part_.empty()) continue;
+                if (part_[g] != part_[f] && --outside_waiting_[part_[g]] == 0) sources_.push_back(part_[g]);
+                part_heap_[part_[g]].push({waiting_area_[g], pos_[g], g});
             }
         }
     }
 
     // A facet not drawn yet that waits only on facets of its own cycle (its
-    // strongly connected part of the constraints), the one whose waiting
-    // overlaps are least, then the first in the depth sort.
-    std::size_t cycle_breaker(const std::vector<bool>& drawn, const std::vector<double>& waiting_area) {
-        if (part_.empty()) find_parts();
-        std::size_t best = drawn.size();
-        for (std::size_t f = 0; f < drawn.size(); ++f) {
-            if (drawn[f]) continue;
-            bool own = true;
-            for (std::size_t k = in_start_[f]; k < in_start_[f + 1] && own; ++k) {
-                const auto from = static_cast<std::size_t>(constraints_[in_[k]].farther);
-                own = drawn[from] || part_[from] == part_[f];
+    // strongly connected part of the constraints, one that waits on no other
+    // part), the one whose waiting overlaps are least, then the first in the
+    // depth sort.
+    std::size_t cycle_breaker() {
+        if (part_.empty()) start_parts();
+        for (;;) {
+            if (!PLM_ASSERT_MSG(!sources_.empty(), "a cycle that waits on no other part")) {
+                for (std::size_t f = 0; f < drawn_flag_.size(); ++f)
+                    if (!drawn_flag_[f]) return f;
             }
-            if (!own) continue;
-            if (best == drawn.size() || waiting_area[f] < waiting_area[best] ||
-                (waiting_area[f] == waiting_area[best] && pos_[f] < pos_[best]))
-                best = f;
+            const std::size_t p = sources_.front();
+            if (left_in_part_[p] == 0) {
+                sources_.pop_front();
+                continue;
+            }
+            auto& heap = part_heap_[p];
+            while (!heap.empty()) {
+                const Waiting w = heap.top();
+                heap.pop();
+                // Entries go stale as the facet's farther ones are drawn.
+                if (!drawn_flag_[w.facet] && w.area == waiting_area_[w.facet]) return w.facet;
+            }
+            sources_.pop_front();  // nothing left to wait on here
         }
-        return best;
+    }
+
+    // The parts, and for each what it waits on from other parts and its
+    // facets by waiting area; the parts waiting on no other, in order.
+    void start_parts() {
+        find_parts();
+        const std::size_t n = order_.size();
+        std::size_t parts = 0;
+        for (std::size_t f = 0; f < n; ++f) parts = std::max(parts, part_[f] + 1);
+        left_in_part_.assign(parts, 0);
+        outside_waiting_.assign(parts, 0);
+        part_heap_.assign(parts, {});
+        for (std::size_t f = 0; f < n; ++f) {
+            if (drawn_flag_[f]) continue;
+            ++left_in_part_[part_[f]];
+            part_heap_[part_[f]].push({waiting_area_[f], pos_[f], f});
+        }
+        for (const Constraint& c : constraints_) {
+            const auto far = static_cast<std::size_t>(c.farther), near = static_cast<std::size_t>(c.nearer);
+            if (!drawn_flag_[far] && !drawn_flag_[near] && part_[far] != part_[near]) ++outside_waiting_[part_[near]];
+        }
+        for (std::size_t p = 0; p < parts; ++p)
+            if (left_in_part_[p] > 0 && outside_waiting_[p] == 0) sources_.push_back(p);
     }
 
     // The strongly connected parts of the constraints (Tarjan's walk,
@@ -536,8 +560,21 @@ private:
     std::vector<int> order_;        // facets in the depth sort
     std::vector<std::size_t> pos_;  // place of each facet in order_
     std::vector<Constraint> constraints_;
-    std::vector<std::size_t> out_start_, out_, in_start_, in_;  // constraints by farther and by nearer facet
-    std::vector<std::size_t> part_;                             // strongly connected part, once a cycle is met
+    std::vector<std::size_t> out_start_, out_;  // constraints by farther facet
+    std::vector<std::size_t> waiting_;                     // constraints each facet waits on
+    std::vector<double> waiting_area_;                     // and their overlap
+    std::vector<bool> drawn_flag_;
+    // Once a cycle is met: each facet's strongly connected part, what is left
+    // of each part, what it waits on from other parts, its facets by what
+    // they wait on, and the parts that wait on no other.
+    struct Waiting {
+        double area;
+        std::size_t pos, facet;
+        bool operator>(const Waiting& o) const { return area > o.area || (area == o.area && pos > o.pos); }
+    };
+    std::vector<std::size_t> part_, left_in_part_, outside_waiting_;
+    std::vector<std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>>> part_heap_;
+    std::deque<std::size_t> sources_;
     std::vector<int> drawn_;                                    // the painter's order
     ScreenGrid grid_;
     std::vector<std::size_t> candidates_;
