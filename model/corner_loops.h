@@ -41,9 +41,10 @@ CornerLoops corner_loops(const std::vector<std::size_t>& corners);
 
 // The same with positions[k] the position of corners[k], which finds facets
 // with holes. Lists of more than `max_corners_with_holes` corners are not
-// searched for holes.
+// searched for holes: cutting one into ears may cost the square of its corners
+// for each, and a file may hold many.
 CornerLoops corner_loops(const std::vector<std::size_t>& corners,
                          const std::vector<vector3dT<double>>& positions);
-inline constexpr std::size_t max_corners_with_holes = 4096;
+inline constexpr std::size_t max_corners_with_holes = 1024;
 
 }  // namespace plm
