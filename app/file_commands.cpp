@@ -158,7 +158,7 @@ bool FileCommands::load_file(const std::string& path, bool insert) {
     } else {
         load_failed(path, result.reason);
     }
-    ui_.refresh_views();
+    ui_.refresh_views(result.ok && !insert);
     ws_.apply_constraints();
     // A model opened from one file is what that file holds.
     if (result.ok && !insert && !unsaved_before) ws_.mark_saved();

@@ -34,7 +34,7 @@ long file_dialog_style(const FileDialogSpec& spec) {
     return wxFD_OPEN | wxFD_FILE_MUST_EXIST | (spec.multiple ? wxFD_MULTIPLE : 0);
 }
 
-WxFileCommandsUi::WxFileCommandsUi(wxFrame* frame, pliGLCanvas* folded, std::function<void()> refresh)
+WxFileCommandsUi::WxFileCommandsUi(wxFrame* frame, pliGLCanvas* folded, std::function<void(bool)> refresh)
     : frame_(frame), folded_(folded), refresh_(std::move(refresh)) {}
 
 namespace {
@@ -113,8 +113,8 @@ void WxFileCommandsUi::status(const std::string& text) {
     if (frame_ && frame_->GetStatusBar()) frame_->SetStatusText(wide(text));
 }
 
-void WxFileCommandsUi::refresh_views() {
-    if (refresh_) refresh_();
+void WxFileCommandsUi::refresh_views(bool new_model) {
+    if (refresh_) refresh_(new_model);
 }
 
 FoldedView WxFileCommandsUi::folded_view() {
@@ -128,7 +128,7 @@ FoldedView WxFileCommandsUi::folded_view() {
 }
 
 WxFileCommands::WxFileCommands(Workspace& workspace, wxFrame* frame, pliGLCanvas* folded,
-                               std::function<void()> refresh)
+                               std::function<void(bool)> refresh)
     : ui(frame, folded, std::move(refresh)), commands(workspace, ui) {}
 
 bool WxFileCommandsUi::load_texture(const std::string& path, double repeat) {

@@ -53,6 +53,7 @@ public:
     std::vector<std::string> statuses;
     std::vector<std::pair<std::string, double>> textures;
     int refreshes = 0;
+    int new_models = 0;  // refreshes that framed a newly opened model
 
     std::vector<std::string> choose_files(const FileDialogSpec& d, const std::string& folder) override {
         dialogs.push_back(&d);
@@ -96,7 +97,10 @@ public:
     }
     void error_box(const std::string& caption, const std::string& text) override { boxes.push_back({caption, text}); }
     void status(const std::string& text) override { statuses.push_back(text); }
-    void refresh_views() override { ++refreshes; }
+    void refresh_views(bool new_model) override {
+        ++refreshes;
+        new_models += new_model;
+    }
     FoldedView folded_view() override {
         FoldedView v;
         if (has_canvas) v.canvas = &canvas;

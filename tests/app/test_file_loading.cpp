@@ -115,6 +115,8 @@ TEST(LoadFile, OutcomesWithACurrentModel) {
         // The views follow every file that got past the extension gate; the
         // switches go into whatever model is current.
         EXPECT_EQ(rig.ui.refreshes, c.path.empty() || c.path.ends_with(".txt") ? 0 : 1);
+        // A model newly opened is framed afresh; a merge or a failure only re-centres.
+        EXPECT_EQ(rig.ui.new_models, c.outcome == new_current ? 1 : 0);
         if (!c.path.empty()) {
             EXPECT_TRUE(rig.current().option[ConstraintOptions::planar]);
         }
