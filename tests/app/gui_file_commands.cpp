@@ -99,7 +99,7 @@ public:
         g->frame = new wxFrame(nullptr, wxID_ANY, "file commands", wxDefaultPosition, wxSize(480, 360));
         g->frame->CreateStatusBar(1, wxSTB_DEFAULT_STYLE, wxID_ANY, "status_line");
         g->canvas = new pliGLCanvas(g->frame, &g->host);
-        g->ui = std::make_unique<WxFileCommandsUi>(g->frame, g->canvas, [] {
+        g->ui = std::make_unique<WxFileCommandsUi>(g->frame, g->canvas, [](bool) {
             ++g->refreshes;
             g->canvas->center_view(1.0);
             g->canvas->render();
@@ -286,11 +286,11 @@ TEST_F(FileCommandsGui, OpenLoadsTheChosenFileAndABadOneShowsLoadError) {
     EXPECT_EQ(g->refreshes, 1);
 
     const std::string bad = dir.write("bad.fold", "{");
-    const std::string text = "not supported file:\n" + bad + "\n";
+    const std::string text = "bad.fold is cut short: the text ends at line 1, column 2 with lists or objects still open.";
     std::string shown;
     wxTEST_DIALOG(commands().on_open(), ExpectFileDialog(FileDialogKind::open, folder_of(a), bad),
                   ExpectBox("Load Error", text, wxID_OK, &shown));
-    EXPECT_NE(shown.find("parse failed"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Folder: " + folder_of(bad)), std::string::npos) << shown;
     EXPECT_EQ(ws().polyhedra.size(), 1u);
     EXPECT_EQ(ws().file_name, a);
     // The status line says what the box said, on one line.
@@ -374,7 +374,7 @@ TEST_F(FileCommandsGui, DroppedFilesLoadInOrderAndOtherKindsAreSkipped) {
                                   wxString::FromUTF8(b)};
     wxDropFilesEvent drop(wxEVT_DROP_FILES, 4, files);
     drop.SetEventObject(g->frame);
-    wxTEST_DIALOG(g->frame->ProcessWindowEvent(drop), ExpectBox("Load Error", "not supported file:\n" + bad + "\n"));
+    wxTEST_DIALOG(g->frame->ProcessWindowEvent(drop), ExpectBox("Load Error", "bad.fold is cut short"));
     ASSERT_EQ(ws().polyhedra.size(), 2u);  // A, then a copy of A with B merged in
     {
         test::MessageCapture quiet;
