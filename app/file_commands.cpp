@@ -257,7 +257,7 @@ bool FileCommands::append_points_file(const std::string& path) {
 // ---- saving ----
 
 bool FileCommands::save_with_dialog(FileDialogKind kind) {
-    const FileDialogSpec& dialog = file_dialog(kind);
+    const FileDialogFilters& dialog = file_dialog(kind);
     const auto choice = ui_.choose_save_file(dialog, ws_.save_dir);
     if (!choice) return false;
     std::string path = choice->path;

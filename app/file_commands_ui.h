@@ -40,9 +40,9 @@ public:
     virtual ~FileCommandsUi() = default;
 
     // The files chosen in an open dialog started in `folder`; none when cancelled.
-    virtual std::vector<std::string> choose_files(const FileDialogSpec& dialog, const std::string& folder) = 0;
+    virtual std::vector<std::string> choose_files(const FileDialogFilters& dialog, const std::string& folder) = 0;
     // The file named in a save dialog; none when cancelled.
-    virtual std::optional<SaveChoice> choose_save_file(const FileDialogSpec& dialog,
+    virtual std::optional<SaveChoice> choose_save_file(const FileDialogFilters& dialog,
                                                        const std::string& folder) = 0;
 
     // "Weld coincident vertices?"

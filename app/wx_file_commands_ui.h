@@ -28,7 +28,7 @@ std::string narrow_path(const wxString& path);
 std::vector<std::string> dropped_paths(const wxDropFilesEvent& event);
 
 // The style of a file dialog of the table.
-long file_dialog_style(const FileDialogSpec& spec);
+long file_dialog_style(const FileDialogFilters& dialog);
 
 class WxFileCommandsUi : public FileCommandsUi {
 public:
@@ -37,8 +37,8 @@ public:
     // model newly opened, frames afresh) and redraws every view.
     WxFileCommandsUi(wxFrame* frame, pliGLCanvas* folded, std::function<void(bool)> refresh);
 
-    std::vector<std::string> choose_files(const FileDialogSpec& dialog, const std::string& folder) override;
-    std::optional<SaveChoice> choose_save_file(const FileDialogSpec& dialog, const std::string& folder) override;
+    std::vector<std::string> choose_files(const FileDialogFilters& dialog, const std::string& folder) override;
+    std::optional<SaveChoice> choose_save_file(const FileDialogFilters& dialog, const std::string& folder) override;
     WeldOptions ask_weld() override;
     bool ask_facet_border() override;
     RenderMode ask_render_mode() override;

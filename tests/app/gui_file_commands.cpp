@@ -145,12 +145,12 @@ public:
 
 protected:
     int OnInvoked(wxFileDialog* dlg) const override {
-        const FileDialogSpec& spec = file_dialog(kind_);
-        EXPECT_EQ(dlg->GetMessage().utf8_string(), std::string(spec.title));
-        EXPECT_EQ(dlg->GetWildcard().utf8_string(), dialog_wildcard(spec));
+        const FileDialogFilters& dialog = file_dialog(kind_);
+        EXPECT_EQ(dlg->GetMessage().utf8_string(), std::string(dialog.title));
+        EXPECT_EQ(dlg->GetWildcard().utf8_string(), dialog_wildcard(dialog));
         EXPECT_EQ(dlg->GetWindowStyle() & (wxFD_OPEN | wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_FILE_MUST_EXIST |
                                             wxFD_MULTIPLE),
-                  file_dialog_style(spec));
+                  file_dialog_style(dialog));
         EXPECT_EQ(dlg->GetName().utf8_string(), "filedlg");
         EXPECT_EQ(dlg->GetDirectory().utf8_string(), folder_);
         if (filter_) dlg->SetFilterIndex(filter_);
@@ -486,9 +486,9 @@ TEST_F(FileCommandsGui, ChooserFiltersShowEveryKindTheyName) {
         {FileDialogKind::export_model, {"a.obj"}, {"a.dxf"}},  // first filter only
     };
     for (const Case& c : cases) {
-        const FileDialogSpec& spec = file_dialog(c.kind);
-        SCOPED_TRACE(std::string(spec.title));
-        wxFileDialog d(g->frame, "", "", "", dialog_wildcard(spec), file_dialog_style(spec));
+        const FileDialogFilters& dialog = file_dialog(c.kind);
+        SCOPED_TRACE(std::string(dialog.title));
+        wxFileDialog d(g->frame, "", "", "", dialog_wildcard(dialog), file_dialog_style(dialog));
         for (const char* n : c.shown) EXPECT_TRUE(chooser_shows(d, n)) << n;
         for (const char* n : c.hidden) EXPECT_FALSE(chooser_shows(d, n)) << n;
     }
