@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth locales-all
   clang libclang-rt-14-dev libomp-dev
   python3 python3-ezdxf
+  groff  # the manual, Kestrane.pdf, from docs/manual.ms (scripts/make_manual.sh)
 )
 
 missing=()
