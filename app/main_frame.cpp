@@ -80,7 +80,8 @@ MainFrame::MainFrame(const wxString& title, KestraneApp& owner)
     CreateStatusBar(1, wxSTB_DEFAULT_STYLE, wxID_ANY, "status_line");
 
     the->apply_startup_settings();
-    load_file(the->input_file);
+    // The title names the file the program was started on, as it names one opened.
+    if (load_file(the->input_file)) the->file_name = the->input_file;
     sync_menus();
 }
 

@@ -76,6 +76,8 @@ TEST(KestraneAppGui, StartsWithTheCommandLineModelAndExitsCleanly) {
     ASSERT_NE(app->frame->GetStatusBar(), nullptr);
     EXPECT_EQ(app->frame->GetStatusBar()->GetStatusText(), "");
     EXPECT_EQ(ws.input_file, (examples / "miura-ori-4x4.fold").string());
+    // The title will name it.
+    EXPECT_EQ(ws.file_name, ws.input_file);
     ASSERT_EQ(ws.polyhedra.size(), 1u);
     EXPECT_TRUE(ws.poly_current == ws.polyhedra.begin());
     EXPECT_GT(ws.poly_current->vertlist.size(), 0u);
