@@ -62,12 +62,16 @@ void CanvasState::redo_view() {
     if (std::next(current_view) != history.end()) ++current_view;
 }
 
+namespace {
+
 // Where a model point lies in the frame the look-at works in: the 3D
 // diagrams turn the model by the tilt and the azimuth first.
-static vector3dT<double> seen_point(const ViewState& v, DiagramMode mode, const vector3dT<double>& p) {
+vector3dT<double> seen_point(const ViewState& v, DiagramMode mode, const vector3dT<double>& p) {
     if (!is_3d_mode(mode)) return p;
     return transform_point(rotation_matrix(v.tilt, {-1, 0, 0}) * rotation_matrix(v.azimuth, {0, 0, 1}), p);
 }
+
+}  // namespace
 
 void CanvasState::center_view(Model* model, double blend) {
     if (blend == 0) return;
