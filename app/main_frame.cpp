@@ -62,8 +62,11 @@ MainFrame::MainFrame(const wxString& title, KestraneApp& owner)
 
     create_canvases();
     // The file commands draw into the folded view, so they come after it.
-    file_commands = std::make_unique<WxFileCommands>(*the, this, canvas_folded, [this] {
-        refresh_views(1.0);
+    file_commands = std::make_unique<WxFileCommands>(*the, this, canvas_folded, [this](bool new_model) {
+        if (new_model)
+            frame_views();
+        else
+            refresh_views(1.0);
         repaint_views();
     });
     Bind(wxEVT_SIZE, &MainFrame::on_size, this);
@@ -77,7 +80,8 @@ MainFrame::MainFrame(const wxString& title, KestraneApp& owner)
     CreateStatusBar(1, wxSTB_DEFAULT_STYLE, wxID_ANY, "status_line");
 
     the->apply_startup_settings();
-    load_file(the->input_file);
+    // The title names the file the program was started on, as it names one opened.
+    if (load_file(the->input_file)) the->file_name = the->input_file;
     sync_menus();
 }
 
@@ -157,6 +161,15 @@ void MainFrame::update_layout() {
 void MainFrame::refresh_views(double blend) {
     for (pliGLCanvas* c : {canvas_folded, canvas_pattern, canvas_flat, canvas_force}) {
         c->center_view(blend);
+        c->render();
+        if (Model* m = current_model()) c->publish_rotation(*m);
+    }
+}
+
+void MainFrame::frame_views() {
+    for (pliGLCanvas* c : {canvas_folded, canvas_pattern, canvas_flat, canvas_force}) {
+        const wxSize size = c->GetClientSize();
+        c->frame_model(current_model(), size.x > 0 && size.y > 0 ? double(size.x) / size.y : 1.0);
         c->render();
         if (Model* m = current_model()) c->publish_rotation(*m);
     }

@@ -70,6 +70,9 @@ public:
     void update_layout();
     // Re-centres (by `blend`) and draws the folded, pattern, flat and force views.
     void refresh_views(double blend);
+    // The same for a model newly opened: each view starts a new history
+    // framing the whole model.
+    void frame_views();
     // Draws every view now, outside paint events.
     void repaint_views() override;
     // One solve step of a workable current model, then status line, title

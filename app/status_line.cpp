@@ -49,14 +49,14 @@ std::string status_text(const Model& m) {
     for (const Edge* e : m.selected_edges) {
         if (e->primary_sign() != 1) continue;
         const double L = e->length;
-        appendf(s, "| ID:%d FldAng:%f Len: %f", e->id, e->fold_angle * degrees_per_radian, L);
+        appendf(s, "  | ID:%d FldAng:%f Len: %f", e->id, e->fold_angle * degrees_per_radian, L);
         if (e->type == edge_mountain || e->type == edge_supp_valley)
             appendf(s, " -> Len_mod: %f|", L * std::exp(-(L * e->force_density) / c));
         else
             s += "|";
     }
     for (const Face* f : m.selected_faces)
-        appendf(s, "ID:%d Face: %f,%f,%f", f->id, f->dual_point.x, f->dual_point.y, f->dual_point.z);
+        appendf(s, "  ID:%d Face: %f,%f,%f", f->id, f->dual_point.x, f->dual_point.y, f->dual_point.z);
     for (const Edgegroup* g : m.selected_groups) {
         if (g->edges.empty()) continue;
         const double b = g->edges.front()->force_density * g->edges.front()->length;
@@ -68,7 +68,7 @@ std::string status_text(const Model& m) {
             T += (*it)->length;
             if (tail_edge && tail_edge->vert) T += ((*it)->vert->pos - tail_edge->vert->pos).abs();
         }
-        appendf(s, "|Force: %f Len: %f -> len_mod: %f|", b, T, T * std::exp(-b / c));
+        appendf(s, "  |Force: %f Len: %f -> len_mod: %f|", b, T, T * std::exp(-b / c));
     }
     return s;
 }
@@ -79,9 +79,11 @@ std::string file_base_name(const std::string& path) {
 }
 
 std::string frame_title(bool draw_tensegrity, const std::string& file_name, double fps) {
+    // A title bar shows a tab as a box or nothing at all: dashes separate.
     std::string t = draw_tensegrity ? "Tarvelle" : "Kestrane";
-    t += "\t " + file_base_name(file_name) + "\t fps:";
-    appendf(t, "%g", fps);
+    const std::string file = file_base_name(file_name);
+    if (!file.empty()) t += " - " + file;
+    appendf(t, " - fps:%g", fps);
     return t;
 }
 

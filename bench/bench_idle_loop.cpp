@@ -144,7 +144,9 @@ int main(int argc, char** argv) {
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
     }
-    g_app->frame->Close();
+    // Forced: the sheets are no file's, and a question about them would wait
+    // for an answer nobody gives.
+    g_app->frame->Close(true);
     g_app->OnExit();
     wxEntryCleanup();
     return 0;

@@ -132,7 +132,7 @@ private:
                 if (vt && words.size() == 4) note(r_, in_line("ignored the weight value", rec.line));
             } else if (key == "f") {
                 if (words.size() < 4) {
-                    note(r_, "A face requires more than 3 vertex indeces. I simply ignore this line " +
+                    note(r_, "A face requires more than 3 vertex indices. I simply ignore this line " +
                                  std::to_string(rec.line));
                     continue;
                 }
@@ -184,7 +184,7 @@ private:
     // The builder's vertex of one corner token, or none when the file fails.
     std::optional<size_t> read_corner(std::string_view token, size_t line) {
         const auto parts = corner_parts(token);
-        if (parts.size() > 3) note(r_, in_line("wong number of tokens", line));
+        if (parts.size() > 3) note(r_, in_line("wrong number of tokens", line));
         auto index = parse_int_token(parts[0]);
         if (!index) {
             note(r_, in_line("problem reading indices (v)", line));

@@ -148,7 +148,7 @@ TEST(FrameKeys, HeldSpaceFoldsTheExampleKeepingItsLengths) {
         EXPECT_NEAR(now.at(ends), length, 1e-6 * length) << "edge " << ends.first << "-" << ends.second;
     const std::string title = f.GetTitle().utf8_string();
     std::smatch match;
-    ASSERT_TRUE(std::regex_match(title, match, std::regex("Kestrane\t \t fps:([0-9.e+]+)"))) << title;
+    ASSERT_TRUE(std::regex_match(title, match, std::regex("Kestrane - fps:([0-9.e+]+)"))) << title;
     EXPECT_GT(std::stod(match[1]), 0);
     EXPECT_EQ(f.GetStatusBar()->GetStatusText(0).utf8_string().rfind("r:", 0), 0u);
 }
