@@ -6,6 +6,7 @@
 #include <wx/statusbr.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <iterator>
 #include <list>
@@ -25,6 +26,7 @@
 #include "model/selection.h"
 #include "model/topology_edits.h"
 #include "view/gl_canvas.h"
+#include "view/render_gates.h"
 
 namespace plm {
 
@@ -169,17 +171,31 @@ void MainFrame::repaint_views() {
     }
 }
 
-void MainFrame::update_status() {
-    Model* m = gate.workable(*the);
-    if (!m) return;
-    update_all(*m);
-    update_2d(*m);
-    the->step();
+bool MainFrame::update_status() {
+    key_step_pending_redraw = false;
+    if (!run_cycle(*the, gate, layout_shown())) return false;
+    const auto t0 = std::chrono::steady_clock::now();
     // The step may have rolled the history back.
     const Model& now = *the->poly_current;
     SetStatusText(wxString::FromUTF8(status_text(now)), 0);
     SetTitle(wxString::FromUTF8(frame_title(the->draw_tensegrity, the->file_name, the->fps)));
+    const auto t1 = std::chrono::steady_clock::now();
     repaint_views();
+    const auto t2 = std::chrono::steady_clock::now();
+    ++draw_work.cycles;
+    draw_work.status_s += std::chrono::duration<double>(t1 - t0).count();
+    draw_work.redraw_s += std::chrono::duration<double>(t2 - t1).count();
+    return true;
+}
+
+bool MainFrame::layout_shown() const {
+    const ConditionSwitches& c = the->constraint;
+    for (const pliGLCanvas* v : {canvas_pattern, canvas_flat, canvas_force})
+        if (v->IsShownOnScreen() && diagram_drawn(v->mode, c)) return true;
+    // The folded view's texture follows the crease-pattern layout.
+    if (canvas_folded->IsShownOnScreen() && canvas_folded->texture_image) return true;
+    // The status line prints the force-diagram point of each selected facet.
+    return the->has_model() && !the->poly_current->selected_faces.empty();
 }
 
 void MainFrame::run_menu_item(int id) {
@@ -226,6 +242,8 @@ bool MainFrame::step() {
     const Model* before = current_model();
     if (!before) return false;
     the->step();
+    // The canvas that asked draws next.
+    if (layout_shown()) the->refresh_layout();
     // A failed step leaves another snapshot current.
     return current_model() == before;
 }
@@ -233,11 +251,14 @@ bool MainFrame::step() {
 // ---- frame events ----
 
 void MainFrame::on_idle(wxIdleEvent& event) {
-    if (!idle.next()) return;
-    the->poll_keys();
-    update_status();
-    sync_menus();
-    event.RequestMore();
+    const bool works = idle.next();
+    if (works) {
+        the->poll_keys();
+        idle.stepped = update_status();
+        sync_menus();
+    }
+    key_step_pending_redraw = false;
+    if (idle.more(works)) event.RequestMore();
 }
 
 void MainFrame::on_key_down(wxKeyEvent& event) {
@@ -279,7 +300,14 @@ void MainFrame::on_char(wxKeyEvent& event) {
 }
 
 void MainFrame::on_key_timer(wxTimerEvent& event) {
+    // A step of this timer waits for an idle cycle after the last one: the
+    // event loop runs idle handlers only when no input is pending, so input
+    // and a redraw come between steps even when one step outlasts the tick
+    // (the timer would otherwise be due again as soon as it returned).
+    if (key_step_pending_redraw) return;
+    const uint64_t steps = the->work.steps;
     if (!key_ticks.tick(*the, gate, read_keys(), folded_has_focus())) event.Skip();
+    key_step_pending_redraw = the->work.steps != steps;
 }
 
 void MainFrame::on_wake_timer(wxTimerEvent&) {}

@@ -7,6 +7,7 @@
 #include <wx/timer.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -42,6 +43,15 @@ public:
     IdleCounter idle;
     KeyTimer key_ticks;
     ModelGate gate;  // which current model may be stepped
+    // A key tick stepped and no idle cycle has run since: the next tick
+    // rests, so that pending events and a redraw come between two steps.
+    bool key_step_pending_redraw = false;
+    // Working idle cycles, and the wall time (seconds) of their status line
+    // and title and of their redraw; the Workspace's `work` has the rest.
+    struct DrawWork {
+        uint64_t cycles = 0;
+        double status_s = 0, redraw_s = 0;
+    } draw_work;
     // What the key timer reads: the keyboard and the focus by default; tests
     // put their own in.
     std::function<HeldKeys()> read_keys;
@@ -73,8 +83,10 @@ public:
     // Draws every view now, outside paint events.
     void repaint_views() override;
     // One solve step of a workable current model, then status line, title
-    // and views.
-    void update_status();
+    // and views. False when there was no model to step.
+    bool update_status();
+    // Whether a view on screen (or the status line) reads the 2D layouts.
+    bool layout_shown() const;
     // Runs a menu command as a click would: a radio item is checked, a check
     // item toggled, then its handler runs.
     void run_menu_item(int id);

@@ -223,22 +223,64 @@ TEST(FrameKeys, FullScreenKeysSwitchBackAndForth) {
 }
 
 // Eight idle events: the model is stepped on the second to fourth and the
-// sixth to eighth, each of which asks for more idle events.
+// sixth to eighth; each event after the first asks for more at once (the
+// resting fifth too: a model is being stepped). Without a model the resting
+// events let the loop wait.
 TEST(FrameIdle, ThreeOfFourIdleEventsStepTheModel) {
     MainFrame& f = frame();
-    ASSERT_TRUE(f.load_file(test::example_path()));
-    f.idle.count = 0;
-    ws().step_times.clear();
-    std::vector<int> stepped, more;
-    for (int n = 0; n < 8; ++n) {
-        const std::size_t before = ws().step_times.size();
-        wxIdleEvent event;
-        f.on_idle(event);
-        if (ws().step_times.size() > before) stepped.push_back(n);
-        if (event.MoreRequested()) more.push_back(n);
+    for (bool with_model : {true, false}) {
+        if (with_model) {
+            ASSERT_TRUE(f.load_file(test::example_path()));
+        } else {
+            ws().polyhedra.clear();
+            ws().poly_current = ws().polyhedra.end();
+        }
+        f.idle = IdleCounter();
+        ws().step_times.clear();
+        std::vector<int> stepped, more;
+        for (int n = 0; n < 8; ++n) {
+            const std::size_t before = ws().step_times.size();
+            wxIdleEvent event;
+            f.on_idle(event);
+            if (ws().step_times.size() > before) stepped.push_back(n);
+            if (event.MoreRequested()) more.push_back(n);
+        }
+        if (with_model) {
+            EXPECT_EQ(stepped, (std::vector<int>{1, 2, 3, 5, 6, 7}));
+            EXPECT_EQ(more, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+        } else {
+            EXPECT_TRUE(stepped.empty());
+            EXPECT_EQ(more, (std::vector<int>{1, 2, 3, 5, 6, 7}));
+        }
     }
-    EXPECT_EQ(stepped, (std::vector<int>{1, 2, 3, 5, 6, 7}));
-    EXPECT_EQ(more, stepped);
+}
+
+// A key tick that stepped lets the next tick rest until an idle cycle has
+// run: the idle handler runs only when no input is waiting, so input and a
+// redraw come between two steps even when a step outlasts the tick.
+TEST(FrameIdle, KeyStepsWaitForAnIdleCycle) {
+    MainFrame& f = frame();
+    ASSERT_TRUE(f.load_file(test::example_path()));
+    HeldKeys space;
+    space.space = true;
+    f.read_keys = [space] { return space; };
+    f.folded_has_focus = [] { return true; };
+    const auto steps = [] { return ws().work.steps; };
+    const uint64_t at = steps();
+    working_tick();
+    EXPECT_EQ(steps(), at + 1);
+    working_tick();
+    EXPECT_EQ(steps(), at + 1) << "no idle cycle since the last key step";
+    wxIdleEvent event;
+    f.idle.count = 0;  // a resting event: it steps nothing itself
+    f.on_idle(event);
+    EXPECT_EQ(steps(), at + 1);
+    working_tick();
+    EXPECT_EQ(steps(), at + 2);
+    f.update_status();
+    EXPECT_EQ(steps(), at + 3);
+    working_tick();
+    EXPECT_EQ(steps(), at + 4);
 }
 
 }  // namespace
