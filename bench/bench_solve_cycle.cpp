@@ -35,6 +35,7 @@ void BM_SolveCycle(benchmark::State& state) {
     // The first step builds the rows and the analysis: untimed.
     run_cycle(ws, gate, layout_shown);
     const CycleWork start = ws.work;
+    const uint64_t topology = ws.poly_current->revision.topology;
     for (auto _ : state) {
         if (folding) actuate_main_creases(*ws.poly_current, 0.125);
         run_cycle(ws, gate, layout_shown);
@@ -44,6 +45,8 @@ void BM_SolveCycle(benchmark::State& state) {
     state.counters["geometry_ms"] = (ws.work.geometry_s - start.geometry_s) * k;
     state.counters["layout_ms"] = (ws.work.layout_s - start.layout_s) * k;
     state.counters["step_ms"] = (ws.work.step_s - start.step_s) * k;
+    // Steps whose mesh adaptation flipped diagonals: each a new row pattern.
+    state.counters["topology_changes"] = double(ws.poly_current->revision.topology - topology);
     state.SetLabel(std::string(folding ? "folding" : "resting") + (layout_shown ? ", layouts shown" : ""));
 }
 
