@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 
+#include <wx/app.h>
 #include <wx/icon.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -172,8 +173,16 @@ void MainFrame::repaint_views() {
 }
 
 bool MainFrame::update_status() {
-    key_step_pending_redraw = false;
-    if (!run_cycle(*the, gate, layout_shown())) return false;
+    const uint64_t steps = the->work.steps;
+    if (key_tick_due) {
+        key_tick_due = false;
+        key_ticks.tick(*the, gate, read_keys(), folded_has_focus());
+    }
+    if (the->work.steps != steps) {
+        if (layout_shown() && gate.workable(*the)) the->refresh_layout();
+    } else if (!run_cycle(*the, gate, layout_shown())) {
+        return false;
+    }
     const auto t0 = std::chrono::steady_clock::now();
     // The step may have rolled the history back.
     const Model& now = *the->poly_current;
@@ -257,7 +266,6 @@ void MainFrame::on_idle(wxIdleEvent& event) {
         idle.stepped = update_status();
         sync_menus();
     }
-    key_step_pending_redraw = false;
     if (idle.more(works)) event.RequestMore();
 }
 
@@ -299,15 +307,12 @@ void MainFrame::on_char(wxKeyEvent& event) {
     event.Skip();
 }
 
-void MainFrame::on_key_timer(wxTimerEvent& event) {
-    // A step of this timer waits for an idle cycle after the last one: the
-    // event loop runs idle handlers only when no input is pending, so input
-    // and a redraw come between steps even when one step outlasts the tick
-    // (the timer would otherwise be due again as soon as it returned).
-    if (key_step_pending_redraw) return;
-    const uint64_t steps = the->work.steps;
-    if (!key_ticks.tick(*the, gate, read_keys(), folded_has_focus())) event.Skip();
-    key_step_pending_redraw = the->work.steps != steps;
+void MainFrame::on_key_timer(wxTimerEvent&) {
+    // The tick acts in the next working idle cycle: a step of a large sheet
+    // outlasts the timer's period, and a timer due again at once would come
+    // before the input and the redraws waiting behind it.
+    key_tick_due = true;
+    wxWakeUpIdle();
 }
 
 void MainFrame::on_wake_timer(wxTimerEvent&) {}

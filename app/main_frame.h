@@ -43,9 +43,10 @@ public:
     IdleCounter idle;
     KeyTimer key_ticks;
     ModelGate gate;  // which current model may be stepped
-    // A key tick stepped and no idle cycle has run since: the next tick
-    // rests, so that pending events and a redraw come between two steps.
-    bool key_step_pending_redraw = false;
+    // The key timer came due: the next working idle cycle runs its tick.
+    // Idle events come only when no input is waiting, so input and a redraw
+    // come between any two steps, however long a step takes.
+    bool key_tick_due = false;
     // Working idle cycles, and the wall time (seconds) of their status line
     // and title and of their redraw; the Workspace's `work` has the rest.
     struct DrawWork {
@@ -82,8 +83,9 @@ public:
     void refresh_views(double blend);
     // Draws every view now, outside paint events.
     void repaint_views() override;
-    // One solve step of a workable current model, then status line, title
-    // and views. False when there was no model to step.
+    // One solve step of a workable current model (a key tick that came due,
+    // when it steps, stands for it), then status line, title and views.
+    // False when there was no model to step.
     bool update_status();
     // Whether a view on screen (or the status line) reads the 2D layouts.
     bool layout_shown() const;
