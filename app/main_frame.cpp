@@ -33,6 +33,20 @@ namespace plm {
 
 namespace {
 
+// A status bar that paints a new text with the window's next paint rather
+// than at once: the idle loop sets the residual every cycle, and an
+// immediate repaint of the bar costs about as much as a small sheet's step.
+class CycleStatusBar : public wxStatusBar {
+public:
+    using wxStatusBar::wxStatusBar;
+
+protected:
+    void DoUpdateStatusText(int number) override {
+        wxRect rect;
+        if (GetFieldRect(number, rect)) Refresh(true, &rect);
+    }
+};
+
 constexpr int key_tick_ms = 50;
 constexpr int wake_tick_ms = 500;
 const wxSize canvas_min_size(128, 128);
@@ -117,6 +131,12 @@ MainFrame::~MainFrame() {
     // The canvases go after this object; a late event must not reach it.
     for (pliGLCanvas* c : {canvas_folded, canvas_pattern, canvas_uv, canvas_flat, canvas_force})
         if (c) c->host = nullptr;
+}
+
+wxStatusBar* MainFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) {
+    auto* bar = new CycleStatusBar(this, id, style, name);
+    bar->SetFieldsCount(number);
+    return bar;
 }
 
 bool MainFrame::Show(bool show) {

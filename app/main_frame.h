@@ -93,6 +93,9 @@ public:
     // item toggled, then its handler runs.
     void run_menu_item(int id);
 
+    // The status bar paints a new text with the window's next paint.
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
+
     // ---- CanvasHost ----
     Model* current_model() override;
     const ViewSwitches& view_switches() const override;
