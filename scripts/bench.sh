@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds Release and runs the linear-algebra, solver, facet depth order, DXF import, OBJ, mesh adaptation and
-# solve cycle benchmarks.
+# Builds Release and runs the linear-algebra, solver, facet depth order, DXF import, OBJ, mesh adaptation,
+# solve cycle and discretisation benchmarks.
 #   scripts/bench.sh [build folder] [Google Benchmark options...]
 # PLM_BENCH_THREADS=1,2,4,8 chooses the thread counts (default: 1 and all).
 set -euo pipefail
@@ -9,8 +9,8 @@ dir="${1:-build-bench}"
 [ $# -gt 0 ] && shift
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DPLM_BUILD_GUI=OFF -DPLM_BUILD_TESTS=OFF \
   -DPLM_BUILD_BENCH=ON >/dev/null
-cmake --build "$dir" --target bench_linalg bench_solver bench_depth_order bench_dxf bench_obj bench_adapt_mesh \
-  bench_solve_cycle -j "$(nproc)"
+cmake --build "$dir" --target bench_linalg bench_solver bench_depth_order bench_dxf bench_obj bench_discretize \
+  bench_adapt_mesh bench_solve_cycle -j "$(nproc)"
 # Timings are noisy on a shared machine: the repetitions of all benchmarks are
 # interleaved at random, so a busy spell hits every contender alike, and the
 # table takes the fastest repetition of each.
@@ -30,3 +30,6 @@ cmake --build "$dir" --target bench_linalg bench_solver bench_depth_order bench_
 # The idle cycle's refreshes and solve step, without a window (bench_idle_loop,
 # in a GUI build under xvfb-run, has the whole cycle with its redraw).
 "$dir/bench/bench_solve_cycle" --benchmark_repetitions=2
+# Lattice snapping and corner targets on 1k and 10k vertices; Discretize Length
+# and Developablize (minutes: a solver step per facet or vertex) with their split.
+"$dir/bench/bench_discretize"
