@@ -292,6 +292,9 @@ bool FileCommands::save_file(const std::string& path) {
                                 : "Files ending in \"." + ext + "\" are not written by this program.");
     if (!format->write) return fail(std::string(format->name) + " files cannot be written yet.");
 
+    // The idle loop lays the model out only while a view shows it; the
+    // writers read the layouts.
+    ws_.refresh_layout();
     SaveJob job{.model = *ws_.poly_current, .path = path};
     job.write_tri = !ws_.constraint[ConstraintOptions::planar];
     switch (format->question) {

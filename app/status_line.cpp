@@ -44,8 +44,10 @@ std::string status_text(const Model& m) {
         appendf(s, "x:(%f, %f, %f) ", v->pos.x, v->pos.y, v->pos.z);
         appendf(s, "f:(%f %f %f )", v->load.x, v->load.y, v->load.z);
     }
-    // Modified lengths shrink with the tension over a fifth of the mean edge.
-    const double c = 0.2 * get_harmonic_mean_length(m);
+    // Modified lengths shrink with the tension over a fifth of the mean edge
+    // (a walk over every half-edge: only when something selected asks).
+    const double c =
+        m.selected_edges.empty() && m.selected_groups.empty() ? 0.0 : 0.2 * get_harmonic_mean_length(m);
     for (const Edge* e : m.selected_edges) {
         if (e->primary_sign() != 1) continue;
         const double L = e->length;
