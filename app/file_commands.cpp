@@ -1,6 +1,7 @@
 #include "app/file_commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "app/file_paths.h"
 #include "core/messages.h"
+#include "files/file_bytes.h"
 #include "model/change.h"
 #include "model/numbering.h"
 #include "model/parts.h"
@@ -31,6 +33,13 @@ std::string say(std::string reason) {
 std::string unreadable_reason(const std::string& path) {
     std::error_code ec;
     return say(std::filesystem::exists(path, ec) ? "This is not a file." : "There is no such file.");
+}
+
+// "the disk is full" as "The disk is full."; empty stays empty.
+std::string as_sentence(std::string words) {
+    if (words.empty()) return words;
+    words[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(words[0])));
+    return words + ".";
 }
 
 std::string one_line(std::string text) {
@@ -253,11 +262,12 @@ bool FileCommands::save_with_dialog(FileDialogKind kind) {
 }
 
 bool FileCommands::save_file(const std::string& path) {
-    auto fail = [&](const std::string& reason) {
+    // `said`: the console has the reason already (the writer's own line).
+    auto fail = [&](const std::string& reason, bool said = false) {
         std::string text = "could not save file:\n" + path;
         if (!reason.empty()) {
             text += '\n';
-            text += say(reason);
+            text += said ? reason : say(reason);
         }
         ui_.status(one_line(text));
         ui_.error_box(save_error, text);
@@ -291,7 +301,8 @@ bool FileCommands::save_file(const std::string& path) {
         break;
     }
     }
-    if (!format->write(job)) return fail("");
+    take_write_failure();  // nothing left over from an earlier write
+    if (!format->write(job)) return fail(as_sentence(take_write_failure()), true);
     // The crease pattern of a DXF file or an SVG drawing does not hold the work.
     if (format->whole_model) ws_.mark_saved();
     return true;
