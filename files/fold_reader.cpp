@@ -540,6 +540,8 @@ bool read_body(Model& m, const json& root, FoldArrays& arrays, LoadResult& r, js
         return false;
     }
     apply_grounded(root, builder);
+    // Every side so far is the file's own; the reset's diagonals are not.
+    for (Edge& e : m.edgelist) e.drawn = true;
 
     message("model verified. assigning edge properties.\n");
     EdgeProgress progress;
@@ -558,11 +560,12 @@ bool read_body(Model& m, const json& root, FoldArrays& arrays, LoadResult& r, js
     if (part == EdgePart::refused) return false;
     if (spent) *spent = json();  // root is not read after this
     lists = FoldEdgeLists{};
-    // A border between two facets is a slit: open it as the cut that made it,
-    // all of them before the one refresh of the reset.
+    // A border between two facets is a slit: open it, all of them before the
+    // one refresh of the reset. The file names the vertices at its ends: an
+    // end on another border stays one vertex, pinched.
     bool cut = false;
     for (Edge* e : after.slits)
-        if (e->face && e->pair && e->pair->face) cut = cut_edge_links(m, e) || cut;
+        if (e->face && e->pair && e->pair->face) cut = open_edge_keeping_ends(m, e) || cut;
     if (cut) {
         mark_boundary(m);
         m.roots.clear();  // a chord splits a part; the reset counts them again
