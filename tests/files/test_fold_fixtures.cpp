@@ -2,6 +2,7 @@
 // loads into a consistent model or is refused with a message saying why.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -218,6 +219,40 @@ TEST_P(FoldFixture, WrittenFileIsWellFormedAndReadsBack) {
         EXPECT_EQ(count_type(back, plm::edge_mountain), count_type(m, plm::edge_mountain));
         EXPECT_EQ(count_type(back, plm::edge_valley), count_type(m, plm::edge_valley));
     }
+}
+
+// A face as a cycle of vertex indices, started at its smallest index.
+std::vector<size_t> canonical_face(const nlohmann::json& f) {
+    std::vector<size_t> face = f.get<std::vector<size_t>>();
+    std::rotate(face.begin(), std::min_element(face.begin(), face.end()), face.end());
+    return face;
+}
+
+std::multiset<std::vector<size_t>> faces_of(const nlohmann::json& j) {
+    std::multiset<std::vector<size_t>> out;
+    for (const auto& f : j["faces_vertices"]) out.insert(canonical_face(f));
+    return out;
+}
+
+// A save with facets merged writes the file's own faces: the lines the file
+// drew stay, and only the diagonals the load added are merged away.
+TEST_P(FoldFixture, MergedSaveWritesTheFilesOwnFaces) {
+    PLM_REQUIRE_FIXTURES();
+    const Fixture& f = GetParam();
+    if (f.outcome == Outcome::refused) return;
+    const nlohmann::json file = read_json(fold_dir() + "/" + f.file);
+    Model m;
+    testing::internal::CaptureStdout();
+    const bool loaded = load_fold(m, fold_dir() + "/" + f.file).ok;
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(loaded);
+    const nlohmann::json written = nlohmann::json::parse(fold_text(m, false));
+    const auto want = faces_of(file), got = faces_of(written);
+    size_t missing = 0, added = 0;
+    for (const auto& face : want) missing += got.count(face) < want.count(face);
+    for (const auto& face : got) added += want.count(face) < got.count(face);
+    EXPECT_EQ(missing, 0u) << "faces of the file not written";
+    EXPECT_EQ(added, 0u) << "faces written that the file does not have";
 }
 
 // A file is read into a model with the target's condition switches, and a
