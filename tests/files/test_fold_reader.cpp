@@ -632,7 +632,8 @@ TEST(FoldReader, UnreadablePath) {
 
 // Facets that are no simple loop: a side of no length goes, a list that
 // passes a corner twice is split there, what encloses no area is left out
-// and named. The load goes on, and what it hands over is sound.
+// and named. The load goes on, and what it hands over is sound; a file with
+// no facet left is refused, saying why.
 TEST(FoldReader, FacetsThatAreNoSimpleLoopAreSplitOrLeftOut) {
     struct Case {
         const char* name;
@@ -663,6 +664,12 @@ TEST(FoldReader, FacetsThatAreNoSimpleLoopAreSplitOrLeftOut) {
         j.erase("edges_vertices");
         Model m;
         const LoadedFold r = load_fold_captured(m, j.dump());
+        if (c.facets == 0) {
+            EXPECT_FALSE(r.result.ok);
+            EXPECT_EQ(r.result.reason, "No face of the file encloses an area: there is no facet to build.");
+            EXPECT_TRUE(m.vertlist.empty() && m.refvertlist.empty() && m.facelist.empty());
+            continue;
+        }
         ASSERT_TRUE(r.result.ok) << r.console;
         EXPECT_EQ(m.facelist.size(), c.facets);
         EXPECT_EQ(m.refvertlist.size(), c.refs);
