@@ -15,6 +15,17 @@ PACKAGES=(
   python3 python3-ezdxf
 )
 
+# The FOLD format's reference library, from npm, for the fixture tests (which
+# skip without it); node and npm come with the machine.
+install_fold_library() {
+  command -v npm >/dev/null 2>&1 || return 0
+  node -e "require('$(npm root -g)/fold')" >/dev/null 2>&1 && return 0
+  echo "install-deps: installing the npm package fold"
+  local SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO npm install -g --no-audit --no-fund fold@0.12.0 >/dev/null || echo "install-deps: npm fold not installed" >&2
+}
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -22,6 +33,7 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "install-deps: all packages present"
+  install_fold_library
   exit 0
 fi
 
@@ -31,3 +43,4 @@ SUDO=""
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_fold_library
