@@ -30,8 +30,9 @@ namespace {
 
 // Whether one of v's fans closes around it through edges that all lie inside
 // flat regions: then v lies inside a region, whatever its other fans are.
-bool inside_a_region(const Vert& v, size_t limit) {
-    std::unordered_set<const Edge*> seen;
+// `seen` is the caller's, cleared here: one for every vertex.
+bool inside_a_region(const Vert& v, size_t limit, std::unordered_set<const Edge*>& seen) {
+    seen.clear();
     for (const Edge* o : v.edge) {
         if (!o || seen.count(o)) continue;
         // Around v one way (the next half-edge leaving v) until the fan
@@ -62,9 +63,11 @@ bool inside_a_region(const Vert& v, size_t limit) {
 }  // namespace
 
 FlatRegions::FlatRegions(const Model& m, InnerVertices inner) : limit_(m.edgelist.size()) {
-    if (inner == InnerVertices::kept)
+    if (inner == InnerVertices::kept) {
+        std::unordered_set<const Edge*> seen;
         for (const Vert& v : m.vertlist)
-            if (inside_a_region(v, limit_)) kept_.insert(&v);
+            if (inside_a_region(v, limit_, seen)) kept_.insert(&v);
+    }
     gather(m);
     for (FlatRegion& r : regions_) {
         auto outlines = outline_loops(r);

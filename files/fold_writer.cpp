@@ -104,7 +104,7 @@ private:
             face.push_back(*i);
         }
         faces.push_back(std::move(face));
-        written_.push_back(loop);
+        if (!write_tri_) written_.push_back(loop);  // the facets' own order otherwise
         return true;
     }
 
@@ -289,7 +289,7 @@ private:
     std::unordered_map<const Vert*, uint64_t> vert_index_;
     std::unordered_map<const Edge*, uint64_t> edge_index_;
     std::optional<FlatRegions> regions_;
-    std::vector<std::vector<const Edge*>> written_;  // the loops of the faces written, in order
+    std::vector<std::vector<const Edge*>> written_;  // the loops of the merged faces written, in order
     size_t skipped_members_ = 0;
     size_t skipped_stitches_ = 0;
 };
