@@ -32,7 +32,9 @@ namespace {
 using ojson = nlohmann::ordered_json;
 
 const char* assignment_of(const Edge& e) {
-    if (e.boundary || (e.pair && e.pair->boundary)) return "B";
+    // Open on one side. A welded edge the cut path marks as boundary stays
+    // what it is: a reader opens an edge written "B" between two facets.
+    if (!e.face || !e.pair || !e.pair->face) return "B";
     switch (e.type) {
         case edge_mountain: return "M";
         case edge_valley: return "V";

@@ -234,7 +234,8 @@ std::multiset<std::pair<std::pair<size_t, size_t>, int>> creases_by_ends(const M
     std::multiset<std::pair<std::pair<size_t, size_t>, int>> out;
     for (const Edge& e : m.edgelist) {
         if (!e.pair || e.pair < &e) continue;
-        const bool border = e.boundary || e.pair->boundary;
+        // Open on a side (the cut path marks welded edges as boundary too).
+        const bool border = !e.face || !e.pair->face;
         if (!border && !flat_too && e.type == edge_flat) continue;
         const size_t a = index.at(e.vert), b = index.at(e.pair->vert);
         out.emplace(std::minmax(a, b), border ? edge_unassigned : e.type);
@@ -268,14 +269,12 @@ std::string round_trip_changes(const Model& m, const Model& back, bool write_tri
     };
     differ("vertices", m.vertlist.size(), back.vertlist.size());
     differ("reference vertices", m.refvertlist.size(), back.refvertlist.size());
-    if (triangles) {
-        differ("half-edges", m.edgelist.size(), back.edgelist.size());
-        differ("facets", m.facelist.size(), back.facelist.size());
-    }
+    if (triangles) differ("facets", m.facelist.size(), back.facelist.size());
     // A file has one edge per vertex pair: where four or more facets meet
-    // on one (two welded pairs, say), it cannot say which are welded to which,
-    // nor give each pair its own crease.
+    // on one (two welded pairs, say), it cannot say which are welded to which
+    // (so how many border twins there are), nor give each pair its own crease.
     if (triangles && most_facets_on_an_edge(m) <= 3) {
+        differ("half-edges", m.edgelist.size(), back.edgelist.size());
         differ("parts", part_count(m), part_count(back));
         const auto before = creases_by_ends(m, write_tri), after = creases_by_ends(back, write_tri);
         if (before != after) {

@@ -18,6 +18,7 @@
 #include "core/constants.h"
 #include "files/fold_reader.h"
 #include "model/consistency.h"
+#include "model/cut_path.h"
 #include "model/geometry.h"
 #include "model/model.h"
 #include "model/numbering.h"
@@ -428,6 +429,30 @@ TEST(FoldRoundTrip, PlanarFacetsKeepAFlatFanWhoseCentreTouchesAnotherFacet) {
     ASSERT_TRUE(read_back(back, saved_fold_text(*m, false)));
     EXPECT_TRUE(check_consistency(back));
     expect_same_shape(*m, back);
+}
+
+TEST(FoldRoundTrip, EdgesOfTheCutPathStayWelded) {
+    // The cut path marks welded edges as boundary; a file must not call them
+    // "B", or a reader opens them.
+    auto m = plm::test::miura_ori(3, 2, 0.4);
+    // From the border inwards along the crease line i = 1.
+    for (int j = 0; j < 2; ++j)
+        m->cutpath.push_back(plm::test::half_edge(*m, plm::test::miura_index(3, 1, j), plm::test::miura_index(3, 1, j + 1)));
+    testing::internal::CaptureStdout();
+    plm::mark_cutpath(*m);
+    testing::internal::GetCapturedStdout();
+    size_t marked = 0;
+    for (const Edge& e : m->edgelist) marked += e.boundary && e.face && e.pair->face;
+    ASSERT_GT(marked, 0u);
+    for (const bool write_tri : {true, false}) {
+        SCOPED_TRACE(write_tri ? "triangles" : "planar facets");
+        Model back;
+        ASSERT_TRUE(read_back(back, saved_fold_text(*m, write_tri)));
+        expect_same_shape(*m, back);
+        const auto before = edges_by_ends(*m), after = edges_by_ends(back);
+        for (const auto& [ends, rec] : before)
+            if (rec.type != plm::edge_flat) EXPECT_EQ(after.at(ends).type, rec.type);
+    }
 }
 
 }  // namespace
