@@ -37,6 +37,12 @@ inline void refuse(LoadResult& r, const std::string& line) {
     r.reason += line;
 }
 
+// The same for a line printed already (by the mesh builder).
+inline void refused_already(LoadResult& r, const std::string& line) {
+    if (!r.reason.empty()) r.reason += '\n';
+    r.reason += line;
+}
+
 // A line about something left out or assumed: printed, and kept as a note.
 // An open line gets no line break: what follows continues it on the console.
 inline void note(LoadResult& r, const std::string& line, bool open = false) {
