@@ -610,6 +610,7 @@ bool read_body(Model& m, const json& root, FoldArrays& arrays, LoadResult& r, js
             refused_already(r, builder.error());
         return false;
     }
+    note_winding_cuts(r, builder.winding_cuts().faces, builder.winding_cuts().sides);
     apply_grounded(root, builder);
     // Every side so far is the file's own; the reset's diagonals are not.
     for (Edge& e : m.edgelist) e.drawn = true;

@@ -178,10 +178,7 @@ private:
                 refused_already(r_, builder_.error());
             return false;
         }
-        const MeshBuilder::WindingCuts& cut = builder_.winding_cuts();
-        if (cut.sides > 0)
-            note(r_, std::to_string(cut.faces) + " faces wound against their neighbours: the sheet is cut along " +
-                         std::to_string(cut.sides) + (cut.sides == 1 ? " side" : " sides"));
+        note_winding_cuts(r_, builder_.winding_cuts().faces, builder_.winding_cuts().sides);
         return true;
     }
 

@@ -527,6 +527,20 @@ TEST(FoldReader, ResultCarriesTheReasonAndWhatWasLeftOut) {
     }
 }
 
+// Faces wound against each other are cut apart along their shared side, and
+// the load says so, as the OBJ and DXF loads do.
+TEST(FoldReader, FacesWoundAgainstTheirNeighboursAreNamed) {
+    Model m;
+    const LoadedFold r = load_fold_captured(m, edited([](json& j) { j["faces_vertices"][1] = {0, 3, 2}; })());
+    ASSERT_TRUE(r.result.ok) << r.console;
+    const std::string said = "2 faces wound against their neighbours: the sheet is cut along 1 side";
+    EXPECT_NE(std::find(r.result.notes.begin(), r.result.notes.end(), said), r.result.notes.end()) << r.console;
+    Model plain;
+    const LoadedFold alike = load_fold_captured(plain, square_text);
+    ASSERT_TRUE(alike.result.ok);
+    EXPECT_EQ(std::find(alike.result.notes.begin(), alike.result.notes.end(), said), alike.result.notes.end());
+}
+
 // Text that is no JSON: where, and whether the text just ends there (a file
 // cut short) or holds something else; the console adds the verdict.
 TEST(FoldReader, ParseErrorsSayWhereAndWhat) {

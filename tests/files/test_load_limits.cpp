@@ -62,7 +62,7 @@ TEST(LoadLimits, GeometryThatIsNotFiniteIsRefused) {
         {"OBJ, lengths overflow", "obj", "v 0 0 0\nv 1.7e308 0 0\nv -1.7e308 1 0\nf 1 2 3\n",
          "The geometry is not finite at vertex 0"},
         {"OBJ, no number", "obj", "v 0 0 0\nv nan 0 0\nv 0 1 0\nf 1 2 3\n", ""},
-        {"DXF, lengths overflow", "dxf", dxf_triangle("1.7e308", "1.7e308"), ""},
+        {"DXF, lengths overflow", "dxf", dxf_triangle("1.7e308", "1.7e308"), "The geometry is not finite at vertex"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
