@@ -162,10 +162,11 @@ TEST(LoadFile, FilesThatGiveNoFacetsAreRefused) {
         EXPECT_EQ(&rig.current(), &m);
         ASSERT_EQ(rig.ui.boxes.size(), 2u);
         EXPECT_EQ(rig.ui.boxes[0].caption, "Load Error");
-        if (c.faces)
+        if (c.faces) {
             EXPECT_EQ(rig.ui.boxes[0].text, file_name_of(c.path) +
                                                 ": No face of the file encloses an area: there is no facet to build."
                                                 "\nFolder: " + folder_of(c.path));
+        }
     }
 }
 

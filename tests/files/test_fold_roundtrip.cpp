@@ -451,7 +451,9 @@ TEST(FoldRoundTrip, EdgesOfTheCutPathStayWelded) {
         expect_same_shape(*m, back);
         const auto before = edges_by_ends(*m), after = edges_by_ends(back);
         for (const auto& [ends, rec] : before)
-            if (rec.type != plm::edge_flat) EXPECT_EQ(after.at(ends).type, rec.type);
+            if (rec.type != plm::edge_flat) {
+                EXPECT_EQ(after.at(ends).type, rec.type);
+            }
     }
 }
 

@@ -529,8 +529,9 @@ TEST(PolygonTriangulation, TrianglesTileSimpleOutlines) {
         EXPECT_NEAR(sum, area, 1e-9 * std::fabs(area));
         // A fan from one corner would cost every later pass over that corner
         // the whole outline; a comb's long base needs one.
-        if (n > 2000 && name.find("comb") == std::string::npos)
+        if (n > 2000 && name.find("comb") == std::string::npos) {
             EXPECT_LT(*std::max_element(degree.begin(), degree.end()), 200);
+        }
     }
 }
 
