@@ -128,7 +128,9 @@ TEST(BundledExample, IsAMiuraOriOnItsRigidPath) {
         }
     EXPECT_LT(worst, 1e-9);
     for (const Edge& e : m.edgelist)
-        if (interior(e) && e.type == edge_flat) EXPECT_LT(bend(e), 1e-9);
+        if (interior(e) && e.type == edge_flat) {
+            EXPECT_LT(bend(e), 1e-9);
+        }
 }
 
 // As it starts: every crease folds on toward its target, none turns back
@@ -157,7 +159,9 @@ TEST(BundledExample, HeldSpaceFoldsItShutWithoutCrumpling) {
                 now.push_back(bend(e));
         }
         if (!last.empty())
-            for (std::size_t i = 0; i < now.size(); ++i) ASSERT_GT(now[i], last[i] - 1e-3) << "tick " << t;
+            for (std::size_t i = 0; i < now.size(); ++i) {
+                ASSERT_GT(now[i], last[i] - 1e-3) << "tick " << t;
+            }
         last = now;
     }
     EXPECT_LT(worst_diagonal, 0.5);
@@ -175,7 +179,9 @@ TEST(BundledExample, WithPlanarFacetsTheFoldFollowsTheClosedForm) {
         if (HasFatalFailure()) return;
         const Model& m = run.model();
         for (const Edge& e : m.edgelist)
-            if (interior(e) && e.type == edge_flat) ASSERT_LT(bend(e), 1e-6) << "tick " << t;
+            if (interior(e) && e.type == edge_flat) {
+                ASSERT_LT(bend(e), 1e-6) << "tick " << t;
+            }
         std::vector<const Vert*> v;
         for (const Vert& x : m.vertlist) v.push_back(&x);
         const double now = fold_of_span((v[2 * (cells + 1)]->pos - v[0]->pos).abs());

@@ -108,7 +108,9 @@ TEST(SolveCycle, EachRefreshAtMostOncePerCycle) {
             EXPECT_EQ(c.layout, shown ? 1u : 0u);
             // The steps leave the geometry current; an unfolding moves the
             // crease-pattern coordinates, which the geometry reads.
-            if (k > 0) EXPECT_EQ(t.geometry + c.geometry, shown ? 1u : 0u);
+            if (k > 0) {
+                EXPECT_EQ(t.geometry + c.geometry, shown ? 1u : 0u);
+            }
         }
     }
 }
