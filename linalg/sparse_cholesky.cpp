@@ -18,10 +18,13 @@ constexpr int kBlock = 64;
 // Below this many trailing rows a front's kernels are plain loops: a BLAS
 // call costs more than the arithmetic.
 constexpr int kBlasRows = 40;
-// Multiply-adds per thread of a split trailing update.
+// Multiply-adds per part of a split trailing update, and the most parts.
 constexpr double kTrailingGrain = 4e6;
-// Below this much work a factorisation stays on the calling thread.
+constexpr int kTrailingParts = 8;
+// Below this much work a factorisation is one sequence of fronts.
 constexpr double kParallelFlops = 2e7;
+// Above it, the subtrees of at most this share of the work become tasks.
+constexpr double kTaskShare = 1.0 / 32;
 
 // Relaxed amalgamation: a child supernode joins its parent when the merged
 // width and its share of explicit zeros stay under one of these bounds.
@@ -98,10 +101,12 @@ void solve_panel(const double* L, double* B, int ld, int rows, int kb) {
     }
 }
 
-// Lower triangle of C -= P P^T, P rows by kb, C rows by rows. A large one is
-// split by columns over `threads` OpenMP threads, each running the BLAS on
-// one thread: the BLAS's own pool spins on a loaded machine.
-void update_trailing(const double* P, double* C, int ld, int rows, int kb, int threads) {
+// Lower triangle of C -= P P^T, P rows by kb, C rows by rows. With `split`,
+// a large one is cut into column blocks by its size alone, so that every
+// entry is summed alike whatever the thread count; the blocks go to up to
+// `threads` OpenMP threads, each running the BLAS on one thread: the BLAS's
+// own pool spins on a loaded machine.
+void update_trailing(const double* P, double* C, int ld, int rows, int kb, bool split, int threads) {
     if (rows < kBlasRows) {
         for (int j = 0; j < rows; ++j) {
             double* cj = C + std::size_t(j) * ld;
@@ -115,7 +120,8 @@ void update_trailing(const double* P, double* C, int ld, int rows, int kb, int t
         return;
     }
     // Column blocks of about equal area of the lower triangle.
-    const int parts = std::max(1, std::min(threads, int((double(rows) * rows * kb) / kTrailingGrain)));
+    const int parts =
+        split ? std::max(1, std::min(kTrailingParts, int((double(rows) * rows * kb) / kTrailingGrain))) : 1;
     if (parts == 1) {
         cblas_dsyrk(CblasColMajor, CblasLower, CblasNoTrans, rows, kb, -1.0, P, ld, 1.0, C, ld);
         return;
@@ -124,7 +130,8 @@ void update_trailing(const double* P, double* C, int ld, int rows, int kb, int t
     for (int t = 0; t <= parts; ++t)
         cut[t] = int(double(rows) * (1.0 - std::sqrt(1.0 - double(t) / parts)) + 0.5);
     cut[parts] = rows;
-#pragma omp parallel for schedule(static, 1) num_threads(parts)
+    const int team = std::min(parts, threads);
+#pragma omp parallel for schedule(static, 1) num_threads(team) if (team > 1)
     for (int t = 0; t < parts; ++t) {
         const int c0 = cut[t], c1 = cut[t + 1];
         if (c1 <= c0) continue;
@@ -489,7 +496,7 @@ bool SparseCholesky::analyse(std::size_t n, const std::vector<int64_t>& col_ptr,
 }
 
 void SparseCholesky::factorise_front(int32_t s, Workspace& ws, const double* values, double shift,
-                                     double pivot_floor, int threads) {
+                                     double pivot_floor, bool split, int threads) {
     const Supernode& S = super_[s];
     const int m = S.rows, w = S.width;
     const std::size_t ld = std::size_t(m);
@@ -535,7 +542,7 @@ void SparseCholesky::factorise_front(int32_t s, Workspace& ws, const double* val
         const int below = m - k0 - kb;
         if (below == 0) continue;
         solve_panel(diag, diag + kb, m, below, kb);
-        update_trailing(diag + kb, diag + std::size_t(kb) * ld + kb, m, below, kb, threads);
+        update_trailing(diag + kb, diag + std::size_t(kb) * ld + kb, m, below, kb, split, threads);
     }
 
     double* L = factor_.get() + S.factor_begin;
@@ -562,18 +569,20 @@ bool SparseCholesky::factorise(const double* values, double shift, double pivot_
     if (!analysed_ || !(pivot_floor > 0) || !std::isfinite(shift)) return false;
     const int32_t ns = int32_t(super_.size());
 
-    // Subtrees small enough to be one task each run in parallel with a
-    // single-threaded BLAS; the fronts above them, the largest, run in order
-    // with the BLAS's own threads.
-    const int threads = ns > 1 && stats_.flops >= kParallelFlops ? omp_get_max_threads() : 1;
+    // Subtrees small enough to be one task each run in parallel; the fronts
+    // above them, the largest, run in order with their updates split. The
+    // tasks and the splits follow from the matrix alone, so that the sums,
+    // those of the solve included, do not depend on the thread count.
+    const bool split = ns > 1 && stats_.flops >= kParallelFlops;
+    const int threads = split ? std::max(1, omp_get_max_threads()) : 1;
     task_root_.assign(std::size_t(ns), 0);
     root_update_.resize(std::size_t(ns));
     std::vector<int32_t>& roots = roots_;
     std::vector<int32_t>& top = top_;
     roots.clear();
     top.clear();
-    if (threads > 1) {
-        const double grain = stats_.flops / (4.0 * threads);
+    if (split) {
+        const double grain = stats_.flops * kTaskShare;
         std::vector<char> above(std::size_t(ns), 0);
         for (int32_t s = ns - 1; s >= 0; --s) {
             const int32_t p = super_[s].parent;
@@ -605,19 +614,19 @@ bool SparseCholesky::factorise(const double* values, double shift, double pivot_
     openblas_set_num_threads(1);
     if (!roots.empty()) {
         const long long count = static_cast<long long>(roots.size());
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (threads > 1)
         for (long long r = 0; r < count; ++r) {
             Workspace& ws = workspaces_[omp_get_thread_num()];
             const int32_t root = roots[r];
             for (int32_t s = subtree_first_[root]; s <= root && ws.ok; ++s)
-                factorise_front(s, ws, values, shift, pivot_floor, 1);
+                factorise_front(s, ws, values, shift, pivot_floor, false, 1);
         }
     }
     Workspace& main = workspaces_[0];
     bool ok = true;
     for (const Workspace& ws : workspaces_) ok = ok && ws.ok;
     for (std::size_t k = 0; k < top.size() && ok; ++k) {
-        factorise_front(top[k], main, values, shift, pivot_floor, threads);
+        factorise_front(top[k], main, values, shift, pivot_floor, split, threads);
         ok = main.ok;
     }
     openblas_set_num_threads(blas_threads);

@@ -8,8 +8,8 @@
 // fronts run plain loops, since most fronts of a mesh-shaped matrix are tiny.
 // Independent subtrees of the assembly tree are factorised and solved in
 // parallel, and the largest fronts split their updates over the OpenMP
-// threads, with the BLAS kept on one thread; results for different thread
-// counts agree to rounding.
+// threads, with the BLAS kept on one thread. The tasks and the splits follow
+// from the pattern alone: results do not depend on the thread count.
 #pragma once
 
 #include <cstddef>
@@ -72,8 +72,10 @@ private:
         bool ok = true;
     };
 
+    // One front; with `split`, a large trailing update is cut into blocks by
+    // its size, which go to up to `threads` OpenMP threads.
     void factorise_front(int32_t s, Workspace& ws, const double* values, double shift, double pivot_floor,
-                         int threads);
+                         bool split, int threads);
 
     std::size_t n_ = 0;
     bool analysed_ = false, factorised_ = false;

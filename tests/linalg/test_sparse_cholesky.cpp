@@ -150,7 +150,9 @@ TEST(SparseCholesky, AgreesWithDenseLuOnASmallMatrix) {
 }
 
 TEST(SparseCholesky, NewValuesOnTheSamePatternAndAnyThreadCount) {
-    const Lower A = grid(110, 8, 0.001, 21);
+    // Large enough for parallel subtrees and for top fronts whose updates
+    // are split: the solution is the same bit for bit on any thread count.
+    const Lower A = grid(200, 8, 0.001, 21);
     Lower B = A;
     Lcg rng(22);
     // Weaker links keep the diagonal dominant.
@@ -161,8 +163,9 @@ TEST(SparseCholesky, NewValuesOnTheSamePatternAndAnyThreadCount) {
 
     SparseCholesky chol;
     ASSERT_TRUE(chol.analyse(A.n, A.ptr, A.idx));
+    ASSERT_GT(chol.stats().largest_front, 400u) << "no front large enough to split its update";
     std::vector<double> one;
-    for (int threads : {1, 4}) {
+    for (int threads : {1, 3, 8}) {
         ThreadCount count(threads);
         ASSERT_TRUE(chol.factorise(A.val.data(), 0.0, 1e-300));
         ASSERT_TRUE(chol.factorise(B.val.data(), 0.0, 1e-300));
@@ -172,7 +175,7 @@ TEST(SparseCholesky, NewValuesOnTheSamePatternAndAnyThreadCount) {
         if (one.empty()) {
             one = x;
         } else {
-            for (std::size_t i = 0; i < x.size(); ++i) ASSERT_NEAR(x[i], one[i], 1e-12 * (1 + std::abs(one[i])));
+            for (std::size_t i = 0; i < x.size(); ++i) ASSERT_EQ(x[i], one[i]) << threads << " threads, entry " << i;
         }
     }
 }
