@@ -428,8 +428,7 @@ void SparseCholesky::factorise_front(int32_t s, Workspace& ws, const double* val
     if (mu == 0 || S.parent < 0) return;
     double* U;
     if (task_root_[s]) {
-        update_[s].resize(std::size_t(mu) * mu);
-        U = update_[s].data();
+        U = update_of(s);
     } else {
         const std::size_t need = ws.top + std::size_t(mu) * mu;
         if (ws.stack.size() < need) ws.stack.resize(need);

@@ -128,9 +128,13 @@ private:
     std::vector<Job> jobs_;              // of each task of graph_
     TaskGraph graph_;
     mutable std::vector<std::vector<double>> root_sum_;  // forward solve: a task's sums for the rows above it
-    // The update for the parent of a task root or of a supernode above the
-    // tasks: rows below its columns by the same, column-major.
-    std::vector<std::vector<double>> update_;
+    // The updates for their parents of the task roots and the supernodes
+    // above the tasks, each rows below its columns by the same, column-major,
+    // in one block left unset (every factorisation writes all of it before
+    // reading it); -1 for the others.
+    std::vector<int64_t> update_begin_;
+    std::unique_ptr<double[]> updates_;
+    double* update_of(int32_t s) { return updates_.get() + update_begin_[std::size_t(s)]; }
     std::vector<Workspace> workspaces_;
     std::unique_ptr<double[]> factor_;
     mutable std::vector<double> work_, below_;  // the solve's permuted vector and gathered rows

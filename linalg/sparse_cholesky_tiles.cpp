@@ -34,7 +34,8 @@ constexpr int32_t kTile = 128;
 void SparseCholesky::plan() {
     const int32_t ns = int32_t(super_.size());
     task_root_.assign(std::size_t(ns), 0);
-    update_.assign(std::size_t(ns), {});
+    update_begin_.assign(std::size_t(ns), -1);
+    updates_.reset();
     roots_.clear();
     top_.clear();
     jobs_.clear();
@@ -119,9 +120,18 @@ void SparseCholesky::plan() {
             for (int32_t k = p; k < q; ++k)
                 for (int32_t i = k; i < q; ++i) graph_.depends(id, last(i, k));
             finished[s] = id;
-            update_[s].resize(std::size_t(S.rows - S.width) * std::size_t(S.rows - S.width));
         }
     }
+    // Room for the updates that go to a parent above the tasks.
+    int64_t room = 0;
+    for (int32_t s = 0; s < ns; ++s) {
+        const Supernode& S = super_[s];
+        const int32_t p = S.parent;
+        if (p < 0 || !above[p]) continue;
+        update_begin_[s] = room;
+        room += int64_t(S.rows - S.width) * (S.rows - S.width);
+    }
+    updates_.reset(new double[std::size_t(room)]);
     stats_.subtree_tasks = roots_.size();
     stats_.tiled_fronts = top_.size();
     stats_.tasks = graph_.size();
@@ -136,7 +146,7 @@ double* SparseCholesky::front_column(int32_t s, int32_t col, int32_t& first, int
     }
     first = S.width;
     ld = S.rows - S.width;
-    return update_[s].data() + std::size_t(col - S.width) * std::size_t(ld);
+    return update_of(s) + std::size_t(col - S.width) * std::size_t(ld);
 }
 
 double* SparseCholesky::front_entry(int32_t s, int32_t row, int32_t col, int& ld) {
@@ -179,7 +189,7 @@ void SparseCholesky::run_job(const Job& job, Workspace& ws, const double* values
         for (int32_t k = child_begin_[s + 1] - 1; k >= child_begin_[s]; --k) {
             const Supernode& C = super_[child_list_[k]];
             const int mc = C.rows - C.width;
-            const double* U = update_[child_list_[k]].data();
+            const double* U = update_of(child_list_[k]);
             const int32_t* rel = relative_.data() + C.relative_begin;
             // The child's columns that land in this tile column: one run, as
             // its rows are in the front's order.
