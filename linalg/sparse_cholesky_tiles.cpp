@@ -10,7 +10,6 @@
 // below it. Each write of a tile is a task that follows the one before, so
 // every entry gets its terms in one order whatever thread runs what.
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 #include <omp.h>
 
