@@ -5,8 +5,9 @@
 //    the vertices written, with the factors' entries per vertex (the memory
 //    the factorisation takes grows with the mesh);
 //  - Optimize UV, reported per search iteration (it runs five);
-//  - each generator command at grids 128 on the 10k source: the source's
-//    map, the snapshot and the pattern built into it.
+//  - each generator at grids 128 on the 10k source: the pattern laid and
+//    built into a receiver, and the whole command (the source's map, the
+//    snapshot, the pattern, the conditions' rows).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,9 +19,11 @@
 #include "app/workspace.h"
 #include "core/constants.h"
 #include "core/messages.h"
+#include "model/geometry.h"
 #include "model/mesh_builder.h"
 #include "model/model.h"
 #include "model/uv_parameterizer.h"
+#include "pattern/uv_generators.h"
 
 using namespace plm;
 
@@ -82,14 +85,56 @@ void BM_OptimizeUv(benchmark::State& state) {
 }
 BENCHMARK(BM_OptimizeUv)->Arg(100)->Arg(316)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// The source of the generators: the 10k grid flattened, as after an earlier
+// command (its operator current).
+Model& flattened_source() {
+    Model& m = grid(100);
+    ScopedMessageSink quiet;
+    m.uv.set_mode(boundary_original, 0.5);
+    m.uv.parameterize();
+    m.uv.write_uv();
+    update_all(m);
+    update_bounding_boxes(m);
+    return m;
+}
+
+const auto pattern_kinds = [](benchmark::internal::Benchmark* b) {
+    b->ArgName("kind");
+    for (UvPatternKind k : {UvPatternKind::resch, UvPatternKind::waterbomb, UvPatternKind::voss, UvPatternKind::miura})
+        b->Arg(int(k));
+};
+
+// The generator alone: the lattice laid over the source's map and built into
+// a receiver (a copy of the source, made outside the timing).
 void BM_GeneratePattern(benchmark::State& state) {
     const auto kind = static_cast<UvPatternKind>(state.range(0));
+    Model& source = flattened_source();
+    ScopedMessageSink quiet;
+    std::size_t made = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto receiver = std::make_unique<Model>(source);
+        state.ResumeTiming();
+        UvPattern pattern;
+        if (!lay_uv_pattern(kind, source, 128, 1.41, pattern) || !build_uv_pattern(*receiver, pattern))
+            state.SkipWithError("refused");
+        made = receiver->vertlist.size();
+        state.PauseTiming();
+        receiver.reset();
+        state.ResumeTiming();
+    }
+    state.counters["pattern_vertices"] = double(made);
+}
+BENCHMARK(BM_GeneratePattern)->Apply(pattern_kinds)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The whole command: the source's map, the snapshot, the pattern, the
+// conditions switched on and their rows built.
+void BM_GeneratorCommand(benchmark::State& state) {
+    const auto kind = static_cast<UvPatternKind>(state.range(0));
     Workspace ws;
-    ws.polyhedra.emplace_back(grid(100));
+    ws.polyhedra.emplace_back(flattened_source());
     ws.poly_current = ws.polyhedra.begin();
     ScopedMessageSink quiet;
-    // The source's operator, as after an earlier command.
-    ws.poly_current->uv.set_mode(boundary_original, 0.5);
     ws.poly_current->uv.parameterize();
     std::size_t made = 0;
     for (auto _ : state) {
@@ -101,13 +146,6 @@ void BM_GeneratePattern(benchmark::State& state) {
     }
     state.counters["pattern_vertices"] = double(made);
 }
-BENCHMARK(BM_GeneratePattern)
-    ->ArgName("kind")
-    ->Arg(int(UvPatternKind::resch))
-    ->Arg(int(UvPatternKind::waterbomb))
-    ->Arg(int(UvPatternKind::voss))
-    ->Arg(int(UvPatternKind::miura))
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2);
+BENCHMARK(BM_GeneratorCommand)->Apply(pattern_kinds)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace

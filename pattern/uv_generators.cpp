@@ -305,7 +305,7 @@ bool build_uv_pattern(Model& receiver, const UvPattern& pattern, std::string* wh
     builder.reset();
     clear_geometry(receiver);
     move_built_model(receiver, *scratch);
-    topology_changed(receiver);
+    mesh_replaced(receiver);
     return true;
 }
 
