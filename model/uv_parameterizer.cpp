@@ -369,7 +369,8 @@ bool UVParameterizer::parameterize() {
 }
 
 bool UVParameterizer::write_uv() {
-    if (!model) return false;
+    // Rows of an operator built for another mesh name other vertices.
+    if (!operator_current()) return false;
     Model& m = *model;
     if (boundary_uv.row != m.n_vert_out || interior_uv.row != m.n_vert_all - m.n_vert_out ||
         boundary_uv.col != 2 || interior_uv.col != 2)

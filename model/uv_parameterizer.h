@@ -94,7 +94,8 @@ public:
     // cannot be built.
     bool parameterize();
     // u and v of every vertex from its row (the height stays). False, writing
-    // nothing, when the matrices do not fit the present numbering.
+    // nothing, when the operator is not current or the matrices do not fit
+    // the present numbering.
     bool write_uv();
 
     // The energy of the vertices' present (u, v): facet areas, triangle
