@@ -52,6 +52,46 @@ std::string plain_words(const json::exception& e) {
     return text;
 }
 
+// What the JSON parser found wrong, in the user's words: where in the text,
+// and whether the text just ends (a file cut short) or holds something
+// else than JSON there. `text` is what was parsed.
+std::string parse_error_words(const json::parse_error& e, const std::string& text) {
+    const std::string what = plain_words(e);
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return "The file is empty.";
+    std::string where;
+    std::string detail = what;
+    if (const size_t at = what.find("at line "); at != std::string::npos) {
+        const size_t colon = what.find(": ", at);
+        where = what.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+        if (colon != std::string::npos) detail = what.substr(colon + 2);
+    }
+    // The lexer's own words follow " - ": "invalid number; expected ...".
+    if (const size_t dash = detail.find(" - "); dash != std::string::npos) detail = detail.substr(dash + 3);
+    auto has = [&](const char* words) { return detail.find(words) != std::string::npos; };
+    if (e.byte > text.size()) {
+        const std::string at = where.empty() ? "" : " " + where;
+        if (has("invalid number")) return "The file is cut short: the text ends inside a number" + at + ".";
+        if (has("invalid string")) return "The file is cut short: the text ends inside a string" + at + ".";
+        if (has("invalid literal")) return "The file is cut short: the text ends inside a word" + at + ".";
+        return "The file is cut short: the text ends" + at + " with lists or objects still open.";
+    }
+    std::string found = detail.substr(0, detail.find(';'));
+    if (has("expected end of input"))
+        found = "more text after the end of the data";
+    else if (has("invalid number"))
+        found = "a malformed number";
+    else if (has("invalid literal"))
+        found = "a word that is not true, false or null";
+    else if (found.rfind("unexpected ", 0) == 0)
+        found = "an " + found;
+    std::string out = "The file is not valid JSON: " + found + (where.empty() ? "" : " " + where);
+    if (const size_t last = detail.find("last read: '"); last != std::string::npos) {
+        const std::string near = detail.substr(last + 12, detail.find('\'', last + 12) - (last + 12));
+        if (!near.empty() && near.size() <= 24) out += ", near '" + near + "'";
+    }
+    return out + ".";
+}
+
 // The file's bytes as UTF-8: a UTF-8 signature is dropped, UTF-16 with a
 // signature is converted (broken surrogates become U+FFFD).
 std::string decode_text(std::string bytes) {
@@ -647,17 +687,24 @@ LoadResult load_text(Model& m, const std::string& text, std::string* owned, Fold
     }
     LoadResult r;
     json root;
+    std::string decoded;
     try {
-        root = json::parse(decode_text(owned ? std::move(*owned) : text));
+        decoded = decode_text(owned ? std::move(*owned) : text);
+        root = json::parse(decoded);
+    } catch (const json::parse_error& e) {
+        refuse(r, parse_error_words(e, decoded));
+        message("parse failed\n");
+        return r;
     } catch (const json::exception& e) {
         // Numbers beyond a double raise out_of_range, not parse_error.
         refuse(r, "The file is not valid JSON: " + plain_words(e));
-        refuse(r, "parse failed");
+        message("parse failed\n");
         return r;
     } catch (const std::exception& e) {
         refuse(r, std::string("Load failed: ") + e.what());
         return r;
     }
+    std::string().swap(decoded);  // the document holds it all now
     if (root.is_null()) {
         refuse(r, "The file holds no FOLD data.");
         return r;

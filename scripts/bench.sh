@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Release and runs the linear-algebra, solver, facet depth order, DXF import and OBJ benchmarks.
+# Builds Release and runs the linear-algebra, solver, facet depth order, DXF import, OBJ, mesh adaptation,
+# solve cycle and discretisation benchmarks.
 #   scripts/bench.sh [build folder] [Google Benchmark options...]
 # PLM_BENCH_THREADS=1,2,4,8 chooses the thread counts (default: 1 and all).
 set -euo pipefail
@@ -8,7 +9,8 @@ dir="${1:-build-bench}"
 [ $# -gt 0 ] && shift
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DPLM_BUILD_GUI=OFF -DPLM_BUILD_TESTS=OFF \
   -DPLM_BUILD_BENCH=ON >/dev/null
-cmake --build "$dir" --target bench_linalg bench_solver bench_depth_order bench_dxf bench_obj bench_discretize -j "$(nproc)"
+cmake --build "$dir" --target bench_linalg bench_solver bench_depth_order bench_dxf bench_obj bench_discretize \
+  bench_adapt_mesh bench_solve_cycle -j "$(nproc)"
 # Timings are noisy on a shared machine: the repetitions of all benchmarks are
 # interleaved at random, so a busy spell hits every contender alike, and the
 # table takes the fastest repetition of each.
@@ -25,6 +27,9 @@ cmake --build "$dir" --target bench_linalg bench_solver bench_depth_order bench_
 "$dir/bench/bench_obj" --benchmark_repetitions=2 --benchmark_report_aggregates_only=true
 # The mesh adaptation at the start of a step on sheets of 1k to 100k vertices.
 "$dir/bench/bench_adapt_mesh"
+# The idle cycle's refreshes and solve step, without a window (bench_idle_loop,
+# in a GUI build under xvfb-run, has the whole cycle with its redraw).
+"$dir/bench/bench_solve_cycle" --benchmark_repetitions=2
 # Lattice snapping and corner targets on 1k and 10k vertices; Discretize Length
 # and Developablize (minutes: a solver step per facet or vertex) with their split.
 "$dir/bench/bench_discretize"

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config ccache git
+  build-essential cmake ninja-build pkg-config ccache git
   libwxgtk3.2-dev libgl-dev libglu1-mesa-dev
   nlohmann-json3-dev libtinyxml2-dev
   chromium libpng-dev  # the rendering test paints SVG drawings and reads the picture
@@ -13,11 +13,15 @@ PACKAGES=(
   xvfb xauth locales-all
   clang libclang-rt-14-dev libomp-dev
   python3 python3-ezdxf
+  groff  # the manual, Kestrane.pdf, from docs/manual.ms (scripts/make_manual.sh)
+  xdotool python3-pil  # docs/kestrane-window.png (scripts/screenshot.sh)
 )
 
+# One query for all of them: the program's start waits on this.
+installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)"
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [[ $'\n'"$installed"$'\n' == *$'\n'"$p install ok installed"$'\n'* ]] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

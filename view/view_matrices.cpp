@@ -24,12 +24,19 @@ double view_extent(const BoundingBox& box) {
     return std::isfinite(extent) && extent > 0 ? extent : 1.0;
 }
 
+vector3dT<double> box_centre(const BoundingBox& box) {
+    const vector3dT<double> c = (box.min + box.max) / 2;
+    return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z) ? c : vector3dT<double>{0, 0, 0};
+}
+
 ViewMatrices setup_view_matrices(ViewState& view, DiagramMode mode, double extent, double width,
                                  double height, const Mat4* matrix) {
     ViewMatrices out;
     out.extent = extent;
     out.distance = 0.6 * extent / std::tan(view.fov / 2 * pi / 180);
-    view.eye.z = out.distance;
+    // Measured from the point looked at, so that a model far from z = 0 is
+    // in front of the camera too.
+    view.eye.z = view.center.z + out.distance;
     out.z_near = 0.2 * out.distance;
     out.z_far = out.distance + 4 * extent;
     // A window not laid out yet has no height; keep the aspect finite.

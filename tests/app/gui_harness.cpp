@@ -17,6 +17,7 @@
 #include "app/kestrane_app.h"
 #include "app/main_frame.h"
 #include "view/gl_canvas.h"
+#include "tests/support/display_hold.h"
 #include "tests/support/wx_test_support.h"
 
 namespace plm::test {
@@ -40,8 +41,12 @@ public:
         static char* argv[] = {name, nullptr};
         g_app = new KestraneApp;
         wxApp::SetInstance(g_app);
-        // A failed start has deleted the application already.
-        if (!wxEntryStart(argc, argv)) plm::test::fail_set_up("no display: run under xvfb-run");
+        // A failed start has deleted the application already. A display that
+        // is still starting or resetting is waited for.
+        {
+            const plm::test::DisplayHold hold;
+            if (!wxEntryStart(argc, argv)) plm::test::fail_set_up("no display: run under xvfb-run");
+        }
         wxSetAssertHandler(plm::test::fail_on_wx_assert);
         delete wxLog::SetActiveTarget(new wxLogStderr);
         if (!g_app->CallOnInit()) plm::test::fail_set_up("the application did not start");

@@ -390,9 +390,9 @@ const std::vector<Malformed>& malformed_cases() {
         {"edge of three vertices", edited([](json& j) { j["edges_vertices"][2] = {2, 3, 0}; }),
          Result::refused, {"edge must be defined by two endpoints.\n"}},
         {"edge index negative", edited([](json& j) { j["edges_vertices"][2] = {2, -3}; }),
-         Result::refused, {"index is not a number\n"}},
+         Result::refused, {"edge 2 names vertex -3; vertices are numbered from 0\n"}},
         {"edge index a float", edited([](json& j) { j["edges_vertices"][2] = {2.0, 3}; }),
-         Result::refused, {"index is not a number\n"}},
+         Result::refused, {"edge 2 names vertex 2.0; a vertex is named by its number, a whole number from 0\n"}},
         {"edge index beyond the vertices", edited([](json& j) { j["edges_vertices"][2] = {2, 9}; }),
          Result::mesh_only,
          {"edges vertices indices exceeded the range\n", "edge2 between 2 and 9Out of Range error: ",
@@ -523,13 +523,36 @@ TEST(FoldReader, ResultCarriesTheReasonAndWhatWasLeftOut) {
             EXPECT_NE(std::find(r.result.notes.begin(), r.result.notes.end(), c.note), r.result.notes.end());
         }
     }
-    // A syntax error: the parser's words without its error codes, then the verdict.
-    Model m;
-    const LoadedFold r = load_fold_captured(m, "{\"vertices_coords\": [[0,0]");
-    EXPECT_EQ(r.result.reason.rfind("The file is not valid JSON: parse error at line 1", 0), 0u)
-        << r.result.reason;
-    EXPECT_EQ(r.result.reason.find("json.exception"), std::string::npos) << r.result.reason;
-    EXPECT_EQ(r.result.reason.substr(r.result.reason.size() - 13), "\nparse failed");
+}
+
+// Text that is no JSON: where, and whether the text just ends there (a file
+// cut short) or holds something else; the console adds the verdict.
+TEST(FoldReader, ParseErrorsSayWhereAndWhat) {
+    struct Case {
+        const char* text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"{\"vertices_coords\": [[0,0]",
+         "The file is cut short: the text ends at line 1, column 27 with lists or objects still open."},
+        {"{\"vertices_coords\": [[0,0.", "The file is cut short: the text ends inside a number at line 1, column 27."},
+        {"{\"frame_unit\": \"m", "The file is cut short: the text ends inside a string at line 1, column 18."},
+        {"{\"vertices_coords\": tr", "The file is cut short: the text ends inside a word at line 1, column 23."},
+        {"", "The file is empty."},
+        {" \n ", "The file is empty."},
+        {"{\"a\": [1 2]}", "The file is not valid JSON: an unexpected number literal at line 1, column 10."},
+        {"{\"a\": 1}}", "The file is not valid JSON: more text after the end of the data at line 1, column 9."},
+        {"{\"a\":\n [1, @]}",
+         "The file is not valid JSON: a word that is not true, false or null at line 2, column 6, near '1, @'."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Model m;
+        const LoadedFold r = load_fold_captured(m, c.text);
+        EXPECT_FALSE(r.result.ok);
+        EXPECT_EQ(r.result.reason, c.reason);
+        EXPECT_NE(r.console.find("parse failed\n"), std::string::npos) << r.console;
+    }
 }
 
 TEST(FoldReader, RefusalsSayWhatIsMissing) {
