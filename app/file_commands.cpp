@@ -1,6 +1,7 @@
 #include "app/file_commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include "app/file_paths.h"
 #include "core/messages.h"
+#include "files/file_bytes.h"
 #include "model/change.h"
 #include "model/numbering.h"
 #include "model/parts.h"
@@ -54,6 +56,13 @@ std::string refusal_text(const std::string& path, const std::string& reason, con
     const std::string folder = folder_of(path);
     if (!folder.empty()) text += "\nFolder: " + folder;
     return text;
+}
+
+// "the disk is full" as "The disk is full."; empty stays empty.
+std::string as_sentence(std::string words) {
+    if (words.empty()) return words;
+    words[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(words[0])));
+    return words + ".";
 }
 
 std::string one_line(std::string text) {
@@ -274,11 +283,12 @@ bool FileCommands::save_with_dialog(FileDialogKind kind) {
 }
 
 bool FileCommands::save_file(const std::string& path) {
-    auto fail = [&](const std::string& reason) {
+    // `said`: the console has the reason already (the writer's own line).
+    auto fail = [&](const std::string& reason, bool said = false) {
         std::string text = "could not save file:\n" + path;
         if (!reason.empty()) {
             text += '\n';
-            text += say(reason);
+            text += said ? reason : say(reason);
         }
         ui_.status(one_line(text));
         ui_.error_box(save_error, text);
@@ -315,7 +325,8 @@ bool FileCommands::save_file(const std::string& path) {
         break;
     }
     }
-    if (!format->write(job)) return fail("");
+    take_write_failure();  // nothing left over from an earlier write
+    if (!format->write(job)) return fail(as_sentence(take_write_failure()), true);
     // The crease pattern of a DXF file or an SVG drawing does not hold the work.
     if (format->whole_model) ws_.mark_saved();
     return true;

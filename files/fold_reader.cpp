@@ -29,6 +29,7 @@
 #include "files/fold_arrays.h"
 #include "files/fold_scan.h"
 #include "model/boundary.h"
+#include "model/build_memory.h"
 #include "model/consistency.h"
 #include "model/mesh_builder.h"
 #include "model/model.h"
@@ -493,6 +494,28 @@ bool add_faces(MeshBuilder& builder, size_t count, CornersOf&& corners_of, LoadR
     return true;
 }
 
+// Whether the model of the file fits in the memory there is; refuses it,
+// with its counts, before anything is built when not.
+bool fits_in_memory(const json& root, const FoldArrays& arrays, LoadResult& r) {
+    size_t vertices = arrays.vertex_count(), faces = arrays.face_count(), corners = arrays.corners.size();
+    if (!arrays.have_coords) {
+        const auto it = root.find("vertices_coords");
+        vertices = it != root.end() && it->is_array() ? it->size() : 0;
+    }
+    if (!arrays.have_faces) {
+        const auto it = root.find("faces_vertices");
+        faces = corners = 0;
+        if (it != root.end() && it->is_array()) {
+            faces = it->size();
+            for (const json& f : *it) corners += f.is_array() ? f.size() : 0;
+        }
+    }
+    const std::string why = model_memory_refusal(vertices, faces, corners);
+    if (why.empty()) return true;
+    refuse(r, why);
+    return false;
+}
+
 // Builds from `arrays` and, for what they lack, from the document. `spent`,
 // when given, is the document itself, given up part by part as it is read
 // (coordinates and faces once the mesh is built, the rest after the edge
@@ -503,6 +526,7 @@ bool read_body(Model& m, const json& root, FoldArrays& arrays, LoadResult& r, js
         refuse(r, why);
         return false;
     }
+    if (!fits_in_memory(root, arrays, r)) return false;
     FoldEdgeLists lists = std::move(arrays.edges);
     take_fold_edge_lists(root, spent, lists);
 
@@ -568,6 +592,10 @@ bool read_body(Model& m, const json& root, FoldArrays& arrays, LoadResult& r, js
     // The builder printed these already.
     r.notes.insert(r.notes.end(), builder.notes().begin(), builder.notes().end());
     message("%zu faces loaded\n", m.facelist.size());
+    if (m.facelist.empty()) {
+        refuse(r, "No face of the file encloses an area: there is no facet to build.");
+        return false;
+    }
     // The mesh is built: its part of the file is not read again.
     std::vector<uint32_t>().swap(arrays.corners);
     std::vector<size_t>().swap(arrays.face_starts);
@@ -576,10 +604,16 @@ bool read_body(Model& m, const json& root, FoldArrays& arrays, LoadResult& r, js
     // Never hand over a mesh that fails its checks: the next edit or step on
     // it could read what is not there.
     if (!builder.repair()) {
-        refuse(r, unsound_mesh);
+        if (builder.error().empty())
+            refuse(r, unsound_mesh);
+        else
+            refused_already(r, builder.error());
         return false;
     }
+    note_winding_cuts(r, builder.winding_cuts().faces, builder.winding_cuts().sides);
     apply_grounded(root, builder);
+    // Every side so far is the file's own; the reset's diagonals are not.
+    for (Edge& e : m.edgelist) e.drawn = true;
 
     message("model verified. assigning edge properties.\n");
     EdgeProgress progress;
@@ -598,11 +632,12 @@ bool read_body(Model& m, const json& root, FoldArrays& arrays, LoadResult& r, js
     if (part == EdgePart::refused) return false;
     if (spent) *spent = json();  // root is not read after this
     lists = FoldEdgeLists{};
-    // A border between two facets is a slit: open it as the cut that made it,
-    // all of them before the one refresh of the reset.
+    // A border between two facets is a slit: open it, all of them before the
+    // one refresh of the reset. The file names the vertices at its ends: an
+    // end on another border stays one vertex, pinched.
     bool cut = false;
     for (Edge* e : after.slits)
-        if (e->face && e->pair && e->pair->face) cut = cut_edge_links(m, e) || cut;
+        if (e->face && e->pair && e->pair->face) cut = open_edge_keeping_ends(m, e) || cut;
     if (cut) {
         mark_boundary(m);
         m.roots.clear();  // a chord splits a part; the reset counts them again

@@ -6,7 +6,7 @@
 # non-zero.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh || exit 1
+./scripts/install-deps.sh --tests || exit 1
 export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
 jobs="$(nproc)"
 failed_stages=()

@@ -138,13 +138,13 @@ TEST(LoadFile, WithoutACurrentModelTheFileBecomesCurrentEvenWhenInserting) {
 }
 
 // Reads that leave no mesh vertex are failures: the vertices of a file
-// without facets would only be reference vertices.
+// without facets would only be reference vertices. The reader says so.
 TEST(LoadFile, FilesThatGiveNoFacetsAreRefused) {
     PLM_REQUIRE_FIXTURES();
     TempFolder dir;
     struct Case {
         std::string path;
-        bool read;  // the reader took it; the command refuses it
+        bool faces;  // the file has faces, and none encloses an area
     };
     const std::vector<Case> cases{
         {dir.write("point.fold", R"({"vertices_coords":[[0,0,0]],"faces_vertices":[]})"), true},
@@ -162,8 +162,10 @@ TEST(LoadFile, FilesThatGiveNoFacetsAreRefused) {
         EXPECT_EQ(&rig.current(), &m);
         ASSERT_EQ(rig.ui.boxes.size(), 2u);
         EXPECT_EQ(rig.ui.boxes[0].caption, "Load Error");
-        if (c.read) {
-            EXPECT_EQ(rig.ui.boxes[0].text, file_name_of(c.path) + " holds no facets.\nFolder: " + folder_of(c.path));
+        if (c.faces) {
+            EXPECT_EQ(rig.ui.boxes[0].text, file_name_of(c.path) +
+                                                ": No face of the file encloses an area: there is no facet to build."
+                                                "\nFolder: " + folder_of(c.path));
         }
     }
 }
