@@ -104,15 +104,17 @@ UvCommandOutcome apply_generate(Workspace& ws, UvPatternKind kind, const Generat
     UvPattern pattern;
     std::string why;
     if (!lay_uv_pattern(kind, source, answers.grids, answers.stretch_slider / 100.0, pattern, &why) ||
-        pattern.faces.empty()) {
+        !(why = uv_pattern_problem(pattern)).empty()) {
         before.restore(source);
-        if (why.empty()) why = "no node of the pattern falls on the UV map";
         return refused_with_line("Pattern: " + why + ".");
     }
 
     ws.push_snapshot();
     Model& receiver = *ws.poly_current;
-    build_uv_pattern(receiver, pattern);
+    if (!build_uv_pattern(receiver, pattern, &why)) {
+        ws.undo_and_discard();
+        return refused_with_line("Pattern: " + why + ".");
+    }
     ws.constraint[Opt::develop] = true;
     if (kind == UvPatternKind::resch) {
         ws.constraint[Opt::stitch] = true;

@@ -6,6 +6,7 @@
 
 #include "core/constants.h"
 #include "core/messages.h"
+#include "model/build_memory.h"
 #include "model/change.h"
 #include "model/mesh_builder.h"
 #include "model/selection.h"
@@ -273,9 +274,19 @@ void clear_geometry(Model& m) {
     m.tags.clear();
 }
 
+std::string uv_pattern_problem(const UvPattern& pattern) {
+    if (pattern.faces.empty()) return "no node of the pattern falls on the UV map";
+    std::string memory = model_memory_refusal(pattern.verts.size() - pattern.unused(), pattern.faces.size(),
+                                              3 * pattern.faces.size());
+    // The refusal is a sentence of its own; the callers add the stop.
+    if (!memory.empty() && memory.back() == '.') memory.pop_back();
+    return memory;
+}
+
 bool build_uv_pattern(Model& receiver, const UvPattern& pattern, std::string* why) {
-    if (pattern.faces.empty()) {
-        if (why) *why = "no node of the pattern falls on the UV map";
+    const std::string problem = uv_pattern_problem(pattern);
+    if (!problem.empty()) {
+        if (why) *why = problem;
         return false;
     }
     if (why) why->clear();
@@ -301,7 +312,10 @@ bool build_uv_pattern(Model& receiver, const UvPattern& pattern, std::string* wh
         const auto& t = pattern.types[f];
         builder.add_face({index[c[0]], index[c[1]], index[c[2]]}, {t[1], t[2], t[0]});
     }
-    builder.repair();
+    if (!builder.repair()) {
+        if (why) *why = "the pattern's mesh fails its checks" + (builder.error().empty() ? "" : ": " + builder.error());
+        return false;
+    }
     builder.reset();
     clear_geometry(receiver);
     move_built_model(receiver, *scratch);

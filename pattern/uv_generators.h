@@ -58,10 +58,15 @@ bool lay_uv_pattern(UvPatternKind kind, const Model& source, int grids, double s
 // the solver's iteration cap raised.
 void clear_geometry(Model& m);
 
+// Why the pattern is not to be built: no facets, or a mesh too large for
+// the memory there is; empty when it may.
+std::string uv_pattern_problem(const UvPattern& pattern);
+
 // Replaces receiver's mesh by the pattern (every vertex on its own place,
 // target and uv; the targets of the fold angles from the types), printing
 // "remove verts" for each vertex no facet uses. False, with why and the
-// receiver untouched, for a pattern without facets.
+// receiver untouched, for a pattern uv_pattern_problem refuses or a mesh
+// that fails the builder's checks.
 bool build_uv_pattern(Model& receiver, const UvPattern& pattern, std::string* why = nullptr);
 
 // Lay and build in one, the receiver and the source being two models; false

@@ -268,7 +268,11 @@ TEST(UvPatterns, BadGridsBoxesAndReceiversAreRefusedWithNothingChanged) {
     auto thin = unit_square();
     for (Vert& v : thin->vertlist) v.uv.y *= 1e-4;
     update_bounding_boxes(*thin);
-    for (const Model* source : {line.get(), never.get(), thin.get()})
+    // A box away from the map: no node falls on it.
+    auto away = unit_square();
+    away->bbox_uv.min = {10, 10, 0};
+    away->bbox_uv.max = {11, 11, 0};
+    for (const Model* source : {line.get(), never.get(), thin.get(), away.get()})
         for (UvPatternKind kind : {UvPatternKind::voss, UvPatternKind::resch})
             EXPECT_FALSE(generate_into_copy({kind, 128, 1.41, "box"}, *source));
     EXPECT_FALSE(generate_voss_on_uv(*square, *square, 4, 1.41));
