@@ -56,11 +56,7 @@ const wxSize canvas_min_size(128, 128);
 MainFrame::MainFrame(const wxString& title, KestraneApp& owner)
     : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame"),
       the(&owner.workspace),
-      app(&owner),
-      read_keys(read_held_keys),
-      menu_commands(std::make_unique<FrameCommands>(*this)) {
-    folded_has_focus = [this] { return canvas_folded && wxWindow::FindFocus() == canvas_folded; };
-    key_ticks.center_force_view = [this] { canvas_force->center_view(1.0); };
+      app(&owner) {
     SetIcon(wxIcon(kestrane_icon_xpm));
 
     menus.build(*this, the->tool_table, the->withdrawn_checks);
@@ -78,14 +74,7 @@ MainFrame::MainFrame(const wxString& title, KestraneApp& owner)
         Bind(type, &MainFrame::skip_event, this);
 
     create_canvases();
-    // The file commands draw into the folded view, so they come after it.
-    file_commands = std::make_unique<WxFileCommands>(*the, this, canvas_folded, [this](bool new_model) {
-        if (new_model)
-            frame_views();
-        else
-            refresh_views(1.0);
-        repaint_views();
-    });
+    use_own_hooks();
     Bind(wxEVT_SIZE, &MainFrame::on_size, this);
     canvas_folded->init_texture();
     Move(GetPosition().x, 0);
@@ -127,6 +116,20 @@ void MainFrame::create_canvases() {
     row->Hide(side_column);
     SetSizer(row);
     SetSize(wxSize(1280, 720));
+}
+
+void MainFrame::use_own_hooks() {
+    read_keys = read_held_keys;
+    folded_has_focus = [this] { return canvas_folded && wxWindow::FindFocus() == canvas_folded; };
+    key_ticks.center_force_view = [this] { canvas_force->center_view(1.0); };
+    menu_commands = std::make_unique<FrameCommands>(*this);
+    file_commands = std::make_unique<WxFileCommands>(*the, this, canvas_folded, [this](bool new_model) {
+        if (new_model)
+            frame_views();
+        else
+            refresh_views(1.0);
+        repaint_views();
+    });
 }
 
 MainFrame::~MainFrame() {

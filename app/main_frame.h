@@ -75,6 +75,11 @@ public:
     // "Load Error" and leaves the history as it was. True when the file was read.
     bool load_file(const std::string& path);
 
+    // The frame's own commands, key reader and focus test, as the constructor
+    // puts them in (after the canvases: the file commands draw into the
+    // folded view). Tests that put their own in go back with this.
+    void use_own_hooks();
+
     // Check and radio items from the Workspace.
     void sync_menus();
     // Shows the side column with the diagrams the switches call for.

@@ -67,6 +67,29 @@ void type(int key, int modifiers = wxMOD_NONE) {
     settle();
 }
 
+// A key held down on the X server until release() or the end of the scope,
+// also when an assertion ends the test early: left down, it would be held
+// in every later test.
+class HeldKey {
+public:
+    explicit HeldKey(int key) : key_(key) {
+        sim_.KeyDown(key_);
+        settle();
+    }
+    ~HeldKey() { release(); }
+    void release() {
+        if (!down_) return;
+        down_ = false;
+        sim_.KeyUp(key_);
+        settle();
+    }
+
+private:
+    wxUIActionSimulator sim_;
+    int key_;
+    bool down_ = true;
+};
+
 void char_event(int key, bool shift = false) {
     wxKeyEvent event(wxEVT_CHAR);
     event.m_keyCode = key;
@@ -132,17 +155,14 @@ TEST(FrameKeys, HeldSpaceFoldsTheExampleKeepingItsLengths) {
     const auto rest = lengths(current());
 
     test::point_at(*f.canvas_folded);
-    wxUIActionSimulator sim;
-    sim.KeyDown(WXK_SPACE);
-    settle();
+    HeldKey space(WXK_SPACE);
     ASSERT_TRUE(read_held_keys().space);
     ASSERT_TRUE(f.folded_has_focus());
     for (int k = 0; k < 30; ++k) {
         working_tick();
         f.update_status();
     }
-    sim.KeyUp(WXK_SPACE);
-    settle();
+    space.release();
     working_tick();
     EXPECT_EQ(f.key_ticks.key_acceleration, 1.0);
     for (int k = 0; k < 50 && current().step_residual > 1e-20; ++k) f.update_status();
@@ -179,12 +199,9 @@ TEST(FrameKeys, TabAndArrowsLeaveTheFocusOnTheFoldedView) {
     EXPECT_EQ(current().current_frame, frame_index + 1) << "Right moved the motion frame";
 
     const std::size_t history = ws().polyhedra.size();
-    wxUIActionSimulator sim;
-    sim.KeyDown(WXK_SPACE);
-    settle();
+    HeldKey space(WXK_SPACE);
     working_tick();
-    sim.KeyUp(WXK_SPACE);
-    settle();
+    space.release();
     EXPECT_EQ(ws().polyhedra.size(), history + 1) << "the fold key acted";
 }
 

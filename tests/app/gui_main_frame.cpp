@@ -16,11 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/command_handlers.h"
 #include "app/kestrane_app.h"
 #include "app/main_frame.h"
 #include "app/workspace.h"
-#include "app/wx_file_commands_ui.h"
 #include "model/geometry.h"
 #include "tests/app/gui_harness.h"
 #include "tests/app/workspace_fakes.h"
@@ -309,9 +307,6 @@ TEST(MainFrameClose, UnsavedChangesAreAskedAboutFirst) {
     w.poly_current = std::prev(w.polyhedra.end());
     w.mark_saved();
     MainFrame& f = frame();
-    // The frame's own commands (a test before may have put recorders there).
-    f.menu_commands = std::make_unique<FrameCommands>(f);
-    f.file_commands = std::make_unique<WxFileCommands>(w, &f, f.canvas_folded, [](bool) {});
     // The idle loop's working cycle steps the model; nothing drives it.
     for (int i = 0; i < 3; ++i) f.update_status();
     EXPECT_TRUE(f.Close());  // nothing to ask about
