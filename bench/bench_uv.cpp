@@ -78,12 +78,13 @@ void BM_OptimizeUv(benchmark::State& state) {
     m.uv.write_uv();
     for (auto _ : state)
         if (!m.uv.optimize()) state.SkipWithError("not optimised");
-    // Five search iterations per run: the time of one.
+    // Five search iterations per run: the wall time of one (the energy's
+    // sums run on the team).
     state.counters["per_iteration"] = benchmark::Counter(5.0 * double(state.iterations()),
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["vertices"] = double(m.vertlist.size());
 }
-BENCHMARK(BM_OptimizeUv)->Arg(100)->Arg(316)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_OptimizeUv)->Arg(100)->Arg(316)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
 // The source of the generators: the 10k grid flattened, as after an earlier
 // command (its operator current).

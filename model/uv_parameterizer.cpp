@@ -12,8 +12,10 @@
 #include "linalg/csr_matrix.h"
 #include "linalg/vector2d.h"
 #include "model/geometry.h"
+#include "model/mesh_arrays.h"
 #include "model/model.h"
 #include "model/numbering.h"
+#include "model/parallel_each.h"
 
 namespace plm {
 
@@ -368,63 +370,82 @@ bool UVParameterizer::parameterize() {
     return true;
 }
 
-bool UVParameterizer::write_uv() {
-    // Rows of an operator built for another mesh name other vertices.
-    if (!operator_current()) return false;
-    Model& m = *model;
-    if (boundary_uv.row != m.n_vert_out || interior_uv.row != m.n_vert_all - m.n_vert_out ||
-        boundary_uv.col != 2 || interior_uv.col != 2)
-        return false;
-    for (Vert& v : m.vertlist) {
-        if (v.index_out >= 0 && static_cast<std::size_t>(v.index_out) < boundary_uv.row) {
-            v.uv.x = boundary_uv(static_cast<std::size_t>(v.index_out), 0);
-            v.uv.y = boundary_uv(static_cast<std::size_t>(v.index_out), 1);
-        } else if (v.index_in >= 0 && static_cast<std::size_t>(v.index_in) < interior_uv.row) {
-            v.uv.x = interior_uv(static_cast<std::size_t>(v.index_in), 0);
-            v.uv.y = interior_uv(static_cast<std::size_t>(v.index_in), 1);
-        }
-    }
-    return true;
-}
-
 // ---- the energy and its optimisation ----
 
-double UVParameterizer::energy() const { return energy_terms(nullptr, nullptr); }
+namespace {
 
-double UVParameterizer::energy_gradient(Matrix& gI, Matrix& gB) const {
-    const std::size_t n = model ? model->n_vert_out : 0;
-    const std::size_t all = model ? model->n_vert_all : 0;
-    gI.resize(all >= n ? all - n : 0, 2);
-    gB.resize(n, 2);
-    return energy_terms(&gI, &gB);
+// What the energy visits, gathered once for the many evaluations of a line
+// search: a walk over the model's lists waits on memory at every node.
+struct EnergyElements {
+    std::vector<Vert*> verts;
+    std::vector<const Face*> faces;
+    std::vector<const Edge*> primary;  // one half of each edge, the length term's
+    std::vector<const Edge*> fold_over;
+};
+
+EnergyElements energy_elements(Model& m) {
+    MeshArrays a = mesh_arrays(m);
+    EnergyElements el;
+    el.verts = std::move(a.verts);
+    el.faces.assign(a.faces.begin(), a.faces.end());
+    const std::vector<Edge*> primary = parallel_pick(a.edges, [](const Edge* e) {
+        const Vert* H = e->vert;
+        const Vert* T = e->pair ? e->pair->vert : nullptr;
+        return H && T && H->id != -1 && T->id != -1 && H->id < T->id;
+    });
+    el.primary.assign(primary.begin(), primary.end());
+    el.fold_over = fold_over_loop(m);
+    return el;
 }
 
-double UVParameterizer::energy_terms(Matrix* gI_out, Matrix* gB_out) const {
-    if (!model) return 0;
-    const Model& m = *model;
-    const bool gradient = gI_out && gB_out;
-    Matrix scratch;
-    Matrix& gI = gradient ? *gI_out : scratch;
-    Matrix& gB = gradient ? *gB_out : scratch;
-    const std::size_t limit = m.edgelist.size();
-    double E = 0;
+// Items per block of the energy's sums. The blocks depend only on the
+// number of items, and their sums are added in order: the energy has the
+// same bits on any number of threads, and with or without the gradient.
+constexpr std::size_t kEnergyBlock = 2048;
 
-    for (const Face& f : m.facelist) {
-        if (!f.edge) continue;
+template <class Item, class Term>
+double blocked_sum(const std::vector<Item>& items, bool on_team, Term term) {
+    const std::size_t n = items.size();
+    const std::size_t blocks = std::max<std::size_t>(1, (n + kEnergyBlock - 1) / kEnergyBlock);
+    std::vector<double> part(blocks, 0.0);
+    const auto run = [&](std::size_t b, std::size_t begin, std::size_t end) {
+        double sum = 0;
+        for (std::size_t i = begin; i < end; ++i) sum += term(items[i]);
+        part[b] = sum;
+    };
+    if (on_team)
+        parallel_chunks(n, blocks, run);
+    else
+        for (std::size_t b = 0; b < blocks; ++b) run(b, n * b / blocks, n * (b + 1) / blocks);
+    double total = 0;
+    for (double sum : part) total += sum;
+    return total;
+}
+
+// The energy of the vertices' present (u, v); with gI and gB (sized) its
+// search directions are added into them, and the terms run on this thread.
+double energy_of(const UVParameterizer& p, const EnergyElements& el, std::size_t limit, Matrix* gI, Matrix* gB) {
+    const bool gradient = gI && gB;
+    Matrix scratch;
+    Matrix& GI = gradient ? *gI : scratch;
+    Matrix& GB = gradient ? *gB : scratch;
+
+    const double facets = blocked_sum(el.faces, !gradient, [&](const Face* f) {
+        if (!f->edge) return 0.0;
         // Area: the signed UV area against the facet's own.
         double twice = 0;
-        const bool closed = for_loop(f.edge, limit, [&](const Edge* e) {
+        const bool closed = for_loop(f->edge, limit, [&](const Edge* e) {
             if (e->vert && e->next && e->next->vert) twice += cross(uv_of(e->vert), uv_of(e->next->vert));
         });
-        const double r_area = (closed ? 0.5 * twice : 0.0) - f.area;
-        E += r_area * r_area;
-        for_loop(f.edge, limit, [&](const Edge* e) {
+        const double r_area = (closed ? 0.5 * twice : 0.0) - f->area;
+        double E = r_area * r_area;
+        for_loop(f->edge, limit, [&](const Edge* e) {
             const Vert* H = e->vert;
             const Vert* T = tail_of(e);
             if (!H || !T || !e->next || !e->next->vert) return;
             const Vert* X = e->next->vert;
             const vector2dT side = uv_of(H) - uv_of(T);
-            if (gradient && closed) add_gradient(gI, gB, X, 0.5 * r_area * vector2dT(-side.y, side.x));
+            if (gradient && closed) add_gradient(GI, GB, X, 0.5 * r_area * vector2dT(-side.y, side.x));
             // Height: the third corner's distance from the side, against the
             // triangle's own height over it.
             const vector2dT t = unit(side);
@@ -433,61 +454,102 @@ double UVParameterizer::energy_terms(Matrix* gI_out, Matrix* gB_out) const {
             E += r * r;
             if (gradient) {
                 const vector2dT N = 0.5 * e->length * vector2dT(-t.y, t.x);
-                add_gradient(gI, gB, X, r * e->height * e->inv_height * N);
-                add_gradient(gI, gB, H, r * e->height * e->fold_weight1 * N);
-                add_gradient(gI, gB, T, r * e->height * e->fold_weight0 * N);
+                add_gradient(GI, GB, X, r * e->height * e->inv_height * N);
+                add_gradient(GI, GB, H, r * e->height * e->fold_weight1 * N);
+                add_gradient(GI, GB, T, r * e->height * e->fold_weight0 * N);
             }
         });
-    }
+        return E;
+    });
 
     // Length, once per edge, weighted by the cotangents across it.
-    for (const Edge& e : m.edgelist) {
-        const Vert* H = e.vert;
-        const Vert* T = e.pair ? e.pair->vert : nullptr;
-        if (!H || !T || H->id == -1 || T->id == -1 || !(H->id < T->id)) continue;
+    const double lengths = blocked_sum(el.primary, !gradient, [&](const Edge* e) {
+        const Vert* H = e->vert;
+        const Vert* T = e->pair->vert;
         const vector2dT side = uv_of(H) - uv_of(T);
-        const double k = e.cot + e.pair->cot;
-        const double r = (side.abs() - e.length) * e.length;
-        E += (k * r) * (k * r);
+        const double k = e->cot + e->pair->cot;
+        const double r = (side.abs() - e->length) * e->length;
         if (gradient) {
             const vector2dT t = unit(side);
-            add_gradient(gI, gB, H, r * k * t);
-            add_gradient(gI, gB, T, -r * k * t);
+            add_gradient(GI, GB, H, r * k * t);
+            add_gradient(GI, GB, T, -r * k * t);
         }
-    }
+        return (k * r) * (k * r);
+    });
 
     // Fold-over of the cut boundary: corners turning the wrong way.
-    for (const Edge* e : fold_over_loop(m)) {
+    double folds = 0;
+    for (const Edge* e : el.fold_over) {
         const Vert* RV = e->vert;
         const Vert* QV = tail_of(e);
         const Vert* PV = e->prev ? tail_of(e->prev) : nullptr;
         if (!RV || !QV || !PV) continue;
         const vector2dT R = uv_of(RV), Q = uv_of(QV), P = uv_of(PV);
         const double c = (Q - R).x * (P - Q).y - (Q - R).y * (P - Q).x;
-        const double q = boundary_weight * std::min(c, 0.0);
-        E += q * q;
+        const double q = p.boundary_weight * std::min(c, 0.0);
+        folds += q * q;
         if (gradient && q != 0) {
-            add_row(gB, RV->index_out, q * vector2dT(-(P - Q).y, (P - Q).x));
-            add_row(gB, QV->index_out, q * vector2dT(P.y - R.y, R.x - P.x));
-            add_row(gB, PV->index_out, q * vector2dT(-(Q - R).y, (Q - R).x));
+            add_row(GB, RV->index_out, q * vector2dT(-(P - Q).y, (P - Q).x));
+            add_row(GB, QV->index_out, q * vector2dT(P.y - R.y, R.x - P.x));
+            add_row(GB, PV->index_out, q * vector2dT(-(Q - R).y, (Q - R).x));
         }
     }
-    return E;
+    return facets + lengths + folds;
+}
+
+// write_uv over gathered vertices, each on the team writing only its own.
+bool write_rows(const UVParameterizer& p, const std::vector<Vert*>& verts) {
+    if (!p.operator_current()) return false;
+    const Model& m = *p.model;
+    const Matrix& B = p.boundary_uv;
+    const Matrix& I = p.interior_uv;
+    if (B.row != m.n_vert_out || I.row != m.n_vert_all - m.n_vert_out || B.col != 2 || I.col != 2) return false;
+    parallel_each(verts, [&](Vert* v) {
+        if (v->index_out >= 0 && static_cast<std::size_t>(v->index_out) < B.row) {
+            v->uv.x = B(static_cast<std::size_t>(v->index_out), 0);
+            v->uv.y = B(static_cast<std::size_t>(v->index_out), 1);
+        } else if (v->index_in >= 0 && static_cast<std::size_t>(v->index_in) < I.row) {
+            v->uv.x = I(static_cast<std::size_t>(v->index_in), 0);
+            v->uv.y = I(static_cast<std::size_t>(v->index_in), 1);
+        }
+    });
+    return true;
+}
+
+}  // namespace
+
+bool UVParameterizer::write_uv() { return model && write_rows(*this, mesh_arrays(*model).verts); }
+
+double UVParameterizer::energy() const {
+    if (!model) return 0;
+    return energy_of(*this, energy_elements(*model), model->edgelist.size(), nullptr, nullptr);
+}
+
+double UVParameterizer::energy_gradient(Matrix& gI, Matrix& gB) const {
+    const std::size_t n = model ? model->n_vert_out : 0;
+    const std::size_t all = model ? model->n_vert_all : 0;
+    gI.resize(all >= n ? all - n : 0, 2);
+    gB.resize(n, 2);
+    if (!model) return 0;
+    return energy_of(*this, energy_elements(*model), model->edgelist.size(), &gI, &gB);
 }
 
 void UVParameterizer::line_search(const Matrix& dB, const Matrix& dI, double step) {
+    if (!model) return;
     if (dB.row != boundary_uv.row || dI.row != interior_uv.row) return;
     const Matrix saved_b = boundary_uv, saved_i = interior_uv;
     const auto move = [&](double a) {
         boundary_uv.axpby(dB, a, 1.0);
         interior_uv.axpby(dI, a, 1.0);
     };
+    const EnergyElements el = energy_elements(*model);
+    const std::size_t limit = model->edgelist.size();
     const auto evaluate = [&] {
-        write_uv();
-        return ranked(energy());
+        write_rows(*this, el.verts);
+        return ranked(energy_of(*this, el, limit, nullptr, nullptr));
     };
     double s = step;
-    const double E0 = ranked(energy());
+    const double E0 = ranked(energy_of(*this, el, limit, nullptr, nullptr));
     move(s);
     double Ec = evaluate();
     if (E0 > Ec) {

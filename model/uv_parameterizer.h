@@ -60,12 +60,14 @@ public:
 
     UVParameterizer() = default;
 
-    // Mode and blend for the next parameterisation; forgets the factorisation.
+    // Mode and blend for the next parameterisation; forgets the factorisation
+    // (and lets go of the operator, which is built anew before it serves).
     void set_mode(int mode_, double blend_) {
         mode = mode_;
         blend = blend_;
         boundary_weight = 0.1;
         factorised = false;
+        extension.reset();
     }
     // Back to the values a freshly loaded model has.
     void reset_defaults() {
@@ -119,8 +121,6 @@ public:
     void extend_transposed(const Matrix& interior, Matrix& out) const;
 
 private:
-    // The energy, and with both matrices given (sized) its gradient terms.
-    double energy_terms(Matrix* gI, Matrix* gB) const;
     // Prints the line and keeps it in `refusal`.
     void refuse(const std::string& why);
 };

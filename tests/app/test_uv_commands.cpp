@@ -1,20 +1,25 @@
 // The UV commands without their dialogs: Parameterize with each boundary
 // choice, the pattern generators on a square (the source's new map, the
 // pattern, the conditions, the stitches of Ron Resch at any scale), Optimize
-// UV, and the refusals that leave the model and the history alone.
+// UV, the refusals that leave the model and the history alone, and a real
+// surface from a file flattened and patterned.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/uv_commands.h"
 #include "core/constants.h"
+#include "files/obj_reader.h"
 #include "model/consistency.h"
 #include "model/ownership.h"
 #include "tests/app/workspace_fakes.h"
+#include "tests/support/fixtures_dir.h"
 #include "tests/support/message_capture.h"
 #include "tests/support/model_checks.h"
 #include "tests/support/model_fixtures.h"
@@ -312,3 +317,110 @@ TEST(OptimizeUvCommand, KeepsTheBoundaryFromNowOnWithoutAnUndoStep) {
 }
 
 }  // namespace
+
+// ---- on real files ----
+
+namespace {
+
+// The surface point over (u, v) of a map, found by trying every triangle:
+// the barycentric mix of the corners of the one UV triangle that holds the
+// point inside it. Nothing where no triangle or several (a map folded over
+// itself) hold it, or it lies on a side.
+std::optional<Vec3> lift_by_search(const Model& source, double u, double v) {
+    std::optional<Vec3> found;
+    int holding = 0;
+    for (const Face& f : source.facelist) {
+        const Vert* c[3] = {f.edge->vert, f.edge->next->vert, f.edge->next->next->vert};
+        const vector2dT a = uv2(*c[0]), b = uv2(*c[1]), d = uv2(*c[2]), P{u, v};
+        const double area = (b - a).cross(d - a);
+        if (area == 0) continue;
+        const double l0 = (b - P).cross(d - P) / area, l1 = (d - P).cross(a - P) / area, l2 = (a - P).cross(b - P) / area;
+        const double margin = 1e-9;
+        if (l0 < -margin || l1 < -margin || l2 < -margin) continue;
+        ++holding;
+        if (l0 < margin || l1 < margin || l2 < margin) return std::nullopt;
+        found = l0 * c[0]->pos + l1 * c[1]->pos + l2 * c[2]->pos;
+    }
+    return holding == 1 ? found : std::nullopt;
+}
+
+}  // namespace
+
+TEST(UvCommandsOnFiles, ASurfaceWithOneOpeningTakesEveryBoundaryRuleAndEveryPattern) {
+    PLM_REQUIRE_FIXTURES();
+    // The bunny has one opening, under its feet.
+    Model bunny;
+    {
+        MessageCapture quiet;
+        ASSERT_TRUE(load_obj(bunny, plm::test::fixtures_dir() + "/obj/stanford-bunny.obj").ok);
+    }
+    WorkspaceRig rig;
+    rig.add(bunny);
+    for (int choice = 0; choice < kBoundaryChoices; ++choice) {
+        SCOPED_TRACE(choice);
+        MessageCapture console;
+        ASSERT_TRUE(apply_parameterize(rig.ws, {5, choice}).done);
+        Model& m = rig.current();
+        for (const Vert& v : m.vertlist) EXPECT_TRUE(plm::test::finite(v.uv));
+        if (boundary_mode_of_choice(choice) == boundary_circle) {
+            double perimeter = 0;
+            for (const Edge& e : m.edgelist)
+                if (!e.face) perimeter += e.length;
+            for (const Vert& v : m.vertlist)
+                if (v.boundary) {
+                    EXPECT_NEAR(uv2(v).abs(), perimeter / two_pi, 1e-9);
+                }
+        }
+        const double start = m.uv.energy();
+        ASSERT_TRUE(apply_optimize_uv(rig.ws).done);
+        EXPECT_LT(m.uv.energy(), start);
+
+        for (UvPatternKind kind :
+             {UvPatternKind::voss, UvPatternKind::miura, UvPatternKind::waterbomb, UvPatternKind::resch}) {
+            // Voss and Miura-ori without depth: every node on the map lies
+            // on the surface, where the triangle under it puts it.
+            GeneratorAnswers answers = generator_defaults(kind);
+            answers.stretch_slider = 100;
+            ASSERT_TRUE(apply_generate(rig.ws, kind, answers).done) << int(kind);
+            Model& pattern = rig.current();
+            const Model& source = *std::prev(rig.ws.poly_current);
+            EXPECT_GT(pattern.facelist.size(), 50u);
+            plm::test::expect_sound(pattern);
+            std::size_t placed = 0;
+            for (const Vert& v : pattern.vertlist) {
+                EXPECT_TRUE(plm::test::finite(v.pos) && plm::test::finite(v.uv));
+                if (kind != UvPatternKind::voss && kind != UvPatternKind::miura) continue;
+                if (const std::optional<Vec3> expected = lift_by_search(source, v.uv.x, v.uv.y)) {
+                    plm::test::expect_vec_near(v.pos, *expected, 1e-9);
+                    ++placed;
+                }
+            }
+            if (kind == UvPatternKind::voss || kind == UvPatternKind::miura) {
+                EXPECT_GT(placed, pattern.vertlist.size() / 2);
+            }
+            rig.ws.undo();
+        }
+        rig.ws.undo();
+    }
+    EXPECT_EQ(&rig.current(), &rig.ws.polyhedra.front());
+}
+
+TEST(UvCommandsOnFiles, ASurfaceWithSeveralOpeningsIsRefused) {
+    PLM_REQUIRE_FIXTURES();
+    WorkspaceRig rig;
+    {
+        Model holes;
+        MessageCapture quiet;
+        ASSERT_TRUE(load_obj(holes, plm::test::fixtures_dir() + "/obj/sphere-with-holes.obj").ok);
+        rig.add(holes);
+    }
+    const std::vector<Vec3> before = uvs(rig.current());
+    MessageCapture console;
+    const UvCommandOutcome outcome = apply_parameterize(rig.ws, {5, 0});
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(outcome.refusal, "UV map: the surface has 4 boundary loops; only a surface with one can be flattened.");
+    EXPECT_EQ(rig.ws.polyhedra.size(), 1u);
+    EXPECT_EQ(uvs(rig.current()), before);
+    EXPECT_FALSE(apply_generate(rig.ws, UvPatternKind::miura, {16, 141}).done);
+    EXPECT_EQ(rig.ws.polyhedra.size(), 1u);
+}

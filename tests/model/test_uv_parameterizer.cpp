@@ -20,6 +20,7 @@
 #include "model/model.h"
 #include "model/topology_edits.h"
 #include "model/uv_parameterizer.h"
+#include "tests/support/linalg_test_util.h"
 #include "tests/support/message_capture.h"
 #include "tests/support/model_checks.h"
 #include "tests/support/model_fixtures.h"
@@ -259,15 +260,31 @@ TEST(UvOperator, IsBuiltOnceAndAgainAfterSetModeOrAnyChangeOfTheMesh) {
 }
 
 TEST(UvOperator, StaleMatricesAreNotWrittenToTheVertices) {
-    auto m = build_model(flat_grid());
-    flatten(*m, boundary_circle, 0.5);
-    for (Vert& v : m->vertlist) v.uv = {7, 7, 7};
-    {
-        MessageCapture quiet;
-        ASSERT_TRUE(cut_edge(*m, plm::test::half_edge(*m, 1, 6)));
+    // More boundary rows than the matrices hold, and more interior ones.
+    struct Edit {
+        const char* name;
+        void (*apply)(Model&);
+    };
+    for (const Edit& edit : {Edit{"cut from the boundary",
+                                  [](Model& mm) { cut_edge(mm, plm::test::half_edge(mm, 1, 6)); }},
+                             Edit{"second sheet merged", [](Model& mm) {
+                                      auto other = build_model(flat_grid());
+                                      mm.merge(*other);
+                                      topology_changed(mm);
+                                  }}}) {
+        SCOPED_TRACE(edit.name);
+        auto m = build_model(flat_grid());
+        flatten(*m, boundary_circle, 0.5);
+        for (Vert& v : m->vertlist) v.uv = {7, 7, 7};
+        {
+            MessageCapture quiet;
+            edit.apply(*m);
+        }
+        EXPECT_FALSE(m->uv.write_uv());
+        // The merged sheet's vertices come after the first one's.
+        std::size_t k = 0;
+        for (auto v = m->vertlist.begin(); k < 25; ++v, ++k) EXPECT_EQ(v->uv, (Vec3{7, 7, 7}));
     }
-    EXPECT_FALSE(m->uv.write_uv());
-    for (const Vert& v : m->vertlist) EXPECT_EQ(v.uv, (Vec3{7, 7, 7}));
 }
 
 // ---- what cannot be flattened ----
@@ -357,6 +374,43 @@ TEST(UvOptimize, LowersTheEnergyOfACurvedSheetAndKeepsTheBoundaryAfterwards) {
             ++k;
         }
     }
+}
+
+TEST(UvOptimize, GivesTheSameBitsOnAnyNumberOfThreads) {
+    // Large enough for the energy's sums to run in several blocks on the team.
+    const int n = 48;
+    Sheet s;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const double u = 2.0 * i / (n - 1) - 1, v = 2.0 * j / (n - 1) - 1;
+            s.pos.push_back({u, v, std::sqrt(9 - u * u - v * v)});
+        }
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            const int a = j * n + i;
+            s.faces.push_back({a, a + 1, a + n + 1});
+            s.faces.push_back({a, a + n + 1, a + n});
+        }
+    std::vector<std::vector<Vec3>> maps;
+    std::vector<double> energies;
+    for (int threads : {1, 3, 8}) {
+        plm::test::ThreadCount team(threads);
+        auto m = build_model(s);
+        flatten(*m, boundary_circle, 0.5);
+        // The energy the gradient pass sums is the energy.
+        Matrix gI, gB;
+        EXPECT_EQ(m->uv.energy_gradient(gI, gB), m->uv.energy());
+        MessageCapture quiet;
+        const std::optional<double> end = m->uv.optimize();
+        ASSERT_TRUE(end.has_value());
+        energies.push_back(*end);
+        maps.emplace_back();
+        for (const Vert& v : m->vertlist) maps.back().push_back(v.uv);
+    }
+    EXPECT_EQ(energies[1], energies[0]);
+    EXPECT_EQ(energies[2], energies[0]);
+    EXPECT_EQ(maps[1], maps[0]);
+    EXPECT_EQ(maps[2], maps[0]);
 }
 
 TEST(UvOptimize, AHoleIsRefusedAndLeavesEveryCoordinateFinite) {
