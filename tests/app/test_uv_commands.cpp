@@ -150,6 +150,26 @@ TEST(ParameterizeCommand, ASurfaceThatStaysOpenInSeveralLoopsLeavesTheHistoryAsI
     plm::test::expect_sound(rig.current());
 }
 
+TEST(ParameterizeCommand, CutsAlongTheModelsOwnCutPathWhenItHasOne) {
+    WorkspaceRig rig;
+    Model& source = rig.add(*plm::test::build_model(flat_grid()));
+    // A slit from the border vertex 2 in to the middle vertex 12 and back.
+    for (auto [tail, head] : {std::pair{2, 7}, {7, 12}, {12, 7}, {7, 2}})
+        source.cutpath.push_back(plm::test::half_edge(source, tail, head));
+    MessageCapture console;
+    ASSERT_TRUE(apply_parameterize(rig.ws, {5, 0}).done);
+    // 2 and 7 open into two each, the tip 12 comes to the border.
+    EXPECT_NE(console.text().find("m,n=20, 7\n"), std::string::npos) << console.text();
+    const Model& m = rig.current();
+    EXPECT_EQ(m.vertlist.size(), 27u);
+    EXPECT_EQ(m.cutpath.size(), 4u);
+    // The slit sheet is still flat: laid out without distortion.
+    for (const Edge& e : m.edgelist)
+        EXPECT_NEAR((uv2(*e.vert) - uv2(*e.pair->vert)).abs(), (e.vert->pos - e.pair->vert->pos).abs(), 1e-9);
+    rig.ws.undo();
+    EXPECT_EQ(rig.current().vertlist.size(), 25u);
+}
+
 // ---- the generators ----
 
 TEST(GeneratorCommands, VossFlattensTheSourceThenLaysThePatternOnASnapshot) {
