@@ -46,6 +46,10 @@ double checked_norm2(const Vector& r) {
     return std::isfinite(m) ? m : HUGE_VAL;
 }
 
+// Below this much work (about a millisecond) the factorisation is made in
+// the solve, after the motion.
+constexpr double kFactoriseBesideFlops = 2e7;
+
 const char* const kSizeText = "X.size() == model->constraintlist.begin()->super.size() + model->n_var";
 
 bool unknowns_sized(const Model& m, const Vector& X) {
@@ -156,8 +160,10 @@ void Solver::assemble() {
     // builds the motion: the factorisation is arithmetic, the actuation's
     // solve mostly memory traffic, and each goes about as fast on part of the
     // team. A new pattern's analysis is mostly one thread's work and outlasts
-    // the motion, which then keeps the whole team. On one thread only an
-    // analysis goes beside the motion. The thread is joined, and
+    // the motion, which then keeps the whole team. A small factorisation
+    // costs less than a thread and its team started for it, and on one thread
+    // nothing is gained: then only an analysis goes beside the motion. The
+    // thread is joined, and
     // this thread's team restored, before the motion's end or its error
     // leaves this function.
     struct TeamRestore {
@@ -165,8 +171,10 @@ void Solver::assemble() {
         ~TeamRestore() { omp_set_num_threads(threads); }
     } team;
     std::jthread ahead;
-    const bool analyse = rows > 0 && jacobian.is_packed() && scratch_.least_norm.needs_analysis(jacobian.csr());
-    if (max_iteration > 1 && rows > 0 && jacobian.is_packed() && (team.threads > 1 || analyse)) {
+    const LeastNormSolver& exact = scratch_.least_norm;
+    const bool analyse = rows > 0 && jacobian.is_packed() && exact.needs_analysis(jacobian.csr());
+    const bool large = exact.cholesky().stats().flops >= kFactoriseBesideFlops;
+    if (max_iteration > 1 && rows > 0 && jacobian.is_packed() && (analyse || (large && team.threads > 1))) {
         const int beside = analyse ? team.threads : std::max(1, team.threads * 3 / 8);
         if (!analyse) omp_set_num_threads(team.threads - beside);
         ahead = std::jthread([this, beside] {

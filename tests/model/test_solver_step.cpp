@@ -561,8 +561,9 @@ TEST(Actuation, MotionOfALargeSheetIsTheSameOnOneThreadAndMany) {
 TEST(SolverStep, StepsOfALargeSheetAreTheSameOnAnyThreadCount) {
     // Large enough for the projection's factorisation to be a graph of
     // subtree tasks and tiled fronts, made beside the motion on part of the
-    // team: whole steps must leave the same positions, bit for bit, on any
-    // number of threads.
+    // team (on one thread, after the motion but for the first step's, which
+    // follows the analysis): whole steps must leave the same positions, bit
+    // for bit, on any number of threads.
     const auto start = plm::test::miura_ori(110, 110, 0.5);
     simulation_mode(*start);
     std::vector<std::vector<double>> positions;
@@ -576,6 +577,7 @@ TEST(SolverStep, StepsOfALargeSheetAreTheSameOnAnyThreadCount) {
             ASSERT_TRUE(m.solver.step());
             clear_forces(m);
             EXPECT_EQ(m.solver.last_step_times.factorisations, 1);
+            EXPECT_EQ(m.solver.last_step_times.exact.ahead, k == 0 || threads > 1) << "step " << k;
         }
         positions.emplace_back();
         for (const Vert& v : m.vertlist) positions.back().insert(positions.back().end(), {v.pos.x, v.pos.y, v.pos.z});
