@@ -479,10 +479,7 @@ bool reset_after_load(Model& m) {
     // a right angle flipped, each at most once and each flip refreshing only
     // its two triangles. Spreading the flips from every facet in turn would
     // cost the size of a large flat region for each of its facets.
-    const size_t faces_before = m.facelist.size();
-    for (auto it = m.facelist.begin(); it != m.facelist.end(); ++it)
-        if (it->edge) triangulate_face(m, it->edge);
-    bool edited = m.facelist.size() != faces_before;
+    bool edited = triangulate_facets(m);
 
     // Every later pass runs over these arrays; a flip moves links, not elements.
     ElementArrays a;

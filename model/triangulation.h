@@ -8,6 +8,12 @@ namespace plm {
 // Splits the facet of e into triangles inside its outline.
 void triangulate_face(Model& m, Edge* e);
 
+// Every facet of the model split as triangulate_face splits it, in list
+// order, for a caller that refreshes the whole geometry afterwards (the reset
+// after a load): the hinges and facets are as triangulate_face leaves them,
+// the vertex sums of the corners are not. True when a facet was split.
+bool triangulate_facets(Model& m);
+
 void triangulate_all(Model& m);
 
 }  // namespace plm

@@ -967,3 +967,74 @@ TEST(MeshBuilderRepair, FanOfFewOrManyFacetsPairsTheSame) {
         EXPECT_TRUE(check_consistency(m));
     }
 }
+
+namespace {
+
+// A warped sheet of n by n cells, each a quad, a pair of triangles with a
+// flat diagonal, or joined with the next into a hexagon, creases of every
+// type: the reset splits polygons next to polygons and to triangles, and
+// flips many of the new diagonals.
+TroubledSheet warped_polygon_sheet(size_t n) {
+    TroubledSheet s;
+    for (size_t j = 0; j <= n; ++j)
+        for (size_t i = 0; i <= n; ++i)
+            s.pos.push_back({double(i) + 0.1 * double((i * 5 + j * 3) % 4), double(j),
+                             1.5 * std::sin(1.7 * double(i) + 2.3 * double(j * j))});
+    const int kinds[] = {plm::edge_mountain, plm::edge_valley, plm::edge_flat, plm::edge_unassigned};
+    size_t turn = 0;
+    auto add = [&](std::vector<size_t> corners) {
+        std::vector<int> types;
+        for (size_t k = 0; k < corners.size(); ++k) types.push_back(kinds[(turn++ * 5) % 4]);
+        s.faces.push_back(std::move(corners));
+        s.types.push_back(std::move(types));
+    };
+    auto id = [n](size_t i, size_t j) { return j * (n + 1) + i; };
+    for (size_t j = 0; j < n; ++j)
+        for (size_t i = 0; i < n; ++i) {
+            const size_t kind = (i * 7 + j * 11) % 5;
+            if (kind == 0) {
+                add({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+                add({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+                s.types.back()[0] = s.types[s.types.size() - 2][2] = plm::edge_flat;
+            } else if (kind == 1 && i + 1 < n) {
+                add({id(i, j), id(i + 1, j), id(i + 2, j), id(i + 2, j + 1), id(i + 1, j + 1), id(i, j + 1)});
+                ++i;
+            } else {
+                add({id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
+            }
+        }
+    return s;
+}
+
+}  // namespace
+
+// The reset splits every facet and then refreshes all the pieces at once:
+// the model comes out bit for bit as when each facet is split and refreshed
+// in turn, as an edit splits one, before the reset's own work (the same
+// flips, the same numbers), on one thread and on four.
+TEST(MeshBuilderReset, SplitsAllFacetsAsOneAtATime) {
+    const TroubledSheet sheet = warped_polygon_sheet(24);
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        plm::test::ThreadCount count(threads);
+        std::string digest[2], printed[2];
+        for (int one_at_a_time : {0, 1}) {
+            Model m;
+            MeshBuilder b(m);
+            for (const Vec3& p : sheet.pos) b.add_vertex(p);
+            for (size_t f = 0; f < sheet.faces.size(); ++f) b.add_face(sheet.faces[f], sheet.types[f]);
+            testing::internal::CaptureStdout();
+            ASSERT_TRUE(b.repair());
+            if (one_at_a_time)
+                for (auto it = m.facelist.begin(); it != m.facelist.end(); ++it) triangulate_face(m, it->edge);
+            b.reset();
+            printed[one_at_a_time] = testing::internal::GetCapturedStdout();
+            digest[one_at_a_time] = model_digest(m);
+            EXPECT_TRUE(check_consistency(m));
+            for (const Face& f : m.facelist) EXPECT_FALSE(f.flag);
+        }
+        EXPECT_GT(std::count(printed[0].begin(), printed[0].end(), ':'), 20) << "too few flips: " << printed[0];
+        EXPECT_EQ(printed[0], printed[1]);
+        EXPECT_TRUE(digest[0] == digest[1]);
+    }
+}
