@@ -118,13 +118,13 @@ void triangulate_face(Model& m, Edge* e) {
 
 bool triangulate_facets(Model& m) {
     // The pieces of a facet cut into triangles are flagged and refreshed
-    // together at the end, on the team: every side's hinge and that of its
-    // twin in a facet that is no such piece, then the piece. That is what
+    // together at the end, on the team: the hinge of every flat side and of
+    // its twin in a facet that is no such piece, then the piece. That is what
     // triangulate_face writes there, read once the topology is final. The
-    // corners' vertex sums are left to the caller's refresh. A facet whose
-    // cutting stopped short is refreshed at once, as triangulate_face does,
-    // and so is the hinge of a twin in a facet not cut yet: those refreshes
-    // read what they read in that order.
+    // other hinges and the corners' vertex sums are left to the caller's
+    // refresh. A facet whose cutting stopped short is refreshed at once, as
+    // triangulate_face does, and so is the hinge of a twin in a facet not cut
+    // yet: those refreshes read what they read in that order.
     for (Face& f : m.facelist) f.flag = false;
     Cutting& c = cutting();
     std::vector<Face*> pieces;
@@ -149,8 +149,9 @@ bool triangulate_facets(Model& m) {
     parallel_each(pieces, [](Face* f) {
         Edge* h = f->edge;
         for (int k = 0; k < 3; ++k, h = h->next) {
-            h->update_hinge();
-            if (h->pair && h->pair->face && !h->pair->face->flag) h->pair->update_hinge();
+            if (h->type == edge_flat) h->update_hinge();
+            Edge* twin = h->pair;
+            if (twin && twin->type == edge_flat && twin->face && !twin->face->flag) twin->update_hinge();
         }
         f->update();
     });

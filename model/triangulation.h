@@ -10,8 +10,9 @@ void triangulate_face(Model& m, Edge* e);
 
 // Every facet of the model split as triangulate_face splits it, in list
 // order, for a caller that refreshes the whole geometry afterwards (the reset
-// after a load): the hinges and facets are as triangulate_face leaves them,
-// the vertex sums of the corners are not. True when a facet was split.
+// after a load): the facets and the fold angles of the flat edges are as
+// triangulate_face leaves them, the other hinges and the vertex sums of the
+// corners may not be. True when a facet was split.
 bool triangulate_facets(Model& m);
 
 void triangulate_all(Model& m);
