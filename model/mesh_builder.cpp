@@ -637,7 +637,15 @@ bool finite_area(const Face* f, size_t limit) {
 }  // namespace
 
 std::string MeshBuilder::non_finite_geometry() const {
-    // Cheap first: is anything not finite at all?
+    // Cheap first: is anything not finite at all? Asked on the team; the
+    // first vertex to name is sought only when something is not.
+    const size_t limit = built_.edges.size();
+    const bool all_finite =
+        parallel_all_of(built_.edges,
+                        [](const Edge* e) { return std::isfinite(e->length) && std::isfinite(e->fold_angle); }) &&
+        parallel_all_of(built_.faces, [limit](const Face* f) { return finite_area(f, limit); }) &&
+        parallel_all_of(verts_, [](const Vert* v) { return finite(v->pos); });
+    if (all_finite) return {};
     std::unordered_set<const Vert*> bad;
     for (const Edge* e : built_.edges)
         if (!std::isfinite(e->length) || !std::isfinite(e->fold_angle)) {
@@ -645,7 +653,6 @@ std::string MeshBuilder::non_finite_geometry() const {
             if (e->prev) bad.insert(e->prev->vert);
             if (e->pair) bad.insert(e->pair->vert);
         }
-    const size_t limit = built_.edges.size();
     for (const Face* f : built_.faces) {
         if (finite_area(f, limit)) continue;
         const Edge* e = f->edge;

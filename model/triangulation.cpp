@@ -122,9 +122,8 @@ bool triangulate_facets(Model& m) {
     // its twin in a facet that is no such piece, then the piece. That is what
     // triangulate_face writes there, read once the topology is final. The
     // other hinges and the corners' vertex sums are left to the caller's
-    // refresh. A facet whose cutting stopped short is refreshed at once, as
-    // triangulate_face does, and so is the hinge of a twin in a facet not cut
-    // yet: those refreshes read what they read in that order.
+    // refresh. A facet whose cutting stopped short (a broken loop) is
+    // refreshed at once, as triangulate_face does it.
     for (Face& f : m.facelist) f.flag = false;
     Cutting& c = cutting();
     std::vector<Face*> pieces;
@@ -137,10 +136,6 @@ bool triangulate_facets(Model& m) {
         if (!triangles) {
             update_pieces(c);
             continue;
-        }
-        for (size_t k = 0; k < c.loop_sides; ++k) {
-            Edge* twin = c.sides[k]->pair;
-            if (twin && twin->face && !walk::is_triangle(twin)) twin->update_hinge();
         }
         for (Face* f : c.pieces) f->flag = true;
         pieces.insert(pieces.end(), c.pieces.begin(), c.pieces.end());
