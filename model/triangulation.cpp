@@ -128,9 +128,10 @@ bool triangulate_facets(Model& m) {
     Cutting& c = cutting();
     std::vector<Face*> pieces;
     const size_t faces_before = m.facelist.size();
-    // Facets appended meanwhile are reached too; they are triangles.
+    // Facets appended meanwhile are reached too: those flagged are triangles
+    // already, the others are looked at again.
     for (auto it = m.facelist.begin(); it != m.facelist.end(); ++it) {
-        if (!cut_facet(m, it->edge, c)) continue;
+        if (it->flag || !cut_facet(m, it->edge, c)) continue;
         const bool triangles = std::all_of(c.pieces.begin(), c.pieces.end(),
                                            [](const Face* f) { return walk::is_triangle(f->edge); });
         if (!triangles) {
