@@ -512,8 +512,11 @@ bool reset_after_load(Model& m) {
     m.uv.reset_defaults();
     // The parity flood left the roots matching the parts.
     update_2d(m, a.verts, a.faces, Geometry::current, Roots::current);
-    // Room was kept for more half-edges per vertex while the mesh was built.
-    for (Vert* v : a.verts) v->edge.shrink_to_fit();
+    // Room was kept for more half-edges per vertex while the mesh was built;
+    // a list with two spare places or fewer keeps them, as a new list would
+    // take fresh memory and leave the old one unused.
+    for (Vert* v : a.verts)
+        if (v->edge.capacity() > v->edge.size() + 2) v->edge.shrink_to_fit();
     return edited;
 }
 
