@@ -27,7 +27,12 @@ struct Cutting {
     size_t loop_sides = 0;
     std::vector<Face*> pieces;  // the facet, then each new facet
     PolygonLoop polygon;
-    std::unordered_map<const Vert*, int> vertex_ids;
+
+    // What a long loop left is given back rather than kept for good.
+    void release_long() {
+        constexpr size_t kept = 4096;
+        if (sides.capacity() > kept) *this = Cutting{};
+    }
 };
 
 Cutting& cutting() {
@@ -55,7 +60,7 @@ bool cut_facet(Model& m, Edge* e, Cutting& c) {
     polygon.vertex.clear();
     // A vertex at several corners keeps one number, that of its first corner.
     constexpr size_t few = 32;  // below this a scan beats hashing
-    c.vertex_ids.clear();
+    std::unordered_map<const Vert*, int> vertex_ids;
     for (const Edge* h : sides) {
         polygon.corners.push_back(h->vert->pos);
         int id = static_cast<int>(polygon.vertex.size());
@@ -66,7 +71,7 @@ bool cut_facet(Model& m, Edge* e, Cutting& c) {
                     break;
                 }
         } else {
-            id = c.vertex_ids.emplace(h->vert, static_cast<int>(c.vertex_ids.size())).first->second;
+            id = vertex_ids.emplace(h->vert, static_cast<int>(vertex_ids.size())).first->second;
         }
         polygon.vertex.push_back(id);
     }
@@ -114,6 +119,7 @@ void update_pieces(const Cutting& c) {
 void triangulate_face(Model& m, Edge* e) {
     Cutting& c = cutting();
     if (cut_facet(m, e, c)) update_pieces(c);
+    c.release_long();
 }
 
 bool triangulate_facets(Model& m) {
@@ -152,6 +158,7 @@ bool triangulate_facets(Model& m) {
         f->update();
     });
     parallel_each(pieces, [](Face* f) { f->flag = false; });
+    c.release_long();
     return m.facelist.size() != faces_before;
 }
 
