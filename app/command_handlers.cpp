@@ -19,6 +19,7 @@
 #include "app/menu_reading.h"
 #include "app/parameter_commands.h"
 #include "app/parameter_dialogs.h"
+#include "app/uv_dialogs.h"
 #include "app/workspace.h"
 #include "core/assert.h"
 #include "core/messages.h"
@@ -140,6 +141,36 @@ void FrameCommands::stitch_overlapped() {
 void FrameCommands::auto_assign_mv() { auto_assign_mv_command(&frame_, ws()); }
 void FrameCommands::pin_boundary() { plm::pin_boundary(ws()); }
 void FrameCommands::pin_selected() { plm::pin_selected(ws()); }
+
+void FrameCommands::report(const UvCommandOutcome& outcome) {
+    if (!outcome.refusal.empty() && frame_.GetStatusBar())
+        frame_.SetStatusText(wxString::FromUTF8(outcome.refusal), 0);
+}
+
+void FrameCommands::parameterize() {
+    if (!ws().has_model()) return;
+    const std::optional<ParameterizeAnswers> answers = ask_parameterize(&frame_);
+    if (answers) report(apply_parameterize(ws(), *answers));
+}
+
+void FrameCommands::optimize_uv() {
+    if (!ws().has_model()) return;
+    report(apply_optimize_uv(ws()));
+    frame_.repaint_views();
+}
+
+void FrameCommands::generate(UvPatternKind kind) {
+    if (!ws().has_model()) return;
+    const std::optional<GeneratorAnswers> answers = ask_generator(&frame_, kind);
+    if (!answers) return;
+    report(apply_generate(ws(), kind, *answers));
+    frame_.sync_menus();
+}
+
+void FrameCommands::gen_miura() { generate(UvPatternKind::miura); }
+void FrameCommands::gen_voss() { generate(UvPatternKind::voss); }
+void FrameCommands::gen_waterbomb() { generate(UvPatternKind::waterbomb); }
+void FrameCommands::gen_resch() { generate(UvPatternKind::resch); }
 
 // ---- Fold/Unfold ----
 

@@ -17,6 +17,11 @@ bool topology_changed(Model& m) {
     return check_consistency(m);
 }
 
+void mesh_replaced(Model& m) {
+    ++m.revision.topology;
+    ++m.revision.geometry;
+}
+
 void conditions_changed(Model& m) { ++m.revision.conditions; }
 
 void positions_changed(Model& m) {
