@@ -44,6 +44,8 @@ public:
     void auto_assign_mv() override;
     void pin_boundary() override;
     void pin_selected() override;
+    void plicatize() override;
+    void tensegritize() override;
     // Fold/Unfold
     void undo() override;
     void redo() override;
