@@ -15,6 +15,9 @@ namespace plm {
 // The connectivity changed: boundary marks, perimeter loops, geometry,
 // numbering, then the consistency check, whose result is returned.
 bool topology_changed(Model& m);
+// The same for a large edit: m's lists are walked once into `a`, every step
+// runs over the arrays, and `a` is left current for the caller's next passes.
+bool topology_changed(Model& m, ElementArrays& a);
 
 // Only positions moved (or values the geometry reads, such as target fold
 // angles): the geometry of every element. Numbering, loops and the check are

@@ -6,15 +6,12 @@
 
 #include "core/assert.h"
 #include "core/messages.h"
-#include "model/change.h"
 #include "model/constraints/constraint_set.h"
 #include "model/forces.h"
-#include "model/geometry.h"
-#include "model/mesh_arrays.h"
-#include "model/mesh_builder.h"
+#include "model/geometry_arrays.h"
 #include "model/numbering.h"
+#include "model/parallel_each.h"
 #include "model/topology_edits.h"
-#include "model/triangulation.h"
 
 namespace plm {
 
@@ -119,6 +116,8 @@ std::vector<Edge*> polygon_sides(Face& f, size_t limit) {
     return {};
 }
 
+// Appends the groups of `mode` to eqten_groups and names their count. The
+// grouped half-edges are left flagged (the refresh after clears every flag).
 void group_edges(Model& m, EqualTensionMode mode) {
     if (mode == EqualTensionMode::none) return;
     m.clear_edge_flags();
@@ -154,7 +153,7 @@ void group_edges(Model& m, EqualTensionMode mode) {
         }
     }
     message("%zd eqten groups\n", m.eqten_groups.size());
-    m.clear_edge_flags();
+    // The flags are cleared with the targets' pass that follows.
 }
 
 }  // namespace
@@ -164,26 +163,20 @@ VertexReplacement set_equal_tension(Model& m, EqualTensionMode mode) {
     m.prev_step_residual = m.step_residual = 0;
     mark_creases(m);
     TruncationMotif motif(m);
-    const VertexReplacement result = replace_crease_vertices(m, motif);
+    std::vector<Face*> polygons;
+    const VertexReplacement result = replace_crease_vertices(m, motif, &polygons);
     motif.settle_valleys();
-    // The one check of the pairs and their types is the boundary closing's.
-    close_boundary(m);
-    m.clear_edge_flags();
-
+    // The groups of the polygons as they are; the triangles come after them.
     group_edges(m, mode);
 
-    // The new polygons have no normal yet; their triangulation reads it
-    // where their corners span no plane.
-    const MeshArrays a = mesh_arrays(m);
-    update_hinges(a.edges, a.faces);
-    triangulate_all(m);
-    assign_ids(m);
-    update_all(m);
-    take_rest_lengths(m);
-    set_target_angles_from_type(m);
+    // The derived state of the new shape, each pass over the arrays once:
+    // triangles, targets from the crease types, boundary, loops, geometry,
+    // numbering and the one check of the pairs and their types.
+    ElementArrays a;
+    settle_replacement(m, polygons, a);
+    parallel_each(a.edges, [](Edge* e) { e->rest_length = e->length; });
     reset_edge_forces(m);
-    clear_forces(m);
-    topology_changed(m);
+    clear_forces(a.verts, a.edges);
     set_constraints(m);
     return result;
 }

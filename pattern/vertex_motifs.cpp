@@ -6,16 +6,13 @@
 
 #include "core/assert.h"
 #include "core/constants.h"
-#include "model/boundary.h"
 #include "model/change.h"
 #include "model/forces.h"
-#include "model/geometry.h"
-#include "model/mesh_arrays.h"
-#include "model/mesh_builder.h"
+#include "model/geometry_arrays.h"
 #include "model/numbering.h"
+#include "model/parallel_each.h"
 #include "model/parts.h"
 #include "model/topology_edits.h"
-#include "model/triangulation.h"
 
 namespace plm {
 
@@ -184,28 +181,23 @@ VertexReplacement generate_vertex_pattern(Model& m, VertexPatternKind kind, doub
     if (!PLM_ASSERT_MSG(x > 0 && x <= 1, "0 < x <= 1")) return {};
     mark_creases(m);
     PlicateMotif motif(m, kind, x, stitch);
-    const VertexReplacement result = replace_crease_vertices(m, motif);
+    std::vector<Face*> polygons;
+    const VertexReplacement result = replace_crease_vertices(m, motif, &polygons);
 
-    m.perimloops.clear();
-    close_boundary(m);
-    mark_boundary(m);
+    // The derived state of the new shape, each pass over the arrays once:
+    // triangles, targets from the crease types, boundary, loops, geometry,
+    // numbering and the check; then the layer parities and what reads them.
     m.cutpath.clear();
-    m.clear_edge_flags();
-    // The new polygons have no normal yet; their triangulation reads it
-    // where their corners span no plane.
-    const MeshArrays a = mesh_arrays(m);
-    update_hinges(a.edges, a.faces);
-    triangulate_all(m);
-    set_target_angles_from_type(m);
-    assign_ids(m);
-    update_all(m);
-    take_rest_lengths(m);
-    assign_layer_parity(m);
-    set_developability_targets(m);
-    set_flat_foldability_targets(m);
-    clear_forces(m);
-    // Boundary marks, perimeter loops, numbering, and the one check.
-    topology_changed(m);
+    ElementArrays a;
+    settle_replacement(m, polygons, a);
+    assign_layer_parity(m, a.verts, a.faces, Geometry::current);
+    parallel_each(a.verts, [](Vert* v) {
+        v->update();  // the angle sums read the parities
+        set_developability_target(*v);
+        set_flat_foldability_target(*v);
+    });
+    parallel_each(a.edges, [](Edge* e) { e->rest_length = e->length; });
+    clear_forces(a.verts, a.edges);
     conditions_changed(m);
     return result;
 }

@@ -1,10 +1,17 @@
 #include "pattern/vertex_sectors.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "core/assert.h"
+#include "core/constants.h"
+#include "model/change.h"
 #include "model/mesh_builder.h"
+#include "model/numbering.h"
+#include "model/parallel_each.h"
+#include "model/topology_edits.h"
+#include "model/triangulation.h"
 
 namespace plm {
 
@@ -97,7 +104,7 @@ void split_sectors(Model& m, const VertexFan& fan, VertexMotif& motif, std::vect
 
 }  // namespace
 
-VertexReplacement replace_crease_vertices(Model& m, VertexMotif& motif) {
+VertexReplacement replace_crease_vertices(Model& m, VertexMotif& motif, std::vector<Face*>* polygons) {
     VertexReplacement result;
     // The vertices made on the way have no crease ending at them: only the
     // vertices there now can be replaced.
@@ -124,8 +131,12 @@ VertexReplacement replace_crease_vertices(Model& m, VertexMotif& motif) {
         motif.begin(fan);
         split_sectors(m, fan, motif, sectors, open);
         const auto last = std::prev(m.edgelist.end());
+        const auto last_face = std::prev(m.facelist.end());
         motif.add_faces(m, fan, sectors);
         for (auto it = std::next(last); it != m.edgelist.end(); ++it) open.push_back(&*it);
+        if (polygons)
+            for (auto f = std::next(last_face); f != m.facelist.end(); ++f)
+                if (f->edge->next->next->next != f->edge) polygons->push_back(&*f);
         connect_pairs(open);
         close_boundary(m, open);
         b->edge.clear();
@@ -134,6 +145,25 @@ VertexReplacement replace_crease_vertices(Model& m, VertexMotif& motif) {
     }
     m.remove_elements(gone);
     return result;
+}
+
+namespace {
+
+// What the flip acts on: a flat edge folded past a quarter turn.
+bool folded_flat(const Edge* e) { return e->type == edge_flat && std::fabs(e->fold_angle) > pi / 2; }
+
+}  // namespace
+
+bool settle_replacement(Model& m, const std::vector<Face*>& polygons, ElementArrays& a) {
+    for (Edge& e : m.edgelist) {
+        e.flag = false;
+        e.target_fold_angle = target_fold_angle_of(e.type);
+    }
+    for (Face* f : polygons) triangulate_face(m, f->edge);
+    bool sound = topology_changed(m, a);
+    const std::vector<Edge*> folded = parallel_pick(a.edges, folded_flat);
+    if (!folded.empty() && flip_folded_edges(m, folded) > 0) sound = topology_changed(m, a);
+    return sound;
 }
 
 }  // namespace plm

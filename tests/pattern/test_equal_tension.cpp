@@ -46,7 +46,9 @@ void expect_truncated(Model& m, const std::string& what) {
     // The rest state of the new shape; crease forces cleared; the conditions built.
     for (const Edge& e : m.edgelist) {
         EXPECT_EQ(e.rest_length, e.length);
-        if (e.type <= edge_flat) EXPECT_EQ(e.force_density, 0.0);
+        if (e.type <= edge_flat) {
+            EXPECT_EQ(e.force_density, 0.0);
+        }
     }
     EXPECT_EQ(m.constraintlist.size(), 1u);
 }
@@ -92,7 +94,9 @@ TEST(EqualTension, StarLoopsCollectTheEdgesLeadingIntoEachMountainPolygon) {
         for (const Edge* e : g.edges) EXPECT_EQ(e->type, edge_mountain);
         for (const Edge* a : g.edges)
             for (const Edge* b : g.edges)
-                if (a != b) EXPECT_NE(a->pair, b);
+                if (a != b) {
+                    EXPECT_NE(a->pair, b);
+                }
     }
 }
 

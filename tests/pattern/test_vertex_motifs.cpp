@@ -40,7 +40,9 @@ void expect_generated(Model& m, const std::string& what) {
     EXPECT_TRUE(all_triangles(m));
     EXPECT_TRUE(positions_finite(m));
     for (const Edge& e : m.edgelist)
-        if (e.face && e.pair->face) EXPECT_TRUE(e.type <= edge_valley || e.type >= edge_flat) << e.type;
+        if (e.face && e.pair->face) {
+            EXPECT_TRUE(e.type <= edge_valley || e.type >= edge_flat) << e.type;
+        }
 }
 
 struct Counts {
