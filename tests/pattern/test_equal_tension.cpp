@@ -171,6 +171,14 @@ TEST(EqualTension, FoldedFlatAndSingleCreaseSurfacesStaySound) {
     }
 }
 
+TEST(EqualTension, ClosedVerticesOfTwoCreasesNeedNoMiddlePolygon) {
+    for (const Sheet& sheet : {pillow_sheet(), two_crease_fan_sheet(true), two_crease_fan_sheet(false)})
+        for (Mode mode : {Mode::none, Mode::edge_based, Mode::face_based, Mode::star_loop}) {
+            Outcome r = truncated(sheet, mode);
+            expect_truncated(*r.model, std::string(1, char(mode)));
+        }
+}
+
 TEST(EqualTension, ASurfaceWithoutCreasesKeepsItsVerticesAndGroupsNothing) {
     for (Mode mode : {Mode::edge_based, Mode::face_based, Mode::star_loop}) {
         Outcome r = truncated(square_with_diagonal_sheet(0, edge_flat), mode);

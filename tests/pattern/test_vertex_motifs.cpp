@@ -162,6 +162,20 @@ TEST(VertexMotifs, ASecondStitchedRunDropsTheStitchesOfTheVerticesItReplaces) {
     }
 }
 
+TEST(VertexMotifs, ClosedVerticesOfTwoCreasesNeedNoMiddleFacet) {
+    const std::vector<std::pair<std::string, Sheet>> sheets = {
+        {"pillow", pillow_sheet()},
+        {"opposite creases", two_crease_fan_sheet(true)},
+        {"neighbouring creases", two_crease_fan_sheet(false)},
+    };
+    for (const auto& [name, sheet] : sheets)
+        for (K kind : {K::star, K::curly_star, K::twist, K::truncated}) {
+            auto m = generated(sheet, kind, 0.8, true);
+            expect_generated(*m, name + " " + std::string(1, char(kind)));
+            EXPECT_EQ(euler_characteristic(*m), name == "pillow" ? 2 : 1) << name;
+        }
+}
+
 TEST(VertexMotifs, APinchedVertexIsKept) {
     MessageCapture quiet;
     auto m = build_model(pinched_squares_sheet());

@@ -32,6 +32,20 @@ Sheet single_crease_fan_sheet() {
     return s;
 }
 
+Sheet pillow_sheet() {
+    Sheet s;
+    s.pos = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    s.faces = {{0, 1, 2}, {0, 2, 1}};
+    return s;
+}
+
+Sheet two_crease_fan_sheet(bool opposite) {
+    Sheet s = crease_fan_sheet();
+    for (int k = 2; k <= 4; ++k)
+        if (k != (opposite ? 3 : 2)) s.types[{0, k}] = plm::edge_flat;
+    return s;
+}
+
 Sheet reordered(const Sheet& s, const std::vector<int>& order) {
     std::vector<int> index_of(order.size());
     for (size_t k = 0; k < order.size(); ++k) index_of[size_t(order[k])] = int(k);

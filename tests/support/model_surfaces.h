@@ -25,6 +25,13 @@ Sheet folded_fan_sheet();
 // The fan whose spokes but 0-1 are flat: a closed vertex of one crease.
 Sheet single_crease_fan_sheet();
 
+// Two triangles over the same three corners, back to back: a closed surface
+// whose vertices have two creases each.
+Sheet pillow_sheet();
+// The fan with only the spokes 0-1 and 0-3 (opposite) or 0-1 and 0-2
+// (neighbours) creases: a closed vertex of two creases.
+Sheet two_crease_fan_sheet(bool opposite);
+
 // The same sheet with its vertices listed in another order: vertex k of the
 // result is vertex order[k] of s.
 Sheet reordered(const Sheet& s, const std::vector<int>& order);
