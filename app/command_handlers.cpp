@@ -9,6 +9,7 @@
 #include "app/command_dialogs.h"
 #include "app/crease_palette.h"
 #include "app/dialog_modal.h"
+#include "app/discretize_dialogs.h"
 #include "app/main_frame.h"
 #include "app/menu_commands.h"
 #include "app/menu_reading.h"
@@ -31,7 +32,10 @@ CanvasCommands canvases_of(MainFrame& f) {
 
 }  // namespace
 
-FrameCommands::FrameCommands(MainFrame& frame) : desktop(std::make_unique<WxDesktop>()), frame_(frame) {}
+FrameCommands::FrameCommands(MainFrame& frame)
+    : desktop(std::make_unique<WxDesktop>()),
+      discretize_questions(std::make_unique<WxDiscretizeQuestions>(&frame)),
+      frame_(frame) {}
 
 Workspace& FrameCommands::ws() const { return *frame_.the; }
 
@@ -76,6 +80,27 @@ void FrameCommands::fix_stitch() {
 // ---- ApplyToModel ----
 
 void FrameCommands::activate_mv() { plm::activate_mv(ws()); }
+
+void FrameCommands::developablize() {
+    if (developablize_command(ws(), *discretize_questions)) {
+        frame_.sync_menus();
+        frame_.update_layout();
+    }
+}
+
+void FrameCommands::kd_lattice() {
+    if (kd_lattice_command(ws(), *discretize_questions)) frame_.sync_menus();
+}
+
+void FrameCommands::discretize_angle() {
+    CanvasCommands canvases = canvases_of(frame_);
+    const ConstraintMenu menu = read_constraint_menu(item_checks(frame_.menus), ws());
+    if (!discretize_angle_command(ws(), *discretize_questions, menu, canvases)) return;
+    frame_.menus.show_checked("Fix Intrinsic Angle", true);
+    frame_.update_layout();
+}
+
+void FrameCommands::discretize_length() { discretize_length_command(ws(), *discretize_questions); }
 void FrameCommands::set_length() { set_length_command(ws()); }
 void FrameCommands::set_target_angle() { set_target_angle_command(ws()); }
 void FrameCommands::add_ref_point() { add_ref_point_command(&frame_, ws()); }

@@ -7,6 +7,7 @@
 
 #include "app/command_hooks.h"
 #include "app/desktop.h"
+#include "app/discretize_commands.h"
 
 namespace plm {
 
@@ -19,6 +20,8 @@ public:
 
     // The about box and the manual go through this; tests put in their own.
     std::unique_ptr<Desktop> desktop;
+    // The discretisation commands ask through this; tests script it.
+    std::unique_ptr<DiscretizeQuestions> discretize_questions;
 
     // File and Help
     void exit() override;
@@ -35,6 +38,10 @@ public:
     void fix_stitch() override;
     // ApplyToModel
     void activate_mv() override;
+    void developablize() override;
+    void kd_lattice() override;
+    void discretize_angle() override;
+    void discretize_length() override;
     void set_length() override;
     void set_target_angle() override;
     void add_ref_point() override;

@@ -206,6 +206,10 @@ ConstraintMenu constraint_menu_of(const Workspace& ws) {
 
 void apply_constraint_menu(Workspace& ws, const ConstraintMenu& menu, CommandCanvases& canvases) {
     ws.push_snapshot();
+    apply_constraint_switches(ws, menu, canvases);
+}
+
+void apply_constraint_switches(Workspace& ws, const ConstraintMenu& menu, CommandCanvases& canvases) {
     ConditionSwitches& s = ws.constraint;
     ws.simulation_off = !menu.simulation_mode;
     s[Opt::penalty] = menu.penalty;

@@ -109,6 +109,9 @@ ConstraintMenu constraint_menu_of(const Workspace& ws);
 // into the current model and its conditions are rebuilt. lock_lengths and
 // the withdrawn switches are left as they are.
 void apply_constraint_menu(Workspace& ws, const ConstraintMenu& menu, CommandCanvases& canvases);
+// The same without the snapshot, for a command that took its own and makes
+// further changes in the same undo step.
+void apply_constraint_switches(Workspace& ws, const ConstraintMenu& menu, CommandCanvases& canvases);
 
 // "Constraint On" solves by projection (0), "Constraint Off" moves by the
 // forces (3); neither checked leaves the mode.

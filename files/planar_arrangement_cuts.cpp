@@ -142,28 +142,85 @@ private:
     // region: it leaves both inward and meets no side but at its two ends,
     // not even closer than the tolerance.
     bool inside(const std::vector<size_t>& c, size_t i, size_t j) const {
+        return leaves_inward(c, i, points_[c[j]] - points_[c[i]]) &&
+               leaves_inward(c, j, points_[c[i]] - points_[c[j]]) && !meets(c, c[i], c[j]);
+    }
+
+    // The segment between corners u and v comes closer than the tolerance to
+    // a side of the loop c other than at its own ends, or is one of them.
+    bool meets(const std::vector<size_t>& c, size_t u, size_t v) const {
         const size_t n = c.size();
-        const size_t u = c[i], v = c[j];
         const vector2dT &a = points_[u], &b = points_[v];
-        if (!leaves_inward(c, i, b - a) || !leaves_inward(c, j, a - b)) return false;
         for (size_t k = 0; k < n; ++k) {
             const size_t s = c[k], e = c[(k + 1) % n];
             const bool at_u = s == u || e == u, at_v = s == v || e == v;
-            if (at_u && at_v) return false;  // the two are joined already
+            if (at_u && at_v) return true;  // the two are joined already
             const vector2dT &ps = points_[s], &pe = points_[e];
             if (at_u || at_v) {
                 // A side from one end: its far corner off the cut, the cut's
                 // far end off the side.
                 const vector2dT& far = (s == u || s == v) ? pe : ps;
-                if (point_segment_distance(far, a, b) <= tol_) return false;
-                if (point_segment_distance(at_u ? b : a, ps, pe) <= tol_) return false;
+                if (point_segment_distance(far, a, b) <= tol_) return true;
+                if (point_segment_distance(at_u ? b : a, ps, pe) <= tol_) return true;
             } else if (segment_distance(a, b, ps, pe) <= tol_) {
-                return false;
+                return true;
             }
         }
-        return true;
+        return false;
     }
 
+public:
+    // Joins `hole` into r from its corner at position m, by the shortest
+    // bridge in sight that crosses none of r, the hole or `others`.
+    bool join(RegionOutline& r, const RegionOutline& hole, size_t m, const std::vector<RegionOutline>& others) {
+        const std::vector<size_t>& c = r.corners;
+        const size_t n = c.size(), hn = hole.corners.size();
+        size_t sides = n + hn;
+        for (const RegionOutline& o : others) sides += o.corners.size();
+        const size_t at = hole.corners[m];
+        const vector2dT& p = points_[at];
+        std::vector<std::pair<double, size_t>> candidates;
+        candidates.reserve(n);
+        for (size_t k = 0; k < n; ++k) candidates.emplace_back((points_[c[k]] - p).abs2(), k);
+        for (size_t done = 0, batch = 16; done < candidates.size(); done += batch, batch *= 2) {
+            const auto from = candidates.begin() + static_cast<std::ptrdiff_t>(done);
+            const auto to = candidates.begin() + static_cast<std::ptrdiff_t>(std::min(candidates.size(), done + batch));
+            std::nth_element(from, to - 1, candidates.end());
+            std::sort(from, to);
+            for (auto it = from; it != to; ++it) {
+                const size_t k = it->second;
+                if (!spend(sides)) return false;
+                const vector2dT& q = points_[c[k]];
+                if (c[k] == at || !leaves_inward(c, k, p - q) || !leaves_inward(hole.corners, m, q - p)) continue;
+                if (meets(c, c[k], at) || meets(hole.corners, c[k], at)) continue;
+                if (std::any_of(others.begin(), others.end(),
+                                [&](const RegionOutline& o) { return meets(o.corners, c[k], at); }))
+                    continue;
+                RegionOutline joined;
+                joined.corners.reserve(n + hn + 2);
+                joined.side_types.reserve(n + hn + 2);
+                for (size_t t = 0; t <= k; ++t) {
+                    joined.corners.push_back(c[t]);
+                    joined.side_types.push_back(t < k ? r.side_types[t] : edge_flat);
+                }
+                for (size_t s = 0; s < hn; ++s) {
+                    joined.corners.push_back(hole.corners[(m + s) % hn]);
+                    joined.side_types.push_back(hole.side_types[(m + s) % hn]);
+                }
+                joined.corners.push_back(at);
+                joined.side_types.push_back(edge_flat);
+                for (size_t t = k; t < n; ++t) {
+                    joined.corners.push_back(c[t]);
+                    joined.side_types.push_back(r.side_types[t]);
+                }
+                r = std::move(joined);
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
     // The pieces on either side of a cut between positions i < j: the one
     // through position 0 (side 0 first), then the one through i + 1 .. j - 1.
     static std::pair<RegionOutline, RegionOutline> split(const RegionOutline& r, size_t i, size_t j) {
@@ -187,7 +244,54 @@ private:
     size_t& work_;
 };
 
+// Distances below a billionth of the region's size count as touching.
+double touching_distance(const std::vector<vector2dT>& points, const RegionOutline& region) {
+    double extent = 0;
+    const vector2dT& origin = points[region.corners.front()];
+    for (size_t c : region.corners) {
+        const vector2dT d = points[c] - origin;
+        extent = std::max({extent, std::abs(d.x), std::abs(d.y)});
+    }
+    return 1e-9 * extent;
+}
+
+// The position of a loop's leftmost corner (the lowest of those).
+size_t leftmost(const std::vector<vector2dT>& points, const std::vector<size_t>& corners) {
+    size_t best = 0;
+    for (size_t k = 1; k < corners.size(); ++k) {
+        const vector2dT &p = points[corners[k]], &b = points[corners[best]];
+        if (p.x < b.x || (p.x == b.x && p.y < b.y)) best = k;
+    }
+    return best;
+}
+
 }  // namespace
+
+size_t join_holes(const std::vector<vector2dT>& points, RegionOutline& region, std::vector<RegionOutline> holes,
+                  size_t& work) {
+    if (holes.empty() || region.corners.empty()) return holes.size();
+    // Leftmost first: the leftward view from a hole's leftmost corner then
+    // meets the outline or a hole joined to it already, so a corner of the
+    // outline is in sight.
+    std::vector<std::pair<size_t, size_t>> order;  // (hole, its leftmost position)
+    for (size_t h = 0; h < holes.size(); ++h) order.emplace_back(h, leftmost(points, holes[h].corners));
+    std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+        const vector2dT &p = points[holes[a.first].corners[a.second]], &q = points[holes[b.first].corners[b.second]];
+        return p.x < q.x || (p.x == q.x && p.y < q.y);
+    });
+    Cutter cutter(points, touching_distance(points, region), work);
+    size_t missed = 0;
+    std::vector<RegionOutline> waiting;  // the holes not joined yet
+    for (size_t i = order.size(); i-- > 0;) waiting.push_back(holes[order[i].first]);
+    for (const auto& [h, m] : order) {
+        const RegionOutline hole = std::move(waiting.back());
+        waiting.pop_back();
+        if (hole.corners.size() < 3 || hole.side_types.size() != hole.corners.size() ||
+            !cutter.join(region, hole, m, waiting))
+            ++missed;
+    }
+    return missed;
+}
 
 RegionCuts cut_touching_region(const std::vector<vector2dT>& points, const RegionOutline& region, size_t& work) {
     RegionCuts out;
@@ -195,14 +299,7 @@ RegionCuts cut_touching_region(const std::vector<vector2dT>& points, const Regio
         out.pieces.push_back(region);
         return out;
     }
-    // Distances below a billionth of the region's size count as touching.
-    double extent = 0;
-    const vector2dT& origin = points[region.corners.front()];
-    for (size_t c : region.corners) {
-        const vector2dT d = points[c] - origin;
-        extent = std::max({extent, std::abs(d.x), std::abs(d.y)});
-    }
-    Cutter cutter(points, 1e-9 * extent, work);
+    Cutter cutter(points, touching_distance(points, region), work);
 
     // Depth first, each piece's first part before its second.
     std::vector<RegionOutline> todo{region};

@@ -1,6 +1,7 @@
 // Regions of the planar arrangement whose outline touches itself (a hole
 // joined to the outline by a slit, a shape meeting it at one corner) cut into
-// polygons a mesh can hold.
+// polygons a mesh can hold, and holes joined into the outline of the region
+// around them.
 #pragma once
 
 #include <cstddef>
@@ -33,5 +34,17 @@ struct RegionCuts {
 // for an outline that is no disc's (rounding, overlapping lines); what is left
 // uncut then comes back as it is, with complete false.
 RegionCuts cut_touching_region(const std::vector<vector2dT>& points, const RegionOutline& region, size_t& work);
+
+// Joins holes into a region's outline: each hole is a loop of corners with the
+// region on its left (clockwise), with the types of its sides, lying inside
+// the region and apart from its outline and the other holes. Holes are taken
+// from the leftmost on; each is joined from its leftmost corner to the
+// nearest corner of the outline in sight of it, by two flat sides (edge_flat)
+// running there and back, so that the outline passes both corners twice and
+// cut_touching_region can cut it. Returns how many holes were not joined (no
+// corner in sight was found before `work`, shared as there, ran out): they
+// are left out of the outline.
+size_t join_holes(const std::vector<vector2dT>& points, RegionOutline& region, std::vector<RegionOutline> holes,
+                  size_t& work);
 
 }  // namespace plm

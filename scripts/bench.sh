@@ -8,7 +8,7 @@ dir="${1:-build-bench}"
 [ $# -gt 0 ] && shift
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DPLM_BUILD_GUI=OFF -DPLM_BUILD_TESTS=OFF \
   -DPLM_BUILD_BENCH=ON >/dev/null
-cmake --build "$dir" --target bench_linalg bench_solver bench_depth_order bench_dxf bench_obj bench_vertex_motifs -j "$(nproc)"
+cmake --build "$dir" --target bench_linalg bench_solver bench_depth_order bench_dxf bench_obj bench_discretize bench_vertex_motifs -j "$(nproc)"
 # Timings are noisy on a shared machine: the repetitions of all benchmarks are
 # interleaved at random, so a busy spell hits every contender alike, and the
 # table takes the fastest repetition of each.
@@ -25,6 +25,9 @@ cmake --build "$dir" --target bench_linalg bench_solver bench_depth_order bench_
 "$dir/bench/bench_obj" --benchmark_repetitions=2 --benchmark_report_aggregates_only=true
 # The mesh adaptation at the start of a step on sheets of 1k to 100k vertices.
 "$dir/bench/bench_adapt_mesh"
+# Lattice snapping and corner targets on 1k and 10k vertices; Discretize Length
+# and Developablize (minutes: a solver step per facet or vertex) with their split.
+"$dir/bench/bench_discretize"
 # Plicatize's motifs and Tensegritize's rules at 10k and 100k vertices (fastest
 # run of each in its table, beside the targets).
 "$dir/bench/bench_vertex_motifs"

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,9 +58,11 @@ size_t count_edges(const Model& m, int type) {
                                              [&](const Edge& e) { return e.type == type; })) / 2;
 }
 
+// Every form, R12 layer colours and a border seen from below included.
 TEST(DxfImport, WaterbombInEveryForm) {
     for (const char* name : {"waterbomb_lines_r12.dxf", "waterbomb_polylines_r12.dxf",
-                             "waterbomb_lwpolylines_r2000.dxf"}) {
+                             "waterbomb_lwpolylines_r2000.dxf", "waterbomb_layers_r12.dxf",
+                             "waterbomb_mirrored_border_r2000.dxf"}) {
         Model m;
         test::MessageCapture console;
         const LoadResult r = load_dxf(m, fixture(name));
@@ -85,8 +88,8 @@ TEST(DxfImport, WaterbombInEveryForm) {
             EXPECT_LE(std::max(std::abs(v.pos.x), std::abs(v.pos.y)), 100) << name;
             EXPECT_EQ(v.pos.z, 0);
             EXPECT_EQ(v.boundary, !(v.pos.x == 0 && v.pos.y == 0)) << name;
-            // Every corner ends a side of 100: 1% of that.
-            EXPECT_DOUBLE_EQ(v.weld_radius, 1) << name;
+            // The tolerance of a drawing 200 wide.
+            EXPECT_DOUBLE_EQ(v.weld_radius, 200 * dxf_relative_tolerance) << name;
         }
         EXPECT_NE(console.text().find("Loading File...\nLoaded File\nChopping...\n"), std::string::npos);
         EXPECT_NE(console.text().find("Generating Manifold...\n"), std::string::npos);
@@ -127,17 +130,184 @@ TEST(DxfImport, RefusedDrawingsLeaveTheModel) {
     }
 }
 
-TEST(DxfImport, NestedPartsAreNoted) {
-    const TempDrawing nested(line(0, 0, 10, 0, 3) + line(10, 0, 10, 10, 3) + line(10, 10, 0, 10, 3) +
-                             line(0, 10, 0, 0, 3) + line(4, 4, 6, 4, 1) + line(6, 4, 6, 6, 1) +
-                             line(6, 6, 4, 6, 1) + line(4, 6, 4, 4, 1) + "  0\nEOF\n");
+// Facets joined across edges, as parts: the area of each.
+std::vector<double> part_areas(const Model& m) {
+    std::vector<const Face*> faces;
+    std::map<const Face*, size_t> index;
+    for (const Face& f : m.facelist) {
+        index[&f] = faces.size();
+        faces.push_back(&f);
+    }
+    std::vector<size_t> part(faces.size(), SIZE_MAX);
+    std::vector<double> areas;
+    for (size_t start = 0; start < faces.size(); ++start) {
+        if (part[start] != SIZE_MAX) continue;
+        areas.push_back(0);
+        std::vector<size_t> todo{start};
+        part[start] = areas.size() - 1;
+        while (!todo.empty()) {
+            const Face* f = faces[todo.back()];
+            todo.pop_back();
+            areas.back() += f->area;
+            const Edge* e = f->edge;
+            do {
+                if (e->pair && e->pair->face && part[index[e->pair->face]] == SIZE_MAX) {
+                    part[index[e->pair->face]] = areas.size() - 1;
+                    todo.push_back(index[e->pair->face]);
+                }
+                e = e->next;
+            } while (e != f->edge);
+        }
+    }
+    std::sort(areas.begin(), areas.end());
+    return areas;
+}
+
+std::string square_lines(double x0, double y0, double side, int color) {
+    return line(x0, y0, x0 + side, y0, color) + line(x0 + side, y0, x0 + side, y0 + side, color) +
+           line(x0 + side, y0 + side, x0, y0 + side, color) + line(x0, y0 + side, x0, y0, color);
+}
+
+// A closed border inside the sheet is a hole: the sheet's region is cut
+// round it (8,400 of the 100 x 100 sheet round a 40 x 40 hole), not filled
+// again under it. In the border colour the hole's piece is cut free; in a
+// crease colour it stays joined along its outline.
+TEST(DxfImport, HoleInTheSheet) {
+    struct Case {
+        const char* name;
+        int hole_color;
+        std::vector<double> parts;
+    };
+    const Case cases[] = {
+        {"border colour", 3, {1600, 8400}},
+        {"mountain", 1, {10000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDrawing drawing(square_lines(0, 0, 100, 3) + square_lines(30, 30, 40, c.hole_color) + "  0\nEOF\n");
+        Model m;
+        test::MessageCapture console;
+        const LoadResult r = load_dxf(m, drawing.path());
+        ASSERT_TRUE(r.ok) << r.reason;
+        EXPECT_TRUE(r.notes.empty()) << r.notes.front();
+        EXPECT_TRUE(check_consistency(m));
+        const std::vector<double> parts = part_areas(m);
+        ASSERT_EQ(parts.size(), c.parts.size());
+        for (size_t i = 0; i < parts.size(); ++i) EXPECT_NEAR(parts[i], c.parts[i], 1e-9);
+        for (const Face& f : m.facelist) EXPECT_GT(f.area, 0);
+    }
+}
+
+// A tiling drawn as one tile block inserted 16 times loads as 16 tiles of two
+// triangles, joined by mountain sides, with valley diagonals.
+TEST(DxfImport, TilingOfInsertedBlocks) {
+    for (const char* name : {"tiling_minsert_r2000.dxf", "tiling_nested_inserts_r12.dxf"}) {
+        SCOPED_TRACE(name);
+        Model m;
+        test::MessageCapture console;
+        const LoadResult r = load_dxf(m, fixture(name));
+        ASSERT_TRUE(r.ok) << r.reason;
+        EXPECT_TRUE(check_consistency(m));
+        EXPECT_EQ(m.facelist.size(), 32u);
+        EXPECT_EQ(m.vertlist.size(), 25u);
+        double area = 0;
+        for (const Face& f : m.facelist) area += f.area;
+        EXPECT_NEAR(area, 1600, 1e-9);
+        EXPECT_EQ(count_edges(m, edge_valley), 16u);
+        EXPECT_EQ(count_edges(m, edge_mountain), 24u);
+        EXPECT_EQ(count_edges(m, edge_unassigned), 16u);
+        // Shared tile sides are drawn twice; the block's arcs are said.
+        std::string notes;
+        for (const std::string& n : r.notes) notes += n + "\n";
+        EXPECT_NE(notes.find("16 ARC"), std::string::npos) << notes;
+        EXPECT_NE(notes.find("24 lines lie along lines drawn before them"), std::string::npos) << notes;
+    }
+}
+
+// Curves are not read, and the load says how many; a drawing of curves
+// alone is refused saying so; a binary DXF is refused as one.
+TEST(DxfImport, WhatIsNotReadIsSaid) {
     Model m;
     test::MessageCapture console;
-    const LoadResult r = load_dxf(m, nested.path());
-    ASSERT_TRUE(r.ok);
-    ASSERT_EQ(r.notes.size(), 1u);
-    EXPECT_NE(r.notes[0].find("inside a region of another part"), std::string::npos);
-    EXPECT_NE(console.text().find(r.notes[0]), std::string::npos);
+    LoadResult r = load_dxf(m, fixture("curves_r2000.dxf"));
+    ASSERT_TRUE(r.ok) << r.reason;
+    ASSERT_FALSE(r.notes.empty());
+    EXPECT_EQ(r.notes[0], "Curves are not read: 2 ARC, 1 CIRCLE, 1 ELLIPSE, 1 SPLINE entities were skipped");
+    EXPECT_EQ(r.notes[1], "2 polyline arcs (bulges) were read as straight sides");
+    EXPECT_EQ(m.facelist.size(), 3u);  // the square's two halves and the straightened triangle
+
+    Model empty;
+    r = load_dxf(empty, fixture("only_curves_r2000.dxf"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.reason, "The drawing closes no region: there is nothing to build.\n"
+                        "Curves are not read: 2 ARC, 1 CIRCLE entities were skipped");
+    EXPECT_TRUE(empty.facelist.empty());
+
+    r = load_dxf(empty, fixture("waterbomb_binary_r2000.dxf"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.reason, "binary DXF is not supported");
+}
+
+// Lines close to others are not merged or dropped by a tolerance of their
+// own length: a crease 0.5 units (0.5 %) from a side of 100 stays a crease,
+// creases crossing at 0.3 degrees are split where they cross; what is still
+// merged or dropped is said.
+TEST(DxfImport, TolerancesOfTheDrawing) {
+    struct Case {
+        const char* name;
+        std::string lines;
+        size_t facets;  // before triangulation: the regions
+        size_t mountains, valleys;
+        std::vector<std::string> notes;
+    };
+    const std::string sheet = square_lines(0, 0, 100, 3);
+    const Case cases[] = {
+        {"a crease 0.5 % from a side", sheet + line(0, 0.5, 100, 0.5, 1), 2, 1, 0, {}},
+        {"creases crossing at 0.3 degrees", sheet + line(0, 50, 100, 50, 1) + line(0, 49.738, 100, 50.262, 5), 4, 2, 2,
+         {}},
+        {"a crease drawn twice", sheet + line(0, 50, 100, 50, 1) + line(100, 50, 0, 50, 5), 2, 1, 0,
+         {"1 lines lie along lines drawn before them and were merged with them."}},
+        {"a crease ending inside, one running out", sheet + line(0, 50, 40, 50, 1) + line(50, 0, 50, 120, 5), 2, 0, 1,
+         {"1 lines close no region and were left out.",
+          "1 lines run on beyond the regions they close; those parts were left out."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDrawing drawing(c.lines + "  0\nEOF\n");
+        Model m;
+        test::MessageCapture console;
+        const LoadResult r = load_dxf(m, drawing.path());
+        ASSERT_TRUE(r.ok) << r.reason;
+        EXPECT_EQ(r.notes, c.notes);
+        EXPECT_EQ(part_areas(m).size(), 1u);
+        EXPECT_EQ(count_edges(m, edge_mountain), c.mountains);
+        EXPECT_EQ(count_edges(m, edge_valley), c.valleys);
+        // Regions: facets joined across flat edges the build added.
+        size_t flat = count_edges(m, edge_flat);
+        EXPECT_EQ(m.facelist.size() - flat, c.facets);
+    }
+}
+
+// A line in the border colour across the sheet cuts it: both halves of its
+// edges are border, and so are its end vertices; the sheet falls in two.
+TEST(DxfImport, BorderLinesAreCuts) {
+    const TempDrawing drawing(square_lines(0, 0, 8, 3) + line(0, 4, 8, 4, 3) + line(0, 0, 8, 8, 1) + "  0\nEOF\n");
+    Model m;
+    test::MessageCapture console;
+    const LoadResult r = load_dxf(m, drawing.path());
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_TRUE(check_consistency(m));
+    size_t on_cut = 0;
+    for (const Edge& e : m.edgelist) {
+        const double y0 = e.pair->vert->pos.y, y1 = e.vert->pos.y;
+        if (y0 != 0 || y1 != 0) continue;  // the cut runs along y = 0 once centred
+        ++on_cut;
+        EXPECT_TRUE(e.boundary);
+        EXPECT_TRUE(e.vert->boundary);
+        EXPECT_EQ(e.type, edge_unassigned);
+    }
+    EXPECT_EQ(on_cut, 8u);  // two edges (split by the diagonal), cut: four halves each side
+    EXPECT_EQ(part_areas(m), (std::vector<double>{32, 32}));
 }
 
 TEST(DxfImport, EntityCasesLoad) {

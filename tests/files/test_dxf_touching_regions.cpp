@@ -1,8 +1,8 @@
 // Drawings whose regions touch themselves: a hole joined to the outline by a
-// slit, a shape meeting the outline at one corner, holes in holes. Every such
-// region must load as facets that cover it once, side by side, with every
-// drawn line on the edges; a closed part that touches nothing stays a part of
-// its own over the region around it.
+// slit, a shape meeting the outline at one corner, holes in holes, and closed
+// parts that touch nothing inside another's region. Every such region must
+// load as facets that cover it once, side by side, with every drawn line on
+// the edges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -226,6 +226,20 @@ TEST(DxfTouchingRegions, RegionsCoveredOnce) {
                                                   rect(3, 1, 5, 3, mountain) + Lines{{4, 3, 4, 4, valley}},
          48},
         {"three rows of three holes joined in a row", joined_holes(3), 81},
+        // Parts that touch nothing: cut out of the region round them.
+        {"an island", sheet + rect(2, 2, 6, 6, mountain), 64},
+        {"an island with creases", sheet + rect(2, 2, 6, 6, mountain) + Lines{{2, 2, 6, 6, valley}}, 64},
+        {"an island in an island", sheet + rect(1, 1, 7, 7, mountain) + rect(3, 3, 5, 5, valley), 64},
+        {"two islands", sheet + rect(1, 1, 3, 3, mountain) + rect(5, 4, 7, 7, valley), 64},
+        {"an island and a hole joined by a slit", sheet + rect(1, 1, 3, 3, mountain) + rect(5, 5, 7, 7, valley) +
+                                                      Lines{{7, 6, 8, 6, mountain}},
+         64},
+        {"an island in a crease's corner", polygon({{0, 0}, {8, 0}, {8, 8}, {0, 8}}, border) +
+                                               Lines{{0, 0, 8, 8, valley}} + polygon({{5, 2}, {6, 2}, {6, 3}}, mountain),
+         64},
+        // In the border colour the sheet is cut along the line.
+        {"a hole cut free", sheet + rect(2, 2, 6, 6, border), 64},
+        {"a cut right across", sheet + Lines{{0, 4, 8, 4, border}}, 64},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,22 +257,6 @@ TEST(DxfTouchingRegions, HoleJoinedBySlitFromAFile) {
     const Lines drawing = rect(0, 0, 200, 200, border) + rect(50, 50, 150, 150, mountain) +
                           Lines{{0, 100, 50, 100, valley}};
     expect_regions_covered_once(m, r, drawing, 200 * 200);
-}
-
-// A closed part that touches nothing lies over the region around it, as a
-// part of its own: both keep their whole area, and the load says so.
-TEST(DxfTouchingRegions, IslandStaysAPartOfItsOwn) {
-    Model m;
-    const LoadResult r = load(m, rect(0, 0, 8, 8, border) + rect(2, 2, 6, 6, mountain));
-    ASSERT_TRUE(r.ok) << r.reason;
-    test::expect_sound(m);
-    ASSERT_EQ(r.notes.size(), 1u);
-    EXPECT_NE(r.notes[0].find("1 closed parts lie inside a region of another part"), std::string::npos) << r.notes[0];
-    double total = 0;
-    for (const Face& f : m.facelist) total += signed_area(corners(f));
-    EXPECT_NEAR(total, 64 + 16, 1e-9);
-    EXPECT_EQ(m.facelist.size(), 4u);
-    EXPECT_EQ(m.vertlist.size(), 8u);
 }
 
 }  // namespace

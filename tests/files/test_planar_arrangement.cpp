@@ -22,10 +22,12 @@ namespace {
 
 using Segments = std::vector<DxfSegment>;
 
+// A tolerance of the drawing's size, as the reader takes it.
 PlanarArrangement arrange(Segments s, double size) {
     test::MessageCapture quiet;
-    split_at_crossings(s, size);
-    return arrange_segments(s);
+    const double tol = dxf_relative_tolerance * size;
+    split_at_crossings(s, tol);
+    return arrange_segments(s, tol);
 }
 
 Segments square(double x0, double y0, double side, char letter, bool clockwise = false) {
@@ -92,7 +94,7 @@ TEST(PlanarArrangement, SquareWithCrossedDiagonals) {
         const size_t centre = point_at(a, 0, 0);
         for (const auto& [s, type] : sides(a)) {
             const bool diagonal = s.first == centre || s.second == centre;
-            EXPECT_EQ(type, diagonal ? edge_mountain : edge_unassigned) << name;
+            EXPECT_EQ(type, diagonal ? edge_mountain : edge_unassigned | border_side_mark) << name;
         }
         EXPECT_EQ(a.nested_parts, 0u);
     }
@@ -123,8 +125,8 @@ TEST(PlanarArrangement, FirstSegmentBetweenTwoCornersKeepsItsLetter) {
     EXPECT_EQ(diagonal_sides, 2);
 }
 
-// An end point joins a corner within the smaller of its own segment's and the
-// corner's tolerance, 1% of the segment lengths.
+// An end point joins a corner within the tolerance, whatever the lengths of
+// the segments: a triangle closes only when its last end comes that close.
 TEST(PlanarArrangement, Welding) {
     struct Case {
         const char* name;
@@ -134,51 +136,48 @@ TEST(PlanarArrangement, Welding) {
     auto triangle = [](double w, double h, double close_x) {
         return Segments{{0, 0, w, 0, 'B'}, {w, 0, w, h, 'B'}, {w, h, close_x, 0, 'B'}};
     };
+    const double tol = 1e-6;
     const Case cases[] = {
-        {"long sides, 0.9 from the corner", triangle(100, 100, 0.9), 3},
-        {"long sides, 1.5 from the corner", triangle(100, 100, 1.5), 0},
-        {"short first side, 0.5 from its corner", triangle(10, 100, 0.5), 0},
-        {"short first side, 0.09 from its corner", triangle(10, 100, 0.09), 3},
+        {"long sides, 0.9 tolerances from the corner", triangle(100, 100, 0.9e-6), 3},
+        {"long sides, 1.5 tolerances from the corner", triangle(100, 100, 1.5e-6), 0},
+        {"long sides, 0.9 from the corner (1% of them)", triangle(100, 100, 0.9), 0},
+        {"short first side, 0.5 tolerances from its corner", triangle(1e-5, 100, 0.5e-6), 3},
     };
     for (const Case& c : cases) {
-        const PlanarArrangement a = arrange_segments(c.drawing);
+        const PlanarArrangement a = arrange_segments(c.drawing, tol);
         EXPECT_EQ(a.points.size(), c.points) << c.name;
         EXPECT_EQ(a.facets.size(), c.points ? 1u : 0u) << c.name;
+        for (double r : a.weld_radius) EXPECT_EQ(r, tol) << c.name;
     }
 }
 
 // Welding as first described: every end point against every corner so far.
-WeldedEnds literal_weld(const Segments& segments) {
+WeldedEnds literal_weld(const Segments& segments, double tol) {
     WeldedEnds w;
-    auto weld = [&](const vector2dT& p, double r0) {
-        for (size_t v = 0; v < w.corners.size(); ++v) {
-            const double r = std::min(r0, w.weld_radius[v]);
-            if ((p - w.corners[v]).abs() <= r) {
-                w.weld_radius[v] = r;
-                return v;
-            }
-        }
+    auto weld = [&](const vector2dT& p) {
+        for (size_t v = 0; v < w.corners.size(); ++v)
+            if ((p - w.corners[v]).abs() <= tol) return v;
         w.corners.push_back(p);
-        w.weld_radius.push_back(r0);
+        w.weld_radius.push_back(tol);
         return w.corners.size() - 1;
     };
     for (size_t i = 0; i < segments.size(); ++i) {
         const DxfSegment& s = segments[i];
-        const double r0 = 0.01 * (vector2dT{s.x1, s.y1} - vector2dT{s.x0, s.y0}).abs();
-        if (r0 == 0) continue;
+        if (!((vector2dT{s.x1, s.y1} - vector2dT{s.x0, s.y0}).abs() > tol)) continue;
         w.segment.push_back(i);
-        w.start.push_back(weld({s.x0, s.y0}, r0));
-        w.end.push_back(weld({s.x1, s.y1}, r0));
+        w.start.push_back(weld({s.x0, s.y0}));
+        w.end.push_back(weld({s.x1, s.y1}));
     }
     return w;
 }
 
-// Lengths from 0.01 to 1000 (tolerances far from the bucket size either way),
-// ends near earlier corners, some on the limit of their tolerance.
+// Lengths from 0.01 to 1000, ends near earlier corners, some on the limit of
+// the tolerance.
 TEST(PlanarArrangement, WeldingFindsTheFirstCorner) {
     for (unsigned seed = 1; seed <= 20; ++seed) {
         std::mt19937 rng(seed);
         std::uniform_real_distribution<double> u(0, 1);
+        const double tol = 1e-3;
         Segments s;
         std::vector<vector2dT> ends{{0, 0}};
         for (int i = 0; i < 300; ++i) {
@@ -186,13 +185,13 @@ TEST(PlanarArrangement, WeldingFindsTheFirstCorner) {
             const double length = std::pow(10.0, -2 + 5 * u(rng));
             const double turn = 6.283185307179586 * u(rng);
             const vector2dT b = a + vector2dT{std::cos(turn), std::sin(turn)} * length;
-            // Off the corner by up to twice the own tolerance.
-            const vector2dT near = a + vector2dT{u(rng) - 0.5, u(rng) - 0.5} * (0.04 * length * u(rng));
+            // Off the corner by up to twice the tolerance.
+            const vector2dT near = a + vector2dT{u(rng) - 0.5, u(rng) - 0.5} * (4 * tol * u(rng));
             s.push_back({near.x, near.y, b.x, b.y, 'M'});
             ends.push_back(b);
             if (i % 7 == 0) s.push_back({b.x, b.y, b.x, b.y, 'C'});
         }
-        const WeldedEnds fast = weld_segment_ends(s), plain = literal_weld(s);
+        const WeldedEnds fast = weld_segment_ends(s, tol), plain = literal_weld(s, tol);
         ASSERT_EQ(fast.corners.size(), plain.corners.size()) << seed;
         EXPECT_EQ(fast.segment, plain.segment) << seed;
         EXPECT_EQ(fast.start, plain.start) << seed;
@@ -236,26 +235,83 @@ TEST(PlanarArrangement, LetterToType) {
 // triangle is found between the valley segment's ends.
 TEST(PlanarArrangement, SideTypesFollowTheCorners) {
     const Segments drawing{{0, 0, 4, 0, 'B'}, {4, 0, 0, 3, 'V'}, {0, 3, 0, 0, 'T'}};
-    const PlanarArrangement a = arrange_segments(drawing);
+    const PlanarArrangement a = arrange_segments(drawing, 1e-12);
     ASSERT_EQ(a.facets.size(), 1u);
     const size_t o = point_at(a, 0, 0), x = point_at(a, 4, 0), y = point_at(a, 0, 3);
     for (const auto& [s, type] : sides(a)) {
         const std::set<size_t> ends{s.first, s.second};
         const int expected = ends == std::set<size_t>{x, y}   ? edge_valley
                              : ends == std::set<size_t>{o, y} ? edge_flat
-                                                              : edge_unassigned;
+                                                              : edge_unassigned | border_side_mark;
         EXPECT_EQ(type, expected);
     }
     EXPECT_DOUBLE_EQ(area(a, 0), 6);
 }
 
-TEST(PlanarArrangement, PartsInsideOthersAreReported) {
+// A part inside a region of another is a hole in it: the region's outline
+// runs round it, joined by a flat side there and back, and is then cut; the
+// part keeps its own regions, so nothing lies over anything.
+TEST(PlanarArrangement, PartsInsideOthersAreHoles) {
     const PlanarArrangement island = arrange(square(0, 0, 10, 'B') + square(4, 4, 2, 'M'), 10);
-    EXPECT_EQ(island.facets.size(), 2u);
-    EXPECT_EQ(island.nested_parts, 1u);
+    EXPECT_EQ(island.nested_parts, 0u);
+    EXPECT_EQ(island.holes, 1u);
+    EXPECT_EQ(island.uncut_regions, 0u);
+    double total = 0;
+    for (size_t f = 0; f < island.facets.size(); ++f) {
+        const std::set<size_t> distinct(island.facets[f].begin(), island.facets[f].end());
+        EXPECT_EQ(distinct.size(), island.facets[f].size()) << "facet " << f << " passes a corner twice";
+        EXPECT_GT(area(island, f), 0);
+        total += area(island, f);
+    }
+    EXPECT_DOUBLE_EQ(total, 100);
+    EXPECT_EQ(island.points.size(), 8u);
+    // The island's sides, mountain, are sides of the region round it too.
+    size_t mountain = 0;
+    for (const auto& [side, type] : sides(island)) mountain += type == edge_mountain;
+    EXPECT_EQ(mountain, 8u);
+
+    // A hole in the region round it: the smallest region holding it.
+    const PlanarArrangement nested = arrange(square(0, 0, 10, 'B') + square(2, 2, 6, 'M') + square(4, 4, 2, 'V'), 10);
+    EXPECT_EQ(nested.holes, 2u);
+    total = 0;
+    for (size_t f = 0; f < nested.facets.size(); ++f) total += area(nested, f);
+    EXPECT_DOUBLE_EQ(total, 100);
+
     const PlanarArrangement apart = arrange(square(0, 0, 10, 'B') + square(20, 0, 2, 'M'), 22);
     EXPECT_EQ(apart.facets.size(), 2u);
+    EXPECT_EQ(apart.holes, 0u);
     EXPECT_EQ(apart.nested_parts, 0u);
+}
+
+// Several holes in one region, each joined from its leftmost corner.
+TEST(PlanarArrangement, ManyHolesInOneRegion) {
+    Segments drawing = square(0, 0, 30, 'B');
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c) drawing = drawing + square(2 + 6 * c, 2 + 6 * r, 2 + 0.1 * c, 'M', r % 2);
+    const PlanarArrangement a = arrange(drawing, 30);
+    EXPECT_EQ(a.holes, 25u);
+    EXPECT_EQ(a.uncut_regions, 0u);
+    double total = 0;
+    for (size_t f = 0; f < a.facets.size(); ++f) {
+        EXPECT_GT(area(a, f), 0);
+        total += area(a, f);
+    }
+    EXPECT_NEAR(total, 900, 1e-9);
+}
+
+// What the drawn lines lost is counted per line, whatever it was split into.
+TEST(PlanarArrangement, LinesLostAreCounted) {
+    // A square with: a diagonal drawn twice, a crease running out of it, a
+    // loose line apart, a line of no length and a line ending inside.
+    const Segments drawing = square(0, 0, 10, 'B') +
+                             Segments{{0, 0, 10, 10, 'M'}, {10, 10, 0, 0, 'V'}, {0, 10, 12, -2, 'V'},
+                                      {20, 20, 30, 20, 'M'}, {5, 5, 5, 5, 'C'}, {10, 0, 7, 2, 'V'}};
+    const PlanarArrangement a = arrange(drawing, 30);
+    EXPECT_EQ(a.lines_merged, 1u);
+    EXPECT_EQ(a.lines_of_no_length, 1u);
+    EXPECT_EQ(a.lines_left_out, 2u);         // the loose line and the one ending inside
+    EXPECT_EQ(a.lines_partly_left_out, 1u);  // the crease running out
+    EXPECT_EQ(a.facets.size(), 4u);
 }
 
 // A chain between two triangles bounds no region: it goes, with its corners.
@@ -263,7 +319,7 @@ TEST(PlanarArrangement, BridgesGo) {
     const Segments drawing{{0, 0, 1, 0, 'B'}, {1, 0, 0, 1, 'B'}, {0, 1, 0, 0, 'B'},
                            {1, 0, 3, 0, 'M'}, {3, 0, 5, 0, 'M'},
                            {5, 0, 6, 0, 'B'}, {6, 0, 5, 1, 'B'}, {5, 1, 5, 0, 'B'}};
-    const PlanarArrangement a = arrange_segments(drawing);
+    const PlanarArrangement a = arrange_segments(drawing, 1e-12);
     EXPECT_EQ(a.facets.size(), 2u);
     EXPECT_EQ(a.points.size(), 6u);
     for (const vector2dT& p : a.points) EXPECT_NE(p.x, 3);
