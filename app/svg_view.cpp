@@ -47,8 +47,16 @@ ViewState orthographic_view_state(ViewState view, const OrthographicView& o) {
 ViewMatrices orthographic_view_matrices(ViewState view, const OrthographicView& o, const Model& model,
                                         DiagramMode mode) {
     view = orthographic_view_state(view, o);
-    return setup_view_matrices(view, mode, view_extent(mode_box(model, mode)), orthographic_view_size,
-                               orthographic_view_size);
+    // The box's centre is moved to the origin, about which the view turns,
+    // and looked at straight on; zoom 1 shows the whole box in every one of
+    // the three views, as each sees the box along one of its sides.
+    const BoundingBox& box = mode_box(model, mode);
+    view.zoom = 1;
+    view.center = {0, 0, 0};
+    view.eye = {0, 0, 0};
+    ViewMatrices m = setup_view_matrices(view, mode, view_extent(box), orthographic_view_size, orthographic_view_size);
+    m.modelview = m.modelview * translation_matrix(-box_centre(box));
+    return m;
 }
 
 std::string orthographic_path(const std::string& path, const char* suffix) {

@@ -50,7 +50,10 @@ inline constexpr double orthographic_view_size = 1024;
 ViewState orthographic_view_state(ViewState view, const OrthographicView& o);
 
 // The matrices of an orthographic view of a copy of `view`, for the
-// 1024 by 1024 viewport of the extra files. `view` itself is not changed.
+// 1024 by 1024 viewport of the extra files: framed on the model's box, turned
+// about its centre and seen whole (zoom 1, the eye straight above the
+// centre), whatever the canvas's own zoom and centre. `view` itself is not
+// changed.
 ViewMatrices orthographic_view_matrices(ViewState view, const OrthographicView& o, const Model& model,
                                         DiagramMode mode = DiagramMode::folded_form);
 

@@ -1,10 +1,12 @@
 // The painter's order of a 10k-vertex sheet (about 20k facets) seen
 // obliquely in perspective, flat and waved, with the screen grid and with the
-// plain scan; and the whole SVG document of the waved sheet.
+// plain scan; of 3000 random triangles piercing and overlapping one another
+// in cycles; and the whole SVG document of the waved sheet.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <list>
+#include <random>
 #include <memory>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "files/facet_depth_order.h"
 #include "files/fold_reader.h"
 #include "files/svg_export.h"
+#include "model/mesh_builder.h"
 #include "model/model.h"
 #include "tests/support/plain_camera.h"
 
@@ -84,6 +87,32 @@ BENCHMARK(BM_OrderFlatSheetGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrderFlatSheetScan)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OrderWavySheetGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrderWavySheetScan)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_OrderTriangleSoup(benchmark::State& state) {
+    const MessageSink previous = set_message_sink([](const std::string&) {});
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> where(-1, 1), size(0.05, 0.6);
+    PolygonMesh soup;
+    for (std::size_t k = 0; k < 3000; ++k) {
+        const vector3dT<double> c{where(rng), where(rng), 0.5 * where(rng)};
+        const double s = size(rng);
+        for (int j = 0; j < 3; ++j) soup.positions.push_back(c + vector3dT<double>{where(rng), where(rng), where(rng)} * s);
+        soup.faces.push_back({3 * k, 3 * k + 1, 3 * k + 2});
+    }
+    Model m;
+    build_polygon_mesh(m, soup);
+    int moves = 0;
+    for (auto _ : state) {
+        std::list<const Face*> list;
+        for (const Face& f : m.facelist) list.push_back(&f);
+        moves = order_facets(list, identity4(), identity4());
+        benchmark::DoNotOptimize(list.front());
+    }
+    set_message_sink(previous);
+    state.counters["facets"] = static_cast<double>(m.facelist.size());
+    state.counters["moves"] = moves;
+}
+BENCHMARK(BM_OrderTriangleSoup)->Unit(benchmark::kMillisecond);
 
 void BM_SvgDocumentWavySheet(benchmark::State& state) {
     const Sheet s = make_sheet(3);

@@ -37,6 +37,10 @@ std::string weld_key(const vector3dT<double>& p, int digits) {
            format_double_fixed(p.z + 1, digits);
 }
 
+// "v x y z", "v x y z w" (a weight) and "v x y z r g b" (a colour): the
+// position is read, the rest ignored.
+bool vertex_word_count(size_t words) { return words == 4 || words == 5 || words == 7; }
+
 // x, y, z from words 1 to 3.
 std::optional<vector3dT<double>> read_point(const std::vector<std::string_view>& words) {
     vector3dT<double> p;
@@ -91,7 +95,7 @@ private:
             if (words.empty()) continue;
             const std::string_view key = words[0];
             if (key == "v") {
-                if (words.size() != 4 && words.size() != 5) {
+                if (!vertex_word_count(words.size())) {
                     refuse(r_, in_line("wrong number of tokens", rec.line));
                     return false;
                 }
@@ -101,6 +105,7 @@ private:
                     return false;
                 }
                 if (words.size() == 5) note(r_, in_line("ignored the weight value", rec.line));
+                if (words.size() == 7) ++coloured_;
                 if (weld_) {
                     const auto [it, fresh] = first_with_key.emplace(weld_key(*p, digits_), builder_.vertex_count());
                     if (!fresh) {
@@ -112,8 +117,9 @@ private:
                 builder_.add_vertex(*p);
             } else if (key == "vt" || key == "vn") {
                 const bool vt = key == "vt";
-                const size_t values = vt ? 2 : 3;
-                if (vt ? words.size() != 3 && words.size() != 4 : words.size() != 4) {
+                // "vt u" alone has v = 0.
+                const size_t values = vt ? std::min<size_t>(2, words.size() - 1) : 3;
+                if (vt ? words.size() < 2 || words.size() > 4 : words.size() != 4) {
                     refuse(r_, in_line("wrong number of tokens", rec.line));
                     return false;
                 }
@@ -153,6 +159,9 @@ private:
             refuse(r_, vertex_of_.empty() ? "no vertex in the file" : "no face in the file");
             return false;
         }
+        if (coloured_ > 0)
+            note(r_, "ignored the colours of " + std::to_string(coloured_) +
+                         (coloured_ == 1 ? " vertex" : " vertices"));
         message("loaded data\n");
         // The builder printed these already.
         r_.notes.insert(r_.notes.end(), builder_.notes().begin(), builder_.notes().end());
@@ -165,6 +174,10 @@ private:
             refuse(r_, unsound_mesh);
             return false;
         }
+        const MeshBuilder::WindingCuts& cut = builder_.winding_cuts();
+        if (cut.sides > 0)
+            note(r_, std::to_string(cut.faces) + " faces wound against their neighbours: the sheet is cut along " +
+                         std::to_string(cut.sides) + (cut.sides == 1 ? " side" : " sides"));
         return true;
     }
 
@@ -284,6 +297,7 @@ private:
     const int digits_;
     LoadResult& r_;
     MeshBuilder builder_;
+    size_t coloured_ = 0;  // "v" lines with a colour after the position
     // Per "v" line: the builder's vertex it made or, welded, stands for.
     std::vector<size_t> vertex_of_;
     // Per "#e" record: the first half-edge it matched, or null.
@@ -323,7 +337,7 @@ bool obj_text_has_coincident_vertices(std::string_view text) {
         ++line;
         const auto words = split_words(l);
         if (words.empty() || words[0] != "v") continue;
-        if (words.size() != 4 && words.size() != 5) {
+        if (!vertex_word_count(words.size())) {
             message("wrong number of tokens in line %zu\n", line);
             return false;
         }

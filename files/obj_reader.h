@@ -5,7 +5,11 @@
 // groups ("#e" fold angles, "#s" stitches and texture coordinates are not
 // read). A line ending in a backslash continues on the next line. Other
 // programs' files load as plain meshes: every edge unassigned, or flat inside
-// a polygon once it is triangulated.
+// a polygon once it is triangulated. Their "v" lines may carry a weight or a
+// colour after the position and "vt" lines one value only; a face with holes
+// joined by bridges is built with its holes. Faces wound against their
+// neighbours cannot share a side: the sheet is cut there, and the notes say
+// along how many sides.
 //
 // The mesh is built apart and moved into the target only when the load
 // succeeds, so a refused file leaves the target as it was. Every message also

@@ -400,6 +400,36 @@ std::vector<Edge*> close_boundary_links(Model& m, MeshArrays& a, const std::vect
     return faceless;
 }
 
+// The sides left without twin that are the only two sides between their
+// vertices and run the same way: two facets wound against each other.
+MeshBuilder::WindingCuts count_winding_cuts(const std::vector<Edge*>& open) {
+    std::unordered_map<const Vert*, std::unordered_map<const Vert*, std::vector<const Edge*>>> between;
+    for (const Edge* e : open) {
+        if (!e->face || !e->vert || !e->prev || !e->prev->vert || e->pair) continue;
+        const Vert* a = e->prev->vert;
+        const Vert* b = e->vert;
+        between[std::min(a, b)][std::max(a, b)].push_back(e);
+    }
+    auto paired_side = [](const Vert* from, const Vert* to) {
+        for (const Edge* c : from->edge)
+            if (c && c->vert == to && c->pair) return true;
+        return false;
+    };
+    MeshBuilder::WindingCuts cuts;
+    std::unordered_set<const Face*> faces;
+    for (const auto& [a, row] : between) {
+        for (const auto& [b, sides] : row) {
+            if (sides.size() != 2 || sides[0]->vert != sides[1]->vert) continue;
+            if (paired_side(a, b) || paired_side(b, a)) continue;
+            ++cuts.sides;
+            faces.insert(sides[0]->face);
+            faces.insert(sides[1]->face);
+        }
+    }
+    cuts.faces = faces.size();
+    return cuts;
+}
+
 // Both halves of a paired edge take one side type: the earlier half's (in
 // edgelist order, which is facet order), or its twin's when the earlier gave
 // none, with its target. Unpaired sides are left to close_boundary, which
@@ -552,13 +582,17 @@ Face* MeshBuilder::add_face(const std::vector<size_t>& corners, const std::vecto
     // A short list without a repeated corner is one loop as given.
     if (n >= 3 && n <= 16 && all_distinct(corners)) return link_facet(corners, {}, side_types);
 
-    const CornerLoops loops = corner_loops(corners);
+    std::vector<vector3dT<double>> positions;
+    positions.reserve(n);
+    for (const size_t c : corners) positions.push_back(verts_[c]->pos);
+    const CornerLoops loops = corner_loops(corners, positions);
     zero_sides_ += loops.zero_sides;
     if (loops.loops.empty()) {
         note("Face " + std::to_string(index) + " encloses no area: left out.");
         return nullptr;
     }
-    if (loops.split) {
+    // A facet with holes is built as drawn, in triangles: nothing to say.
+    if (loops.split && loops.holes == 0) {
         const size_t k = loops.loops.size();
         note("Face " + std::to_string(index) + " passes a corner twice: taken as " + std::to_string(k) +
              (k == 1 ? " face." : " faces."));
@@ -586,7 +620,10 @@ Face* MeshBuilder::link_facet(const std::vector<size_t>& corners, const std::vec
         h->vert = verts_[corners[(k + 1) % n]];
         h->next = after;
         after->prev = h;
-        if (!side_types.empty()) h->type = side_types[sides.empty() ? k : sides[k]];
+        if (!sides.empty() && sides[k] == CornerLoop::inside)
+            h->type = edge_flat;
+        else if (!side_types.empty())
+            h->type = side_types[sides.empty() ? k : sides[k]];
         verts_[corners[k]]->edge.push_back(h);
         if (fresh_) {  // only a fresh model pairs from the corners
             side_tails_.push_back(static_cast<uint32_t>(corners[k]));
@@ -642,6 +679,8 @@ bool MeshBuilder::repair() {
         settle_side_types(built_.edges);
     }
     if (connected) message("connected %zu edges\n", static_cast<size_t>(connected));
+    winding_cuts_ = count_winding_cuts(
+        from_corners ? open : parallel_pick(built_.edges, [](const Edge* e) { return !e->pair && e->face; }));
     const uint64_t detached = detach_isolated(m_, built_);
     if (detached) message("deleted %zu independent vert \n", static_cast<size_t>(detached));
     const std::vector<Edge*> border = close_boundary_links(m_, built_, from_corners ? &open : nullptr);

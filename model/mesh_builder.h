@@ -19,7 +19,10 @@
 // (model/corner_loops.h): a side from a vertex to itself is dropped, a corner
 // list that passes a corner twice is split there, and what encloses no area
 // (a facet of fewer than three corners, a slit) is left out. A facet split or
-// left out is named on the console and in notes(). repair() turns the loose
+// left out is named on the console and in notes(). A list that walks an
+// outline and the holes inside it, joined by bridges, is built as the facet
+// with its holes: triangles joined by flat edges, as reset() would split it.
+// repair() turns the loose
 // loops into a valid mesh:
 //  - sides running opposite ways between two vertices become twins (the first
 //    free one; a third facet on an edge stays unpaired); both take the side
@@ -86,6 +89,15 @@ public:
     // The loose facets into a valid mesh (see above). False when a
     // consistency check failed; the mesh is kept either way.
     bool repair();
+    // Sides that two facets run the same way, as neighbours wound against
+    // each other do: repair() cannot pair them, so the sheet is cut along
+    // them. Counted by repair(); the readers say it in their notes.
+    struct WindingCuts {
+        size_t faces = 0;  // facets with such a side
+        size_t sides = 0;  // edges cut so
+    };
+    const WindingCuts& winding_cuts() const { return winding_cuts_; }
+
     // Triangulation and derived state; after repair() and any edge data.
     // Whether it split or flipped anything (see reset_after_load).
     bool reset();
@@ -104,6 +116,7 @@ private:
     std::vector<std::string> notes_;
     size_t facets_given_ = 0;  // add_face calls that were not refused
     size_t zero_sides_ = 0;    // sides of no length left out by add_face
+    WindingCuts winding_cuts_;
     bool fresh_;               // m held no mesh when the builder started
     // The corners (vertex indices) of each half-edge add_face linked, in
     // built_.edges order: the pairing reads them instead of the elements.

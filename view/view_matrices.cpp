@@ -24,6 +24,11 @@ double view_extent(const BoundingBox& box) {
     return std::isfinite(extent) && extent > 0 ? extent : 1.0;
 }
 
+vector3dT<double> box_centre(const BoundingBox& box) {
+    const vector3dT<double> c = (box.min + box.max) / 2;
+    return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z) ? c : vector3dT<double>{0, 0, 0};
+}
+
 ViewMatrices setup_view_matrices(ViewState& view, DiagramMode mode, double extent, double width,
                                  double height, const Mat4* matrix) {
     ViewMatrices out;

@@ -17,6 +17,9 @@ const BoundingBox& mode_box(const Model& model, DiagramMode mode);
 // and near < far.
 double view_extent(const BoundingBox& box);
 
+// Middle of the box; the origin for a box without finite corners (no points).
+vector3dT<double> box_centre(const BoundingBox& box);
+
 struct ViewMatrices {
     Mat4 projection;  // multiplied onto the projection the caller prepared
     Mat4 modelview;   // loaded as it is

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "app/svg_view.h"
+#include "files/fold_reader.h"
+#include "tests/support/fixtures_dir.h"
 #include "tests/support/message_capture.h"
 #include "tests/support/model_fixtures.h"
 #include "tests/support/svg_checks.h"
@@ -179,6 +182,104 @@ TEST(SvgView, ViewAndOrthographicViewsWriteFourFilesOfNumbers) {
         while (points >> pair) EXPECT_EQ(pair.substr(pair.find(',') + 1), "512.000000");
     }
     fs::remove_all(dir);
+}
+
+// Where an extra view puts the model: how many vertices fall outside the
+// picture, and how far the box's centre lies from the picture's middle.
+struct Framing {
+    std::size_t outside = 0, vertices = 0;
+    double centre_off = 0;  // pixels
+};
+
+Framing framing(const Model& m, const ViewState& view, const OrthographicView& o) {
+    const SvgCamera cam = svg_camera(orthographic_view_matrices(view, o, m),
+                                     {0, 0, orthographic_view_size, orthographic_view_size});
+    auto pixel = [&](const Vec3& p) {
+        const Vec3 q = ndc_point(cam.projection, cam.modelview, p);
+        return Vec3{(q.x + 1) / 2 * orthographic_view_size, (1 - q.y) / 2 * orthographic_view_size, q.z};
+    };
+    Framing f;
+    Vec3 lo{HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const Vert& v : m.vertlist) {
+        const Vec3 p = pixel(v.pos);
+        ++f.vertices;
+        f.outside += !(p.x >= 0 && p.x <= orthographic_view_size && p.y >= 0 && p.y <= orthographic_view_size &&
+                       p.z >= -1 && p.z <= 1);
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::min(lo[i], v.pos[i]);
+            hi[i] = std::max(hi[i], v.pos[i]);
+        }
+    }
+    const Vec3 c = pixel((lo + hi) / 2);
+    f.centre_off = std::hypot(c.x - orthographic_view_size / 2, c.y - orthographic_view_size / 2);
+    return f;
+}
+
+// Each extra view turns the model about the centre of its box and shows all
+// of it in the middle of the picture, wherever the model lies and however the
+// canvas is zoomed, moved and turned.
+TEST(SvgView, OrthographicViewsFrameTheWholeModel) {
+    auto shifted = [](test::Sheet sheet, const Vec3& by) {
+        for (Vec3& p : sheet.pos) p = p + by;
+        test::MessageCapture quiet;
+        return test::build_model(sheet);
+    };
+    struct Case {
+        const char* name;
+        std::unique_ptr<Model> model;
+        double zoom;
+        Vec3 pan;  // added to the canvas's eye and centre
+    };
+    Case cases[] = {
+        {"flat sheet far from the origin", shifted(test::miura_ori_sheet(3, 3, 0), {100, 40, 7}), 1, {0, 0, 0}},
+        {"folded sheet below the origin", shifted(test::miura_ori_sheet(4, 2, 1.2), {-20, -30, -15}), 1, {0, 0, 0}},
+        {"canvas zoomed in and moved", shifted(test::miura_ori_sheet(4, 4, 0.6), {5, 5, 5}), 3, {2, -1, 0}},
+        {"at the origin, zoomed out", test::miura_ori(2, 2, 0.9), 0.4, {0, 0, 0}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasState canvas;
+        look_down_at(canvas, *c.model);
+        canvas.view().zoom = c.zoom;
+        canvas.view().eye = canvas.view().eye + c.pan;
+        canvas.view().center = canvas.view().center + c.pan;
+        canvas.view().azimuth = 25;
+        canvas.view().tilt = 60;
+        for (const OrthographicView& o : orthographic_views) {
+            SCOPED_TRACE(o.name);
+            const Framing f = framing(*c.model, canvas.view(), o);
+            EXPECT_EQ(f.outside, 0u);
+            EXPECT_LT(f.centre_off, 1e-6);
+        }
+    }
+}
+
+// The same for the real files, each centred on the canvas as loading does.
+TEST(SvgView, OrthographicViewsFrameEveryFixture) {
+    PLM_REQUIRE_FIXTURES();
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(test::fixtures_dir() + "/fold")) names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    int views = 0, cropped = 0, empty = 0;
+    for (const std::string& name : names) {
+        Model m;
+        {
+            test::MessageCapture quiet;
+            if (!load_fold(m, name).ok || m.facelist.empty()) continue;
+        }
+        CanvasState canvas;
+        canvas.center_view(&m, 1);
+        for (const OrthographicView& o : orthographic_views) {
+            const Framing f = framing(m, canvas.view(), o);
+            ++views;
+            cropped += f.outside > 0;
+            empty += f.outside == f.vertices;
+            EXPECT_EQ(f.outside, 0u) << name << ", " << o.name << ": " << f.outside << " of " << f.vertices
+                                     << " vertices outside the picture";
+        }
+    }
+    EXPECT_GT(views, 30);
+    EXPECT_EQ(cropped, 0) << cropped << " of " << views << " views crop the model, " << empty << " show none of it";
 }
 
 TEST(SvgView, OrthographicFileNames) {

@@ -1,6 +1,7 @@
-// The painter's order of facets: the worked cases with identity matrices, the
-// repair pass ending on coincident layers, the screen grid agreeing with the
-// plain scan, and the order against a depth buffer computed point by point.
+// The painter's order of facets: the worked cases with identity matrices,
+// coincident layers and cycles of overlapping facets ending, the screen grid
+// agreeing with the plain scan, and the order against a depth buffer
+// computed point by point.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/constants.h"
 #include "files/facet_depth_order.h"
 #include "tests/support/message_capture.h"
 #include "tests/support/model_fixtures.h"
@@ -48,6 +50,19 @@ std::unique_ptr<Model> triangles(const std::vector<std::array<Vec3, 3>>& corners
 }
 
 using Camera = test::PlainCamera;
+
+// Depth of a triangle facet at (x, y) under identity matrices; false outside.
+bool triangle_depth(const Face& f, double x, double y, double& depth) {
+    const Vec3 a = f.edge->vert->pos, b = f.edge->next->vert->pos, c = f.edge->next->next->vert->pos;
+    const double det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+    if (std::abs(det) < 1e-12) return false;
+    const double l1 = ((x - a.x) * (c.y - a.y) - (c.x - a.x) * (y - a.y)) / det;
+    const double l2 = ((b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y)) / det;
+    const double l0 = 1 - l1 - l2;
+    if (l0 < 1e-6 || l1 < 1e-6 || l2 < 1e-6) return false;
+    depth = l0 * a.z + l1 * b.z + l2 * c.z;
+    return true;
+}
 using test::oblique_camera;
 
 TEST(FacetDepthOrder, IdentityMatrixTable) {
@@ -83,6 +98,15 @@ TEST(FacetDepthOrder, IdentityMatrixTable) {
          {1, 2},
          {1, 2},
          " 0 facets reordered\n"},
+        // Thin facets fanning out of one corner, their sides nearly
+        // parallel: the outlines cross only at the shared corner and at an
+        // end, yet they overlap in a wedge where 2 lies behind 1, although
+        // 1's centroid is the farther.
+        {"thin facets sharing a corner",
+         {{{{0, 0, 0}, {1, 0, 0.15}, {1, 0.05, 0}}}, {{{0, 0, 0}, {1, 0.02, 0.1}, {1, 0.07, -0.05}}}},
+         {1, 2},
+         {2, 1},
+         "xflip 1/2\t 1 facets reordered\n"},
         {"coincident pair lying wholly in one depth",
          {{{{-0.5, -0.5, 0.2}, {0.5, -0.5, 0.2}, {0, 0.5, 0.2}}},
           {{{-0.5, -0.5, 0.2}, {0.5, -0.5, 0.2}, {0, 0.5, 0.2}}}},
@@ -114,24 +138,62 @@ TEST(FacetDepthOrder, CoincidentPairFoldedAcrossASharedEdgeEnds) {
     EXPECT_EQ(ids_of(list), (std::vector<int>{1, 2}));
 }
 
-TEST(FacetDepthOrder, MoveCapEndsAPairThatNeverSettles) {
-    // Without the coplanar tie-break the coincident pair swaps back and forth;
-    // the cap per ordered pair stops it after cap moves each way.
-    const Vec3 a{-0.5, -0.5, 0.5}, b{0.5, -0.5, -0.5}, c{0, 0.5, 0};
-    auto m = triangles({{{a, b, c}}, {{a, b, c}}}, {1, 2});
-    for (int cap : {0, 1, 5, 40}) {
-        SCOPED_TRACE(cap);
-        auto list = all_facets(*m);
-        DepthOrderOptions options;
-        options.coplanar_tolerance = -1;  // nothing counts as coplanar
-        options.pair_move_cap = cap;
-        test::MessageCapture console;
-        const int moves = order_facets(list, identity4(), identity4(), options);
-        EXPECT_LE(moves, 2 * cap);
-        std::vector<int> ids = ids_of(list);
-        std::sort(ids.begin(), ids.end());
-        EXPECT_EQ(ids, (std::vector<int>{1, 2}));
+// Three bars, each lying over the next one at one end and under the one
+// before at the other: no order paints all three crossings right. Drawing
+// the bars one after the other gets a whole crossing wrong; the order ends,
+// and gets less than that wrong.
+TEST(FacetDepthOrder, CycleOfThreeBarsEndsWithLittleDrawnWrong) {
+    std::vector<Vec3> pos;
+    std::vector<std::vector<int>> faces;
+    for (int i = 0; i < 3; ++i) {
+        const double a = 2 * pi / 3 * i;
+        const Vec3 along{std::cos(a), std::sin(a), 0}, across{-std::sin(a), std::cos(a), 0};
+        // The centre line passes 1 / sqrt 3 from the middle, so neighbouring
+        // bars cross at 1 from each bar's own middle; the bar rises toward
+        // its head, which lies over the next bar.
+        const Vec3 mid = across * (-1 / std::sqrt(3.0));
+        const int base = static_cast<int>(pos.size());
+        for (double t : {-1.3, 1.3})
+            for (double w : {-0.15, 0.15}) {
+                Vec3 p = mid + along * t + across * w;
+                p.x *= 0.5;
+                p.y *= 0.5;
+                p.z = -0.3 * t;
+                pos.push_back(p);
+            }
+        faces.push_back({base, base + 2, base + 3, base + 1});
     }
+    auto m = test::build_model(pos, faces);
+    auto list = all_facets(*m);
+    test::MessageCapture console;
+    order_facets(list, identity4(), identity4());
+    EXPECT_NE(console.text().find(" facets reordered\n"), std::string::npos);
+    std::vector<const Face*> order(list.begin(), list.end()), sorted = order, all;
+    for (const Face& f : m->facelist) all.push_back(&f);
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(sorted, all);
+    // Samples over the three crossings, and those painted wrong.
+    int overlaps = 0, wrong = 0;
+    for (int i = 0; i <= 400; ++i)
+        for (int j = 0; j <= 400; ++j) {
+            const double x = -1 + i / 200.0, y = -1 + j / 200.0;
+            double nearest = 1e300, last_depth = 0;
+            int covering = 0;
+            for (const Face* f : order) {
+                double d = 0;
+                if (!triangle_depth(*f, x, y, d)) continue;
+                ++covering;
+                nearest = std::min(nearest, d);
+                last_depth = d;
+            }
+            if (covering < 2) continue;
+            ++overlaps;
+            wrong += last_depth > nearest + 1e-9;
+        }
+    EXPECT_GT(overlaps, 1000);
+    EXPECT_GT(wrong, 0);
+    EXPECT_LT(wrong, overlaps / 3);
 }
 
 // An accordion: a strip of `squares` unit squares, each folded flat onto the

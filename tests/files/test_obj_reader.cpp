@@ -82,7 +82,9 @@ TEST(ObjReader, Refusals) {
         {"v nan", "v nan 0 0\n", "problem with coordinate reading in line 1"},
         {"v inf", "v 0 -inf 0\n", "problem with coordinate reading in line 1"},
         {"v beyond a double", "v 0 0 1e999\n", "problem with coordinate reading in line 1"},
-        {"vt with one number", "vt 0.5\n", "wrong number of tokens in line 1"},
+        {"vt without a number", "vt\n", "wrong number of tokens in line 1"},
+        {"vt with four numbers", "vt 0 0 0 0\n", "wrong number of tokens in line 1"},
+        {"v with eight tokens", "v 1 2 3 4 5 6 7\n", "wrong number of tokens in line 1"},
         {"vt not a number", "vt 0.5 u\n", "problem with coordinate reading in line 1"},
         {"vn with two numbers", "vn 0 1\n", "wrong number of tokens in line 1"},
         {"vn with a weight", "vn 0 0 1 1\n", "wrong number of tokens in line 1"},
@@ -210,6 +212,144 @@ TEST(ObjReader, WeightsAndTextureLines) {
     ASSERT_TRUE(l.result.ok);
     EXPECT_EQ(l.result.notes,
               (std::vector<std::string>{"ignored the weight value in line 1", "ignored the weight value in line 5"}));
+}
+
+// What other programs write: vertex colours after the position, texture
+// coordinates of one value.
+TEST(ObjReader, VertexColoursAndOneValueTextureLines) {
+    Model m;
+    const Loaded l = load(m, "v 0 0 0 1 0.5 0\nv 2 0 0 0 0 1\nv 0 2 0 0.2 0.2 0.2\nv 2 2 1\n"
+                             "vt 0.25\nvt 0.5\nvt 1\nf 1/1 2/2 3/3\nf 2/2 4/3 3/1\n");
+    ASSERT_TRUE(l.result.ok) << l.console;
+    EXPECT_EQ(l.result.notes, std::vector<std::string>{"ignored the colours of 3 vertices"});
+    ASSERT_EQ(m.vertlist.size(), 4u);
+    std::vector<vector3dT<double>> positions;
+    for (const Vert& v : m.vertlist) positions.push_back(v.pos);
+    EXPECT_EQ(positions, (std::vector<vector3dT<double>>{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 1}}));
+    EXPECT_EQ(m.facelist.size(), 2u);
+    test::expect_sound(m);
+
+    // The weld question reads coloured lines alike.
+    plm::test::ScratchFile file(".obj", "v 0 0 0 1 0 0\nv 0 0 0 0 1 0\n");
+    MessageCapture console;
+    EXPECT_TRUE(obj_has_coincident_vertices(file.path()));
+    EXPECT_EQ(console.text(), "");
+}
+
+double triangle_area(const Face& f) {
+    const Edge* e = f.edge;
+    const vector3dT<double> a = e->vert->pos, b = e->next->vert->pos, c = e->next->next->vert->pos;
+    return (b - a).cross(c - a).abs() / 2;
+}
+
+// A face with holes, written as one corner list that walks its outline and
+// then each hole the other way round, joined by a bridge walked both ways
+// (or touching at a corner): the facets cover the outline but not the holes.
+TEST(ObjReader, FacesWithHolesAreBuiltWithTheirHoles) {
+    // A 4 by 4 square (1-4) with a 2 by 2 hole (5-8) in its middle.
+    const std::string square = "v 0 0 0\nv 4 0 0\nv 4 4 0\nv 0 4 0\nv 1 1 0\nv 3 1 0\nv 3 3 0\nv 1 3 0\n";
+    // The same tilted out of the plane z = 0: every length along x grows by sqrt 2.
+    const std::string tilted =
+        "v 0 0 0\nv 4 0 4\nv 4 4 4\nv 0 4 0\nv 1 1 1\nv 3 1 3\nv 3 3 3\nv 1 3 1\n";
+    // 6 by 4 with two 1 by 2 holes (5-8, 9-12).
+    const std::string two = "v 0 0 0\nv 6 0 0\nv 6 4 0\nv 0 4 0\nv 1 1 0\nv 2 1 0\nv 2 3 0\nv 1 3 0\n"
+                            "v 4 1 0\nv 5 1 0\nv 5 3 0\nv 4 3 0\n";
+    // A triangular notch (5, 6) touching the outline at corner 1.
+    const std::string notch = "v 0 0 0\nv 4 0 0\nv 4 4 0\nv 0 4 0\nv 2 1 0\nv 1 2 0\n";
+    struct Hole {
+        double x0, y0, x1, y1;  // box of a hole; a facet centre never lies inside
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        double area;
+        std::size_t border_sides;
+        std::vector<Hole> holes;
+    };
+    const Case cases[] = {
+        {"bridge from the first corner", square + "f 1 2 3 4 1 5 8 7 6 5\n", 12, 8, {{1, 1, 3, 3}}},
+        {"list starting inside the hole", square + "f 8 7 6 5 1 2 3 4 1 5\n", 12, 8, {{1, 1, 3, 3}}},
+        {"bridge from corner 3", square + "f 1 2 3 7 6 5 8 7 3 4\n", 12, 8, {{1, 1, 3, 3}}},
+        {"tilted", tilted + "f 1 2 3 4 1 5 8 7 6 5\n", 12 * std::sqrt(2.0), 8, {{1, 1, 3, 3}}},
+        {"two holes, the second bridged from the first", two + "f 1 2 3 4 1 5 8 7 6 9 12 11 10 9 6 5\n", 20, 12,
+         {{1, 1, 2, 3}, {4, 1, 5, 3}}},
+        {"notch touching the outline", notch + "f 1 2 3 4 1 6 5\n", 14.5, 7, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m;
+        const Loaded l = load(m, c.text);
+        ASSERT_TRUE(l.result.ok) << l.console;
+        EXPECT_TRUE(l.result.notes.empty()) << l.console;
+        test::expect_sound(m);
+        double area = 0;
+        for (const Face& f : m.facelist) {
+            area += triangle_area(f);
+            const vector3dT<double> centre = f.get_center(true);
+            for (const Hole& h : c.holes)
+                EXPECT_FALSE(centre.x > h.x0 && centre.x < h.x1 && centre.y > h.y0 && centre.y < h.y1)
+                    << "a facet over a hole at " << centre.x << ", " << centre.y;
+        }
+        EXPECT_NEAR(area, c.area, 1e-9);
+        // Only the outline and the holes' outlines are border; inside, the
+        // bridge too, everything is flat.
+        std::size_t border = 0;
+        for (const Edge& e : m.edgelist) {
+            if (!e.face) continue;
+            if (e.boundary)
+                ++border;
+            else
+                EXPECT_EQ(e.type, edge_flat);
+        }
+        EXPECT_EQ(border, c.border_sides);
+    }
+}
+
+// Two squares joined by a line walked both ways lie apart: two faces, the
+// line between them goes.
+TEST(ObjReader, SquaresJoinedByALineStayTwoFaces) {
+    Model m;
+    const Loaded l = load(m, "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 3 0 0\nv 4 0 0\nv 4 1 0\nv 3 1 0\n"
+                             "f 1 2 3 4 1 5 6 7 8 5\n");
+    ASSERT_TRUE(l.result.ok) << l.console;
+    EXPECT_EQ(l.result.notes, std::vector<std::string>{"Face 0 passes a corner twice: taken as 2 faces."});
+    double area = 0;
+    for (const Face& f : m.facelist) area += triangle_area(f);
+    EXPECT_NEAR(area, 2, 1e-12);
+}
+
+// A face wound against its neighbour runs their common side the same way, so
+// the two cannot share it: the sheet is cut there, and the notes say so.
+TEST(ObjReader, FacesWoundAgainstTheirNeighboursAreNamed) {
+    // A fan of four triangles around vertex 5 at the middle of a square.
+    const std::string fan = "v 0 0 0\nv 2 0 0\nv 2 2 0\nv 0 2 0\nv 1 1 0\n";
+    struct Case {
+        const char* name;
+        std::string faces;
+        std::vector<std::string> notes;
+        std::size_t border_edges;  // edges with the boundary flag
+    };
+    const Case cases[] = {
+        {"all wound alike", "f 1 2 5\nf 2 3 5\nf 3 4 5\nf 4 1 5\n", {}, 4},
+        {"one of two against the other", "f 1 2 5\nf 5 3 2\n",
+         {"2 faces wound against their neighbours: the sheet is cut along 1 side"}, 6},
+        {"one of four against both neighbours", "f 1 2 5\nf 5 3 2\nf 3 4 5\nf 4 1 5\n",
+         {"3 faces wound against their neighbours: the sheet is cut along 2 sides"}, 8},
+        // Three facets on one side: the third is left over whatever its
+        // winding, which is no winding fault.
+        {"three faces on one side", "f 1 2 5\nf 2 3 5\nf 5 2 4\n", {}, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m;
+        const Loaded l = load(m, fan + c.faces);
+        ASSERT_TRUE(l.result.ok) << l.console;
+        EXPECT_EQ(l.result.notes, c.notes);
+        for (const std::string& n : c.notes) EXPECT_NE(l.console.find(n + "\n"), std::string::npos);
+        std::size_t border = 0;
+        for (const Edge& e : m.edgelist) border += e.face && e.boundary;
+        EXPECT_EQ(border, c.border_edges);
+    }
 }
 
 // The reader's own lines, in the order of its passes.
