@@ -4,6 +4,7 @@
 #include <wx/dialog.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
+#include <wx/stattext.h>
 
 namespace plm {
 
@@ -16,6 +17,9 @@ int select_kind_button_id(int kind) { return wxID_HIGHEST + 100 + kind; }
 }  // namespace
 
 void add_select_kind_buttons(wxDialog& dialog) {
+    // A window manager may not show the title: the dialog says what it asks.
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(new wxStaticText(&dialog, wxID_ANY, select_kind_question), 0, wxALL, 5);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     wxButton* first = nullptr;
     int kind = 1;
@@ -25,7 +29,8 @@ void add_select_kind_buttons(wxDialog& dialog) {
         row->Add(button);
         if (!first) first = button;
     }
-    dialog.SetSizerAndFit(row);
+    column->Add(row);
+    dialog.SetSizerAndFit(column);
     first->SetFocus();
 }
 

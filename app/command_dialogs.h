@@ -7,8 +7,9 @@ class wxSlider;
 
 namespace plm {
 
-// "Elements to Select": the buttons "&Vert", "&Edge", "&Face" and "&Aux" in
-// one row, the focus on "&Vert".
+// "Elements to Select": the line select_kind_question above the buttons
+// "&Vert", "&Edge", "&Face" and "&Aux" in one row, the focus on "&Vert".
+inline constexpr const char* select_kind_question = "Choose the kind of element the Select tool picks:";
 void add_select_kind_buttons(wxDialog& dialog);
 // The Select tool's element kind for the id that ended the dialog: 1 vertex,
 // 2 edge, 3 facet, 4 overlay; 1 for any other end (the close box).

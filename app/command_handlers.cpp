@@ -2,8 +2,11 @@
 
 #include <wx/slider.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "app/canvas_commands.h"
 #include "app/command_dialogs.h"
@@ -11,6 +14,7 @@
 #include "app/dialog_modal.h"
 #include "app/discretize_dialogs.h"
 #include "app/main_frame.h"
+#include "app/manual_location.h"
 #include "app/menu_commands.h"
 #include "app/menu_reading.h"
 #include "app/parameter_commands.h"
@@ -48,7 +52,20 @@ void FrameCommands::exit() { frame_.Close(); }
 
 void FrameCommands::about() { desktop->show_about(); }
 
-void FrameCommands::help_pdf() { desktop->open_document(manual_path()); }
+// The manual from the folder the program was started in, else from beside
+// the program; a box says where it was looked for when it is in neither.
+void FrameCommands::help_pdf() {
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    const std::vector<std::string> places = manual_places(ec ? std::string() : cwd.string(), program_folder());
+    const std::string manual = find_manual(places);
+    if (manual.empty()) {
+        desktop->show_message("Manual", manual_missing_text(places));
+        return;
+    }
+    if (!desktop->open_document(manual))
+        desktop->show_message("Manual", "No program to show PDF files was found. The manual is at:\n" + manual);
+}
 
 // ---- Constraints ----
 

@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include "model/elements.h"
 
@@ -24,6 +25,8 @@ DialogPalette::DialogPalette(wxWindow* parent, const wxString& title, const wxSt
     triang = button(row_main, "&Triang");
     mount_supplementary = button(row_supplementary, "M&ount Supplementary");
     valley_supplementary = button(row_supplementary, "V&alley Supplementary");
+    // A window manager may not show the title: the dialog says what it asks.
+    main_sizer->Add(new wxStaticText(this, wxID_ANY, crease_type_question), 0, wxALL, 5);
     main_sizer->Add(row_main, 0, 0, 0);
     main_sizer->Add(row_supplementary, 0, 0, 0);
     Bind(wxEVT_BUTTON, &DialogPalette::on_button, this);

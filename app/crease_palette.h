@@ -1,5 +1,6 @@
-// The crease palette: six buttons, one per crease kind; the dialog's result
-// is the EdgeType the assign tool then writes.
+// The crease palette: the line crease_type_question above six buttons, one
+// per crease kind; the dialog's result is the EdgeType the assign tool then
+// writes.
 #pragma once
 
 #include <wx/dialog.h>
@@ -8,6 +9,8 @@ class wxBoxSizer;
 class wxButton;
 
 namespace plm {
+
+inline constexpr const char* crease_type_question = "Choose the crease type the Assign MV tool gives:";
 
 class DialogPalette : public wxDialog {
 public:

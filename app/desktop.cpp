@@ -3,18 +3,10 @@
 #include <wx/aboutdlg.h>
 #include <wx/log.h>
 #include <wx/mimetype.h>
+#include <wx/msgdlg.h>
 #include <wx/utils.h>
 
-#include <filesystem>
-#include <system_error>
-
 namespace plm {
-
-std::string manual_path() {
-    std::error_code ec;
-    const std::filesystem::path cwd = std::filesystem::current_path(ec);
-    return (ec ? std::filesystem::path("Kestrane.pdf") : cwd / "Kestrane.pdf").string();
-}
 
 void WxDesktop::show_about() {
     wxAboutDialogInfo info;
@@ -27,10 +19,14 @@ void WxDesktop::show_about() {
     wxAboutBox(info);
 }
 
-void WxDesktop::open_document(const std::string& path) {
-    // A missing manual or viewer is the desktop's to report, not ours.
+bool WxDesktop::open_document(const std::string& path) {
+    // The caller says what went wrong, in a box of its own.
     wxLogNull quiet;
-    wxLaunchDefaultApplication(wxString::FromUTF8(path));
+    return wxLaunchDefaultApplication(wxString::FromUTF8(path));
+}
+
+void WxDesktop::show_message(const std::string& caption, const std::string& text) {
+    wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK | wxICON_INFORMATION);
 }
 
 }  // namespace plm

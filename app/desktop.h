@@ -13,19 +13,19 @@ public:
     virtual ~Desktop() = default;
     // The program's name, version, web address and notice.
     virtual void show_about() = 0;
-    // Opens a document with the desktop's default viewer; no shell is
-    // involved and the outcome is not reported.
-    virtual void open_document(const std::string& path) = 0;
+    // Opens a document with the desktop's default viewer (no shell is
+    // involved); false when no viewer took it.
+    virtual bool open_document(const std::string& path) = 0;
+    // A box with one OK button.
+    virtual void show_message(const std::string& caption, const std::string& text) = 0;
 };
 
 // The real desktop through the GUI library.
 class WxDesktop : public Desktop {
 public:
     void show_about() override;
-    void open_document(const std::string& path) override;
+    bool open_document(const std::string& path) override;
+    void show_message(const std::string& caption, const std::string& text) override;
 };
-
-// The manual "Kestrane.pdf" of the working directory, as a full path.
-std::string manual_path();
 
 }  // namespace plm

@@ -1,15 +1,18 @@
 #include "app/file_commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <filesystem>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 
 #include "app/file_paths.h"
 #include "core/messages.h"
+#include "files/file_bytes.h"
 #include "model/change.h"
 #include "model/numbering.h"
 #include "model/parts.h"
@@ -30,7 +33,36 @@ std::string say(std::string reason) {
 // Why a path that passed the extension gate cannot be read at all.
 std::string unreadable_reason(const std::string& path) {
     std::error_code ec;
-    return say(std::filesystem::exists(path, ec) ? "This is not a file." : "There is no such file.");
+    if (!std::filesystem::exists(path, ec)) return say("The file does not exist.");
+    return say(std::filesystem::is_directory(path, ec) ? "The file is a folder." : "The file is not a regular file.");
+}
+
+// A file that was not taken, in the user's words: the reader's first line
+// with the file named as its subject ("crane.fold is cut short: ..."), or
+// `fallback` after the name when the reader gave none, then the reader's
+// other lines and the folder the file is in.
+std::string refusal_text(const std::string& path, const std::string& reason, const char* fallback) {
+    const std::string name = file_name_of(path);
+    const std::size_t end = reason.find('\n');
+    std::string first = reason.substr(0, end);
+    constexpr std::string_view subject = "The file ";
+    if (first.empty())
+        first = name + " " + fallback;
+    else if (first.starts_with(subject))
+        first = name + " " + first.substr(subject.size());
+    else
+        first = name + ": " + first;
+    std::string text = first + (end == std::string::npos ? "" : reason.substr(end));
+    const std::string folder = folder_of(path);
+    if (!folder.empty()) text += "\nFolder: " + folder;
+    return text;
+}
+
+// "the disk is full" as "The disk is full."; empty stays empty.
+std::string as_sentence(std::string words) {
+    if (words.empty()) return words;
+    words[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(words[0])));
+    return words + ".";
 }
 
 std::string one_line(std::string text) {
@@ -158,7 +190,7 @@ bool FileCommands::load_file(const std::string& path, bool insert) {
     } else {
         load_failed(path, result.reason);
     }
-    ui_.refresh_views();
+    ui_.refresh_views(result.ok && !insert);
     ws_.apply_constraints();
     // A model opened from one file is what that file holds.
     if (result.ok && !insert && !unsaved_before) ws_.mark_saved();
@@ -187,8 +219,7 @@ void FileCommands::take_loaded(std::list<Model>::iterator added, bool insert) {
 }
 
 void FileCommands::load_failed(const std::string& path, const std::string& reason) {
-    std::string text = "not supported file:\n" + path;
-    if (!reason.empty()) text += "\n" + reason;
+    const std::string text = refusal_text(path, reason, "could not be read.");
     ui_.status(one_line(text));
     ui_.error_box(load_error, text);
 }
@@ -223,8 +254,7 @@ bool FileCommands::append_points_file(const std::string& path) {
         assign_ids(m);
         return true;
     }
-    std::string text = "not supported file type\n" + path;
-    if (!result.reason.empty()) text += "\n" + result.reason;
+    const std::string text = refusal_text(path, result.reason, "holds no points that can be read.");
     ui_.status(one_line(text));
     ui_.error_box(load_error, text);
     ws_.undo_and_discard();
@@ -236,7 +266,7 @@ bool FileCommands::append_points_file(const std::string& path) {
 // ---- saving ----
 
 bool FileCommands::save_with_dialog(FileDialogKind kind) {
-    const FileDialogSpec& dialog = file_dialog(kind);
+    const FileDialogFilters& dialog = file_dialog(kind);
     const auto choice = ui_.choose_save_file(dialog, ws_.save_dir);
     if (!choice) return false;
     std::string path = choice->path;
@@ -253,11 +283,12 @@ bool FileCommands::save_with_dialog(FileDialogKind kind) {
 }
 
 bool FileCommands::save_file(const std::string& path) {
-    auto fail = [&](const std::string& reason) {
+    // `said`: the console has the reason already (the writer's own line).
+    auto fail = [&](const std::string& reason, bool said = false) {
         std::string text = "could not save file:\n" + path;
         if (!reason.empty()) {
             text += '\n';
-            text += say(reason);
+            text += said ? reason : say(reason);
         }
         ui_.status(one_line(text));
         ui_.error_box(save_error, text);
@@ -271,6 +302,9 @@ bool FileCommands::save_file(const std::string& path) {
                                 : "Files ending in \"." + ext + "\" are not written by this program.");
     if (!format->write) return fail(std::string(format->name) + " files cannot be written yet.");
 
+    // The idle loop lays the model out only while a view shows it; the
+    // writers read the layouts.
+    ws_.refresh_layout();
     SaveJob job{.model = *ws_.poly_current, .path = path};
     job.write_tri = !ws_.constraint[ConstraintOptions::planar];
     switch (format->question) {
@@ -291,7 +325,8 @@ bool FileCommands::save_file(const std::string& path) {
         break;
     }
     }
-    if (!format->write(job)) return fail("");
+    take_write_failure();  // nothing left over from an earlier write
+    if (!format->write(job)) return fail(as_sentence(take_write_failure()), true);
     // The crease pattern of a DXF file or an SVG drawing does not hold the work.
     if (format->whole_model) ws_.mark_saved();
     return true;

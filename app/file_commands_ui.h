@@ -40,9 +40,9 @@ public:
     virtual ~FileCommandsUi() = default;
 
     // The files chosen in an open dialog started in `folder`; none when cancelled.
-    virtual std::vector<std::string> choose_files(const FileDialogSpec& dialog, const std::string& folder) = 0;
+    virtual std::vector<std::string> choose_files(const FileDialogFilters& dialog, const std::string& folder) = 0;
     // The file named in a save dialog; none when cancelled.
-    virtual std::optional<SaveChoice> choose_save_file(const FileDialogSpec& dialog,
+    virtual std::optional<SaveChoice> choose_save_file(const FileDialogFilters& dialog,
                                                        const std::string& folder) = 0;
 
     // "Weld coincident vertices?"
@@ -64,8 +64,9 @@ public:
     virtual void error_box(const std::string& caption, const std::string& text) = 0;
     virtual void status(const std::string& text) = 0;
 
-    // After a load: every view re-centred on the current model and redrawn.
-    virtual void refresh_views() = 0;
+    // After a load: every view re-centred on the current model and redrawn;
+    // a model newly opened (not inserted) is framed afresh in every view.
+    virtual void refresh_views(bool new_model) = 0;
     virtual FoldedView folded_view() = 0;
     // The image as the folded-form canvas's texture, repeated `repeat` times;
     // false when it was not loaded.

@@ -80,8 +80,8 @@ const FileFormat* find_format(std::span<const FileFormat> table, std::string_vie
 
 // ---- file dialogs ----
 
-std::span<const FileDialogSpec> file_dialogs() {
-    static const std::vector<FileDialogSpec> dialogs{
+std::span<const FileDialogFilters> file_dialogs() {
+    static const std::vector<FileDialogFilters> dialogs{
         {FileDialogKind::open, "Open File", false, true,
          {{"FOLD or DXF-2D or OBJ-3D (*.fold; *.dxf; *.obj)", {"fold", "dxf", "obj"}}}},
         {FileDialogKind::insert, "Insert File", false, true,
@@ -98,19 +98,19 @@ std::span<const FileDialogSpec> file_dialogs() {
     return dialogs;
 }
 
-const FileDialogSpec& file_dialog(FileDialogKind kind) {
-    for (const FileDialogSpec& d : file_dialogs())
+const FileDialogFilters& file_dialog(FileDialogKind kind) {
+    for (const FileDialogFilters& d : file_dialogs())
         if (d.kind == kind) return d;
     return file_dialogs().front();
 }
 
-std::string dialog_wildcard(const FileDialogSpec& spec) {
+std::string dialog_wildcard(const FileDialogFilters& dialog) {
     std::string out;
-    for (const FileFilter& f : spec.filters) {
+    for (const FileFilter& f : dialog.filters) {
         std::vector<std::string> patterns;
         for (std::string_view e : f.extensions) patterns.push_back("*." + std::string(e));
         // The chooser's patterns are case-sensitive, and the loaders are not.
-        if (!spec.save) {
+        if (!dialog.save) {
             for (std::string_view e : f.extensions) {
                 std::string upper = "*." + std::string(e);
                 std::transform(upper.begin(), upper.end(), upper.begin(),
@@ -126,12 +126,12 @@ std::string dialog_wildcard(const FileDialogSpec& spec) {
     return out;
 }
 
-std::string_view filter_extension(const FileDialogSpec& spec, int filter_index) {
-    if (spec.filters.empty()) return {};
-    const std::size_t i = filter_index >= 0 && static_cast<std::size_t>(filter_index) < spec.filters.size()
+std::string_view filter_extension(const FileDialogFilters& dialog, int filter_index) {
+    if (dialog.filters.empty()) return {};
+    const std::size_t i = filter_index >= 0 && static_cast<std::size_t>(filter_index) < dialog.filters.size()
                               ? static_cast<std::size_t>(filter_index)
                               : 0;
-    return spec.filters[i].extensions.front();
+    return dialog.filters[i].extensions.front();
 }
 
 }  // namespace plm

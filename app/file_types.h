@@ -83,7 +83,9 @@ struct FileFilter {
     std::vector<std::string_view> extensions;    // lower case, without the dot
 };
 
-struct FileDialogSpec {
+// One file dialog of the program: its title, whether it saves or takes
+// several files, and the filters it offers.
+struct FileDialogFilters {
     FileDialogKind kind;
     std::string_view title;
     bool save = false;      // a save dialog asking before it replaces a file; else the file must exist
@@ -91,16 +93,16 @@ struct FileDialogSpec {
     std::vector<FileFilter> filters;
 };
 
-const FileDialogSpec& file_dialog(FileDialogKind kind);
-std::span<const FileDialogSpec> file_dialogs();
+const FileDialogFilters& file_dialog(FileDialogKind kind);
+std::span<const FileDialogFilters> file_dialogs();
 
 // The dialog's wildcard: "description|patterns|..." with the patterns
 // joined by ";" and no blank around them (the file chooser never matches a
 // pattern with a blank in it). Open dialogs also match upper-case names.
-std::string dialog_wildcard(const FileDialogSpec& spec);
+std::string dialog_wildcard(const FileDialogFilters& dialog);
 
 // The extension a save dialog's filter stands for (the first filter's for an
 // index out of range).
-std::string_view filter_extension(const FileDialogSpec& spec, int filter_index);
+std::string_view filter_extension(const FileDialogFilters& dialog, int filter_index);
 
 }  // namespace plm

@@ -35,13 +35,23 @@ Model* ModelGate::workable(Workspace& ws) {
     return ok_ ? &m : nullptr;
 }
 
+bool run_cycle(Workspace& ws, ModelGate& gate, bool layout_shown) {
+    if (!gate.workable(ws)) return false;
+    ws.refresh_geometry();
+    ws.step();
+    // The step may have rolled the history back to a model that cannot be
+    // laid out; the next cycle's gate decides about it.
+    if (layout_shown && gate.workable(ws)) ws.refresh_layout();
+    return true;
+}
+
 KeyTimer::KeyTimer() : random15([] { return std::rand() & random_max; }) {}
 
 Model& KeyTimer::begin_press(Workspace& ws) {
     ws.poll_keys();
     if (key_acceleration == 1.0) ws.push_snapshot();
+    ws.refresh_geometry();
     Model& m = *ws.poly_current;
-    update_all(m);
     clear_forces(m);
     return m;
 }
@@ -101,8 +111,8 @@ bool KeyTimer::tick(Workspace& ws, ModelGate& gate, const HeldKeys& keys, bool f
         ws.step();
     }
     if (nudge) {
+        ws.refresh_geometry();
         Model& m = *ws.poly_current;
-        update_all(m);
         clear_forces(m);
         const double s = get_harmonic_mean_length(m) * nudge_scale * key_acceleration;
         double u[3];
@@ -115,8 +125,8 @@ bool KeyTimer::tick(Workspace& ws, ModelGate& gate, const HeldKeys& keys, bool f
     }
     for (const auto& [held, g] : {std::pair{down, 1.0}, std::pair{up, -1.0}}) {
         if (!held) continue;
+        ws.refresh_geometry();
         Model& m = *ws.poly_current;
-        update_all(m);
         clear_forces(m);
         add_gravity(m, g);
         ws.step();

@@ -11,14 +11,18 @@ namespace plm {
 
 class Workspace;
 
-// Three of every four idle events work and ask for more; the fourth lets the
-// event loop wait, so the program does not keep a core busy for ever when
-// nothing else happens.
+// Three of every four idle events work and ask for more. The fourth rests:
+// it asks for the next one at once while the model is being stepped (work
+// is pending), and otherwise lets the event loop wait, so that the program
+// does not keep a core busy when there is nothing to step.
 class IdleCounter {
 public:
     int count = 0;
+    bool stepped = false;  // the last working event stepped a model
     // Counts one idle event; true when it is one that works.
     bool next() { return count++ % 4 != 0; }
+    // Whether the event just counted asks for another at once.
+    bool more(bool worked) const { return worked || stepped; }
 };
 
 // The current model when it can be stepped: it has vertices and passes the
@@ -33,6 +37,11 @@ private:
     TopologyStamp checked_;
     bool ok_ = false;
 };
+
+// The model's part of one working idle cycle: the geometry refreshed if it
+// is stale, one solve step, then the 2D layouts when something shows them
+// and they are stale. False (nothing done) without a workable model.
+bool run_cycle(Workspace& ws, ModelGate& gate, bool layout_shown);
 
 // The keys as held at the moment of a tick.
 struct HeldKeys {

@@ -1,11 +1,13 @@
 #include "app/main_frame.h"
 
+#include <wx/app.h>
 #include <wx/icon.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <iterator>
 #include <list>
@@ -25,10 +27,25 @@
 #include "model/selection.h"
 #include "model/topology_edits.h"
 #include "view/gl_canvas.h"
+#include "view/render_gates.h"
 
 namespace plm {
 
 namespace {
+
+// A status bar that paints a new text with the window's next paint rather
+// than at once: the idle loop sets the residual every cycle, and an
+// immediate repaint of the bar costs about as much as a small sheet's step.
+class CycleStatusBar : public wxStatusBar {
+public:
+    using wxStatusBar::wxStatusBar;
+
+protected:
+    void DoUpdateStatusText(int number) override {
+        wxRect rect;
+        if (GetFieldRect(number, rect)) Refresh(true, &rect);
+    }
+};
 
 constexpr int key_tick_ms = 50;
 constexpr int wake_tick_ms = 500;
@@ -39,11 +56,7 @@ const wxSize canvas_min_size(128, 128);
 MainFrame::MainFrame(const wxString& title, KestraneApp& owner)
     : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame"),
       the(&owner.workspace),
-      app(&owner),
-      read_keys(read_held_keys),
-      menu_commands(std::make_unique<FrameCommands>(*this)) {
-    folded_has_focus = [this] { return canvas_folded && wxWindow::FindFocus() == canvas_folded; };
-    key_ticks.center_force_view = [this] { canvas_force->center_view(1.0); };
+      app(&owner) {
     SetIcon(wxIcon(kestrane_icon_xpm));
 
     menus.build(*this, the->tool_table, the->withdrawn_checks);
@@ -61,11 +74,7 @@ MainFrame::MainFrame(const wxString& title, KestraneApp& owner)
         Bind(type, &MainFrame::skip_event, this);
 
     create_canvases();
-    // The file commands draw into the folded view, so they come after it.
-    file_commands = std::make_unique<WxFileCommands>(*the, this, canvas_folded, [this] {
-        refresh_views(1.0);
-        repaint_views();
-    });
+    use_own_hooks();
     Bind(wxEVT_SIZE, &MainFrame::on_size, this);
     canvas_folded->init_texture();
     Move(GetPosition().x, 0);
@@ -77,7 +86,8 @@ MainFrame::MainFrame(const wxString& title, KestraneApp& owner)
     CreateStatusBar(1, wxSTB_DEFAULT_STYLE, wxID_ANY, "status_line");
 
     the->apply_startup_settings();
-    load_file(the->input_file);
+    // The title names the file the program was started on, as it names one opened.
+    if (load_file(the->input_file)) the->file_name = the->input_file;
     sync_menus();
 }
 
@@ -108,12 +118,32 @@ void MainFrame::create_canvases() {
     SetSize(wxSize(1280, 720));
 }
 
+void MainFrame::use_own_hooks() {
+    read_keys = read_held_keys;
+    folded_has_focus = [this] { return canvas_folded && wxWindow::FindFocus() == canvas_folded; };
+    key_ticks.center_force_view = [this] { canvas_force->center_view(1.0); };
+    menu_commands = std::make_unique<FrameCommands>(*this);
+    file_commands = std::make_unique<WxFileCommands>(*the, this, canvas_folded, [this](bool new_model) {
+        if (new_model)
+            frame_views();
+        else
+            refresh_views(1.0);
+        repaint_views();
+    });
+}
+
 MainFrame::~MainFrame() {
     key_timer.Stop();
     wake_timer.Stop();
     // The canvases go after this object; a late event must not reach it.
     for (pliGLCanvas* c : {canvas_folded, canvas_pattern, canvas_uv, canvas_flat, canvas_force})
         if (c) c->host = nullptr;
+}
+
+wxStatusBar* MainFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) {
+    auto* bar = new CycleStatusBar(this, id, style, name);
+    bar->SetFieldsCount(number);
+    return bar;
 }
 
 bool MainFrame::Show(bool show) {
@@ -162,6 +192,15 @@ void MainFrame::refresh_views(double blend) {
     }
 }
 
+void MainFrame::frame_views() {
+    for (pliGLCanvas* c : {canvas_folded, canvas_pattern, canvas_flat, canvas_force}) {
+        const wxSize size = c->GetClientSize();
+        c->frame_model(current_model(), size.x > 0 && size.y > 0 ? double(size.x) / size.y : 1.0);
+        c->render();
+        if (Model* m = current_model()) c->publish_rotation(*m);
+    }
+}
+
 void MainFrame::repaint_views() {
     for (pliGLCanvas* c : {canvas_folded, canvas_pattern, canvas_flat, canvas_uv, canvas_force}) {
         c->render();
@@ -169,17 +208,39 @@ void MainFrame::repaint_views() {
     }
 }
 
-void MainFrame::update_status() {
-    Model* m = gate.workable(*the);
-    if (!m) return;
-    update_all(*m);
-    update_2d(*m);
-    the->step();
+bool MainFrame::update_status() {
+    const uint64_t steps = the->work.steps;
+    if (key_tick_due) {
+        key_tick_due = false;
+        key_ticks.tick(*the, gate, read_keys(), folded_has_focus());
+    }
+    if (the->work.steps != steps) {
+        if (layout_shown() && gate.workable(*the)) the->refresh_layout();
+    } else if (!run_cycle(*the, gate, layout_shown())) {
+        return false;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
     // The step may have rolled the history back.
     const Model& now = *the->poly_current;
     SetStatusText(wxString::FromUTF8(status_text(now)), 0);
     SetTitle(wxString::FromUTF8(frame_title(the->draw_tensegrity, the->file_name, the->fps)));
+    const auto t1 = std::chrono::steady_clock::now();
     repaint_views();
+    const auto t2 = std::chrono::steady_clock::now();
+    ++draw_work.cycles;
+    draw_work.status_s += std::chrono::duration<double>(t1 - t0).count();
+    draw_work.redraw_s += std::chrono::duration<double>(t2 - t1).count();
+    return true;
+}
+
+bool MainFrame::layout_shown() const {
+    const ConditionSwitches& c = the->constraint;
+    for (const pliGLCanvas* v : {canvas_pattern, canvas_flat, canvas_force})
+        if (v->IsShownOnScreen() && diagram_drawn(v->mode, c)) return true;
+    // The folded view's texture follows the crease-pattern layout.
+    if (canvas_folded->IsShownOnScreen() && canvas_folded->texture_image) return true;
+    // The status line prints the force-diagram point of each selected facet.
+    return the->has_model() && !the->poly_current->selected_faces.empty();
 }
 
 void MainFrame::run_menu_item(int id) {
@@ -226,6 +287,8 @@ bool MainFrame::step() {
     const Model* before = current_model();
     if (!before) return false;
     the->step();
+    // The canvas that asked draws next.
+    if (layout_shown()) the->refresh_layout();
     // A failed step leaves another snapshot current.
     return current_model() == before;
 }
@@ -233,11 +296,13 @@ bool MainFrame::step() {
 // ---- frame events ----
 
 void MainFrame::on_idle(wxIdleEvent& event) {
-    if (!idle.next()) return;
-    the->poll_keys();
-    update_status();
-    sync_menus();
-    event.RequestMore();
+    const bool works = idle.next();
+    if (works) {
+        the->poll_keys();
+        idle.stepped = update_status();
+        sync_menus();
+    }
+    if (idle.more(works)) event.RequestMore();
 }
 
 void MainFrame::on_key_down(wxKeyEvent& event) {
@@ -278,8 +343,12 @@ void MainFrame::on_char(wxKeyEvent& event) {
     event.Skip();
 }
 
-void MainFrame::on_key_timer(wxTimerEvent& event) {
-    if (!key_ticks.tick(*the, gate, read_keys(), folded_has_focus())) event.Skip();
+void MainFrame::on_key_timer(wxTimerEvent&) {
+    // The tick acts in the next working idle cycle: a step of a large sheet
+    // outlasts the timer's period, and a timer due again at once would come
+    // before the input and the redraws waiting behind it.
+    key_tick_due = true;
+    wxWakeUpIdle();
 }
 
 void MainFrame::on_wake_timer(wxTimerEvent&) {}

@@ -7,6 +7,7 @@
 #include <wx/timer.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -42,6 +43,16 @@ public:
     IdleCounter idle;
     KeyTimer key_ticks;
     ModelGate gate;  // which current model may be stepped
+    // The key timer came due: the next working idle cycle runs its tick.
+    // Idle events come only when no input is waiting, so input and a redraw
+    // come between any two steps, however long a step takes.
+    bool key_tick_due = false;
+    // Working idle cycles, and the wall time (seconds) of their status line
+    // and title and of their redraw; the Workspace's `work` has the rest.
+    struct DrawWork {
+        uint64_t cycles = 0;
+        double status_s = 0, redraw_s = 0;
+    } draw_work;
     // What the key timer reads: the keyboard and the focus by default; tests
     // put their own in.
     std::function<HeldKeys()> read_keys;
@@ -64,20 +75,34 @@ public:
     // "Load Error" and leaves the history as it was. True when the file was read.
     bool load_file(const std::string& path);
 
+    // The frame's own commands, key reader and focus test, as the constructor
+    // puts them in (after the canvases: the file commands draw into the
+    // folded view). Tests that put their own in go back with this.
+    void use_own_hooks();
+
     // Check and radio items from the Workspace.
     void sync_menus();
     // Shows the side column with the diagrams the switches call for.
     void update_layout();
     // Re-centres (by `blend`) and draws the folded, pattern, flat and force views.
     void refresh_views(double blend);
+    // The same for a model newly opened: each view starts a new history
+    // framing the whole model.
+    void frame_views();
     // Draws every view now, outside paint events.
     void repaint_views() override;
-    // One solve step of a workable current model, then status line, title
-    // and views.
-    void update_status();
+    // One solve step of a workable current model (a key tick that came due,
+    // when it steps, stands for it), then status line, title and views.
+    // False when there was no model to step.
+    bool update_status();
+    // Whether a view on screen (or the status line) reads the 2D layouts.
+    bool layout_shown() const;
     // Runs a menu command as a click would: a radio item is checked, a check
     // item toggled, then its handler runs.
     void run_menu_item(int id);
+
+    // The status bar paints a new text with the window's next paint.
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
 
     // ---- CanvasHost ----
     Model* current_model() override;

@@ -191,7 +191,9 @@ std::vector<MenuTable> menu_tables() {
           withdrawn(check("Draw &Tensegrity", "Draw Tensegrity", view))}},
         {"&Help",
          {normal("&About\tF1", "Show About", &F::on_about, wxID_ABOUT),
-          normal("[pdf] About", "Software Description", &F::on_help_pdf, wxID_HELP)}},
+          // Not the stock help id: GTK would show (and bind) its F1 beside
+          // this item too, and F1 is About's.
+          normal("[pdf] About", "Software Description", &F::on_help_pdf)}},
     };
 }
 

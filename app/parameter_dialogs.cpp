@@ -62,9 +62,11 @@ std::optional<std::vector<std::string>> ask_coordinates(wxWindow* parent) {
     wxDialog dialog(parent, wxID_ANY, "Input Coordinate xyz");
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     std::array<wxTextCtrl*, 3> fields{};
-    for (wxTextCtrl*& field : fields) {
-        field = new wxTextCtrl(&dialog, wxID_ANY);
-        sizer->Add(field, 0, wxALIGN_CENTER_VERTICAL);
+    const char* names[3] = {"x", "y", "z"};
+    for (int i = 0; i < 3; ++i) {
+        sizer->Add(new wxStaticText(&dialog, wxID_ANY, names[i]), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 5);
+        fields[i] = new wxTextCtrl(&dialog, wxID_ANY);
+        sizer->Add(fields[i], 0, wxALIGN_CENTER_VERTICAL);
     }
     add_ok_cancel(dialog, *sizer);
     dialog.SetSizerAndFit(sizer);

@@ -44,19 +44,21 @@ std::string status_text(const Model& m) {
         appendf(s, "x:(%f, %f, %f) ", v->pos.x, v->pos.y, v->pos.z);
         appendf(s, "f:(%f %f %f )", v->load.x, v->load.y, v->load.z);
     }
-    // Modified lengths shrink with the tension over a fifth of the mean edge.
-    const double c = 0.2 * get_harmonic_mean_length(m);
+    // Modified lengths shrink with the tension over a fifth of the mean edge
+    // (a walk over every half-edge: only when something selected asks).
+    const double c =
+        m.selected_edges.empty() && m.selected_groups.empty() ? 0.0 : 0.2 * get_harmonic_mean_length(m);
     for (const Edge* e : m.selected_edges) {
         if (e->primary_sign() != 1) continue;
         const double L = e->length;
-        appendf(s, "| ID:%d FldAng:%f Len: %f", e->id, e->fold_angle * degrees_per_radian, L);
+        appendf(s, "  | ID:%d FldAng:%f Len: %f", e->id, e->fold_angle * degrees_per_radian, L);
         if (e->type == edge_mountain || e->type == edge_supp_valley)
             appendf(s, " -> Len_mod: %f|", L * std::exp(-(L * e->force_density) / c));
         else
             s += "|";
     }
     for (const Face* f : m.selected_faces)
-        appendf(s, "ID:%d Face: %f,%f,%f", f->id, f->dual_point.x, f->dual_point.y, f->dual_point.z);
+        appendf(s, "  ID:%d Face: %f,%f,%f", f->id, f->dual_point.x, f->dual_point.y, f->dual_point.z);
     for (const Edgegroup* g : m.selected_groups) {
         if (g->edges.empty()) continue;
         const double b = g->edges.front()->force_density * g->edges.front()->length;
@@ -68,7 +70,7 @@ std::string status_text(const Model& m) {
             T += (*it)->length;
             if (tail_edge && tail_edge->vert) T += ((*it)->vert->pos - tail_edge->vert->pos).abs();
         }
-        appendf(s, "|Force: %f Len: %f -> len_mod: %f|", b, T, T * std::exp(-b / c));
+        appendf(s, "  |Force: %f Len: %f -> len_mod: %f|", b, T, T * std::exp(-b / c));
     }
     return s;
 }
@@ -79,9 +81,11 @@ std::string file_base_name(const std::string& path) {
 }
 
 std::string frame_title(bool draw_tensegrity, const std::string& file_name, double fps) {
+    // A title bar shows a tab as a box or nothing at all: dashes separate.
     std::string t = draw_tensegrity ? "Tarvelle" : "Kestrane";
-    t += "\t " + file_base_name(file_name) + "\t fps:";
-    appendf(t, "%g", fps);
+    const std::string file = file_base_name(file_name);
+    if (!file.empty()) t += " - " + file;
+    appendf(t, " - fps:%g", fps);
     return t;
 }
 

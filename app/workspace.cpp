@@ -46,6 +46,10 @@ void explicit_move(Model& m) {
 
 }  // namespace
 
+RefreshStamp RefreshStamp::of(const Model& m) {
+    return {TopologyStamp::of(m), m.revision.geometry, m.revision.conditions, m.option};
+}
+
 ConditionSwitches default_condition_switches() {
     ConditionSwitches s{};
     s[Opt::rigid_segment] = true;
@@ -73,6 +77,13 @@ void Workspace::apply_startup_settings() {
 
 void Workspace::apply_constraints() {
     if (!has_model()) return;
+    // With develop_robust the crease-pattern coordinates become unknowns
+    // that start where the last unfolding put them: it must be the present one.
+    if (constraint[Opt::develop_robust] && !poly_current->option[Opt::develop_robust]) {
+        refresh_layout();
+        // The rows built below read the crease-pattern lengths.
+        refresh_geometry();
+    }
     // Rows rebuilt for the same switches change nothing a file holds.
     const bool unchanged = !has_unsaved_changes() && poly_current->option == constraint;
     poly_current->option = constraint;
@@ -95,9 +106,14 @@ void Workspace::push_snapshot() {
     if (!has_model()) return;
     // The solver's matrices are not worth copying.
     poly_current->solver.reset();
+    const bool geometry_current = geometry_taken_ == RefreshStamp::of(*poly_current);
+    const bool layout_current_before = layout_current();
     poly_current = polyhedra.emplace(std::next(poly_current), *poly_current);
     adopt(*poly_current);
     check_consistency(*poly_current);
+    // The copy carries the derived data as they were.
+    if (geometry_current) geometry_taken_ = RefreshStamp::of(*poly_current);
+    if (layout_current_before) layout_taken_ = RefreshStamp::of(*poly_current);
 }
 
 void Workspace::undo() {
@@ -124,6 +140,8 @@ void Workspace::undo_and_discard() {
     const auto left = poly_current;
     undo();
     if (&*left == saved_model_) saved_model_ = nullptr;
+    // A later model at its address is another model.
+    forget_refreshes();
     polyhedra.erase(left);
 }
 
@@ -133,6 +151,7 @@ void Workspace::clear_history() {
     polyhedra.clear();
     poly_current = polyhedra.end();
     saved_model_ = nullptr;
+    forget_refreshes();
 }
 
 // ---- saving ----
@@ -191,6 +210,7 @@ void Workspace::roll_back() {
 
 void Workspace::step() {
     if (!PLM_ASSERT_MSG(has_model(), "poly_current != polyhedra.end()")) return;
+    const auto t0 = std::chrono::steady_clock::now();
     sample_fps();
     // A step on a saved model that nothing drives only settles it.
     const bool settling = !has_unsaved_changes() && !step_is_driven(*poly_current);
@@ -203,7 +223,13 @@ void Workspace::step() {
         configure_solver(m);
         switch (solver_mode) {
         case SolverMode::constraint_on:
-            ok = solver_step_hook ? solver_step_hook(m) : m.solver.step();
+            if (solver_step_hook) {
+                ok = solver_step_hook(m);
+            } else {
+                ok = m.solver.step();
+                // The solver's write-back leaves the geometry of the positions it wrote.
+                if (ok) geometry_taken_ = RefreshStamp::of(m);
+            }
             r = m.solver.residual_norm2;
             break;
         case 1:
@@ -223,11 +249,14 @@ void Workspace::step() {
 
     Model& m = *poly_current;
     clear_forces(m);
-    update_all(m);
-    update_2d(m);
+    // Only what the step did not bring up to date (the 2D layouts are left
+    // to whoever shows or reads them).
+    refresh_geometry();
     if (m.step_residual < converged && m.prev_step_residual >= converged) print_timestamp(*clock);
     // Unless it rolled back to another model.
     if (settling && &m == saved_model_) mark_saved();
+    ++work.steps;
+    work.step_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 void Workspace::shift_frame(int d) {
@@ -256,6 +285,41 @@ void Workspace::sample_fps() {
         std::chrono::duration<double, std::milli>(step_times.back() - step_times.front()).count();
     // 32 steps within one clock tick leave the last rate standing.
     if (span_ms > 0) fps = 1000.0 * static_cast<double>(fps_window) / span_ms;
+}
+
+// ---- derived data of the current model ----
+
+void Workspace::refresh_geometry() {
+    if (!has_model()) return;
+    Model& m = *poly_current;
+    const RefreshStamp now = RefreshStamp::of(m);
+    if (now == geometry_taken_) return;
+    const auto t0 = std::chrono::steady_clock::now();
+    update_all(m);
+    geometry_taken_ = now;
+    ++work.geometry;
+    work.geometry_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+bool Workspace::layout_current() const { return has_model() && layout_taken_ == RefreshStamp::of(*poly_current); }
+
+void Workspace::refresh_layout() {
+    if (!has_model() || layout_current()) return;
+    refresh_geometry();
+    const auto t0 = std::chrono::steady_clock::now();
+    Model& m = *poly_current;
+    update_2d(m, Geometry::current);
+    layout_taken_ = RefreshStamp::of(m);
+    // An unfolding moves the crease-pattern coordinates, and with them the
+    // crease-pattern lengths of the geometry.
+    if (update_2d_unfolds(m)) geometry_taken_ = {};
+    ++work.layout;
+    work.layout_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void Workspace::forget_refreshes() {
+    geometry_taken_ = {};
+    layout_taken_ = {};
 }
 
 void Workspace::poll_keys() {

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <list>
@@ -25,6 +26,7 @@
 #include "app/key_state.h"
 #include "app/tool_table.h"
 #include "model/model.h"
+#include "view/topology_stamp.h"
 
 namespace plm {
 
@@ -40,6 +42,26 @@ struct SolverMode {
 using ConditionSwitches = std::array<bool, ConstraintOptions::count>;
 
 ConditionSwitches default_condition_switches();
+
+// The state of a model that its derived data (geometry, 2D layouts) were
+// last taken for: the model and its connectivity, its geometry and condition
+// revisions and its switches. Equal stamps: nothing those data read changed.
+struct RefreshStamp {
+    TopologyStamp topology;
+    uint64_t geometry = 0;
+    uint64_t conditions = 0;
+    ConditionSwitches options{};
+
+    static RefreshStamp of(const Model& m);
+    bool operator==(const RefreshStamp&) const = default;
+};
+
+// What the solve cycles did: refreshes taken and steps run, with their wall
+// time in seconds. Tests read the counts, benchmarks the times.
+struct CycleWork {
+    uint64_t geometry = 0, layout = 0, steps = 0;
+    double geometry_s = 0, layout_s = 0, step_s = 0;
+};
 
 class Workspace {
 public:
@@ -88,6 +110,7 @@ public:
     std::function<bool(Model&)> solver_step_hook;
     // Ctrl as last polled: one solver iteration per step while it is down.
     bool ctrl_held = false;
+    CycleWork work;
 
     // open_dir and save_dir become the process's working directory.
     Workspace();
@@ -144,6 +167,21 @@ public:
     void enter_simulation();
     // One more step start; fps over the last 32.
     void sample_fps();
+
+    // ---- derived data of the current model ----
+    // The geometry (update_all) of the current model, when something it
+    // reads changed since it was last taken here or a step left it current.
+    void refresh_geometry();
+    // The 2D layouts (update_2d) of the current model, when something they
+    // read changed since they were last made here. The idle loop makes them
+    // only while something shows them; whatever else reads them calls this
+    // first.
+    void refresh_layout();
+    // Whether the layouts are those of the current model as it is now.
+    bool layout_current() const;
+    // The next refreshes are taken whatever the stamps say (for code that
+    // replaces models in the history by hand).
+    void forget_refreshes();
     // Tab switches the working mode while it is held; Ctrl caps the solver at
     // one iteration.
     void poll_keys();
@@ -154,6 +192,9 @@ private:
     // passes for it).
     const Model* saved_model_ = nullptr;
     Model::Revision saved_revision_;
+    // What the current geometry and layouts were last taken for.
+    RefreshStamp geometry_taken_;
+    RefreshStamp layout_taken_;
 
     // The failed step's roll-back (the current model may change).
     void roll_back();

@@ -29,12 +29,12 @@ std::vector<std::string> dropped_paths(const wxDropFilesEvent& event) {
     return out;
 }
 
-long file_dialog_style(const FileDialogSpec& spec) {
-    if (spec.save) return wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
-    return wxFD_OPEN | wxFD_FILE_MUST_EXIST | (spec.multiple ? wxFD_MULTIPLE : 0);
+long file_dialog_style(const FileDialogFilters& dialog) {
+    if (dialog.save) return wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
+    return wxFD_OPEN | wxFD_FILE_MUST_EXIST | (dialog.multiple ? wxFD_MULTIPLE : 0);
 }
 
-WxFileCommandsUi::WxFileCommandsUi(wxFrame* frame, pliGLCanvas* folded, std::function<void()> refresh)
+WxFileCommandsUi::WxFileCommandsUi(wxFrame* frame, pliGLCanvas* folded, std::function<void(bool)> refresh)
     : frame_(frame), folded_(folded), refresh_(std::move(refresh)) {}
 
 namespace {
@@ -42,9 +42,9 @@ namespace {
 // The table's dialog: title, start folder, no file name, filters, style.
 class TableFileDialog : public wxFileDialog {
 public:
-    TableFileDialog(wxWindow* parent, const FileDialogSpec& spec, const wxString& folder)
-        : wxFileDialog(parent, wxString::FromUTF8(spec.title.data(), spec.title.size()), folder, "",
-                       dialog_wildcard(spec), file_dialog_style(spec)) {
+    TableFileDialog(wxWindow* parent, const FileDialogFilters& dialog, const wxString& folder)
+        : wxFileDialog(parent, wxString::FromUTF8(dialog.title.data(), dialog.title.size()), folder, "",
+                       dialog_wildcard(dialog), file_dialog_style(dialog)) {
         // The native dialog takes a name of its own.
         SetName(wxFileDialogNameStr);
     }
@@ -52,23 +52,23 @@ public:
 
 }  // namespace
 
-std::vector<std::string> WxFileCommandsUi::choose_files(const FileDialogSpec& spec, const std::string& folder) {
-    TableFileDialog dialog(frame_, spec, wide(folder));
-    if (dialog.ShowModal() != wxID_OK) return {};
+std::vector<std::string> WxFileCommandsUi::choose_files(const FileDialogFilters& dialog, const std::string& folder) {
+    TableFileDialog chooser(frame_, dialog, wide(folder));
+    if (chooser.ShowModal() != wxID_OK) return {};
     wxArrayString paths;
-    if (spec.multiple)
-        dialog.GetPaths(paths);
+    if (dialog.multiple)
+        chooser.GetPaths(paths);
     else
-        paths.Add(dialog.GetPath());
+        paths.Add(chooser.GetPath());
     std::vector<std::string> out;
     for (const wxString& p : paths) out.push_back(narrow_path(p));
     return out;
 }
 
-std::optional<SaveChoice> WxFileCommandsUi::choose_save_file(const FileDialogSpec& spec, const std::string& folder) {
-    TableFileDialog dialog(frame_, spec, wide(folder));
-    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-    return SaveChoice{narrow_path(dialog.GetPath()), dialog.GetFilterIndex()};
+std::optional<SaveChoice> WxFileCommandsUi::choose_save_file(const FileDialogFilters& dialog, const std::string& folder) {
+    TableFileDialog chooser(frame_, dialog, wide(folder));
+    if (chooser.ShowModal() != wxID_OK) return std::nullopt;
+    return SaveChoice{narrow_path(chooser.GetPath()), chooser.GetFilterIndex()};
 }
 
 WeldOptions WxFileCommandsUi::ask_weld() { return plm::ask_weld(frame_); }
@@ -113,8 +113,8 @@ void WxFileCommandsUi::status(const std::string& text) {
     if (frame_ && frame_->GetStatusBar()) frame_->SetStatusText(wide(text));
 }
 
-void WxFileCommandsUi::refresh_views() {
-    if (refresh_) refresh_();
+void WxFileCommandsUi::refresh_views(bool new_model) {
+    if (refresh_) refresh_(new_model);
 }
 
 FoldedView WxFileCommandsUi::folded_view() {
@@ -128,7 +128,7 @@ FoldedView WxFileCommandsUi::folded_view() {
 }
 
 WxFileCommands::WxFileCommands(Workspace& workspace, wxFrame* frame, pliGLCanvas* folded,
-                               std::function<void()> refresh)
+                               std::function<void(bool)> refresh)
     : ui(frame, folded, std::move(refresh)), commands(workspace, ui) {}
 
 bool WxFileCommandsUi::load_texture(const std::string& path, double repeat) {

@@ -28,17 +28,17 @@ std::string narrow_path(const wxString& path);
 std::vector<std::string> dropped_paths(const wxDropFilesEvent& event);
 
 // The style of a file dialog of the table.
-long file_dialog_style(const FileDialogSpec& spec);
+long file_dialog_style(const FileDialogFilters& dialog);
 
 class WxFileCommandsUi : public FileCommandsUi {
 public:
     // `frame` parents every dialog and holds the status line; `folded` is the
-    // folded-form canvas, null without one; `refresh` re-centres and redraws
-    // every view.
-    WxFileCommandsUi(wxFrame* frame, pliGLCanvas* folded, std::function<void()> refresh);
+    // folded-form canvas, null without one; `refresh` re-centres (or, for a
+    // model newly opened, frames afresh) and redraws every view.
+    WxFileCommandsUi(wxFrame* frame, pliGLCanvas* folded, std::function<void(bool)> refresh);
 
-    std::vector<std::string> choose_files(const FileDialogSpec& dialog, const std::string& folder) override;
-    std::optional<SaveChoice> choose_save_file(const FileDialogSpec& dialog, const std::string& folder) override;
+    std::vector<std::string> choose_files(const FileDialogFilters& dialog, const std::string& folder) override;
+    std::optional<SaveChoice> choose_save_file(const FileDialogFilters& dialog, const std::string& folder) override;
     WeldOptions ask_weld() override;
     bool ask_facet_border() override;
     RenderMode ask_render_mode() override;
@@ -47,21 +47,21 @@ public:
     bool confirm_replace(const std::string& path) override;
     void error_box(const std::string& caption, const std::string& text) override;
     void status(const std::string& text) override;
-    void refresh_views() override;
+    void refresh_views(bool new_model) override;
     FoldedView folded_view() override;
     bool load_texture(const std::string& path, double repeat) override;
 
 private:
     wxFrame* frame_;
     pliGLCanvas* folded_;
-    std::function<void()> refresh_;
+    std::function<void(bool)> refresh_;
 };
 
 // The file commands of a main window: its dialogs and the commands on its
 // Workspace, one call per File menu item and for dropped files.
 class WxFileCommands : public FileCommandHooks {
 public:
-    WxFileCommands(Workspace& workspace, wxFrame* frame, pliGLCanvas* folded, std::function<void()> refresh);
+    WxFileCommands(Workspace& workspace, wxFrame* frame, pliGLCanvas* folded, std::function<void(bool)> refresh);
 
     void open() override { commands.on_open(); }
     void save_as() override { commands.on_save_as(); }

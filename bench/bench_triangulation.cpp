@@ -1,7 +1,8 @@
 // Triangulation of one large polygon facet: the cuts alone, and a whole FOLD
 // load of a file with that one face. Outlines of
-// 500 to 10,000 corners: convex, crossing itself, corners in random order,
-// convex with alternating heights, and a spiky star.
+// 1,000 to 100,000 corners: convex, crossing itself, corners in random order,
+// convex with alternating heights, and a spiky star. The target: a load of
+// 100,000 corners within 2 s, whatever the shape.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -98,7 +99,7 @@ void BM_LoadFoldFace(benchmark::State& state) {
 
 void shapes_and_sizes(benchmark::internal::Benchmark* b) {
     for (int shape = convex; shape <= spiky_star; ++shape)
-        for (int n : {500, 1000, 2000, 5000, 10000}) b->Args({shape, n});
+        for (int n : {1000, 10000, 30000, 100000}) b->Args({shape, n});
     b->Unit(benchmark::kMillisecond);
 }
 

@@ -1,5 +1,6 @@
 #include "core/startup_environment.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,9 +16,8 @@ constexpr const char* huge_page_heap = "glibc.malloc.hugetlb=1";
 // value, or empty when there were none.
 constexpr const char* given_tunables_key = "PLM_GIVEN_TUNABLES";
 
-// Whether the name=value pairs, joined by ':', set the heap's pages.
-bool names_heap_pages(const std::string& tunables) {
-    const std::string name = "glibc.malloc.hugetlb=";
+// Whether the name=value pairs, joined by ':', set `name` ("...=").
+bool names(const std::string& tunables, const std::string& name) {
     for (size_t start = 0; start < tunables.size();) {
         if (tunables.compare(start, name.size(), name) == 0) return true;
         const size_t colon = tunables.find(':', start);
@@ -25,6 +25,19 @@ bool names_heap_pages(const std::string& tunables) {
         start = colon + 1;
     }
     return false;
+}
+
+bool names_heap_pages(const std::string& tunables) { return names(tunables, "glibc.malloc.hugetlb="); }
+
+// Freed heap memory is kept for the next solve step rather than given back
+// to the system: a step allocates and frees large work arrays, and each page
+// the heap gives back and takes again is faulted in and cleared anew (a huge
+// page at a time). Unless the user's tunables say otherwise.
+void keep_freed_heap() {
+    const char* found = std::getenv("GLIBC_TUNABLES");
+    const std::string tunables = found ? found : "";
+    if (!names(tunables, "glibc.malloc.trim_threshold=")) mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    if (!names(tunables, "glibc.malloc.mmap_threshold=")) mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }
 
 }  // namespace
@@ -46,13 +59,17 @@ void use_startup_environment(char** argv) {
         else
             unsetenv("GLIBC_TUNABLES");
         unsetenv(given_tunables_key);
+        keep_freed_heap();
         return;
     }
     const char* found = std::getenv("GLIBC_TUNABLES");
     const std::optional<std::string> tunables = found ? std::optional<std::string>(found) : std::nullopt;
     const StartupChange change =
         startup_change(std::getenv("OMP_WAIT_POLICY"), found, std::getenv("LD_PRELOAD"));
-    if (!change.restart()) return;
+    if (!change.restart()) {
+        keep_freed_heap();
+        return;
+    }
     if (change.omp_wait_policy) setenv("OMP_WAIT_POLICY", change.omp_wait_policy->c_str(), 1);
     if (change.glibc_tunables) {
         setenv(given_tunables_key, tunables ? ("=" + *tunables).c_str() : "", 1);
@@ -68,6 +85,7 @@ void use_startup_environment(char** argv) {
             unsetenv("GLIBC_TUNABLES");
         unsetenv(given_tunables_key);
     }
+    keep_freed_heap();
 }
 
 }  // namespace plm

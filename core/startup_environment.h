@@ -11,7 +11,10 @@
 //    faults far fewer pages and every walk misses the TLB less (a
 //    100k-vertex load and solver step run markedly faster).
 // A value the user set is kept as it is (glibc.malloc.hugetlb=0 turns the
-// huge pages off). Under a preloaded tool (LD_PRELOAD: valgrind, heap
+// huge pages off). The heap also keeps what is freed instead of giving it
+// back at once (a high trim and mmap threshold, set when the process runs,
+// unless the tunables name them): a solve step frees large arrays that the
+// next one takes again. Under a preloaded tool (LD_PRELOAD: valgrind, heap
 // profilers) there is no restart: the new process could run outside the tool.
 // After the restart the tunables are put back as they were given, so that
 // programs started from here (the manual's viewer) see the user's own.

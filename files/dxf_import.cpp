@@ -107,6 +107,7 @@ LoadResult generate_manifold(Model& m, const DxfReader& reader) {
         // on it could read what is not there.
         bool sound = builder.repair();
         if (sound) {
+            note_winding_cuts(r, builder.winding_cuts().faces, builder.winding_cuts().sides);
             bool cut = false;
             const size_t uncut = cut_border_lines(*scratch, a, builder, cut);
             if (cut) {
@@ -119,7 +120,12 @@ LoadResult generate_manifold(Model& m, const DxfReader& reader) {
             sound = check_consistency(*scratch);
         }
         if (!sound) {
-            refuse(r, unsound_mesh);
+            // The builder's own reason (geometry that is not finite, ...) when
+            // it gave one; it printed it already.
+            if (builder.error().empty())
+                refuse(r, unsound_mesh);
+            else
+                refused_already(r, builder.error());
             r.notes.clear();
             return r;
         }

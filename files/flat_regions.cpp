@@ -26,14 +26,47 @@ std::vector<const Edge*> closed_loop(const Edge* e, size_t limit) {
     return {};
 }
 
+namespace {
+
+// Whether one of v's fans closes around it through edges that all lie inside
+// flat regions: then v lies inside a region, whatever its other fans are.
+// `seen` is the caller's, cleared here: one for every vertex.
+bool inside_a_region(const Vert& v, size_t limit, std::unordered_set<const Edge*>& seen) {
+    seen.clear();
+    for (const Edge* o : v.edge) {
+        if (!o || seen.count(o)) continue;
+        // Around v one way (the next half-edge leaving v) until the fan
+        // closes or opens; an open fan is walked the other way too, so that
+        // each fan is walked once.
+        bool closed = false, inside = true;
+        const Edge* c = o;
+        for (size_t n = 0; c && n <= limit && seen.insert(c).second; ++n) {
+            inside = inside && inside_flat_region(c);
+            if (!c->pair || !c->pair->face) break;
+            c = c->pair->next;
+            if (c == o) {
+                closed = true;
+                break;
+            }
+        }
+        if (closed && inside) return true;
+        if (closed) continue;
+        c = o;
+        for (size_t n = 0; c && c->face && c->prev && c->prev->pair && n <= limit; ++n) {
+            c = c->prev->pair;
+            if (!seen.insert(c).second) break;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 FlatRegions::FlatRegions(const Model& m, InnerVertices inner) : limit_(m.edgelist.size()) {
     if (inner == InnerVertices::kept) {
-        for (const Vert& v : m.vertlist) {
-            const bool all_inside = !v.edge.empty() && std::all_of(v.edge.begin(), v.edge.end(), [](const Edge* o) {
-                return o && inside_flat_region(o);
-            });
-            if (all_inside) kept_.insert(&v);
-        }
+        std::unordered_set<const Edge*> seen;
+        for (const Vert& v : m.vertlist)
+            if (inside_a_region(v, limit_, seen)) kept_.insert(&v);
     }
     gather(m);
     for (FlatRegion& r : regions_) {

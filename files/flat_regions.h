@@ -15,9 +15,10 @@ namespace plm {
 // loop is broken (a null link, or no return within `limit` steps).
 std::vector<const Edge*> closed_loop(const Edge* e, size_t limit);
 
-// A flat edge with a facet on both sides: it lies inside a region.
+// A flat edge with a facet on both sides that no file drew (a diagonal of
+// the triangulation, or of an edit): the facets on its sides are one polygon.
 inline bool inside_flat_region(const Edge* e) {
-    return e->type == edge_flat && e->face && e->pair && e->pair->face;
+    return e->type == edge_flat && e->face && e->pair && e->pair->face && !e->drawn && !e->pair->drawn;
 }
 
 struct FlatRegion {
@@ -32,10 +33,11 @@ struct FlatRegion {
     std::vector<const Edge*> outline;
 };
 
-// A vertex all of whose edges lie inside flat regions is on no outline.
-// Merged over, it is written in no face (and read back as a loose point);
-// kept, its flat edges stay sides, so that it is a corner of the polygons
-// around it.
+// A vertex with a closed fan of edges that all lie inside flat regions is
+// on no outline of the region around that fan. Merged over, it is written in
+// no face of it (and read back as a loose point, or without the facets of
+// that fan where it has others); kept, its flat edges stay sides, so that it
+// is a corner of the polygons around it.
 enum class InnerVertices { merged, kept };
 
 class FlatRegions {

@@ -35,8 +35,11 @@ void take_ends(const json& list, FoldEdgeLists& lists) {
             return;
         }
         if (!x[0].is_number_unsigned() || !x[1].is_number_unsigned()) {
+            const json& v = x[0].is_number_unsigned() ? x[1] : x[0];
             lists.bad_at = i;
-            lists.bad_why = "index is not a number";
+            lists.bad_why = "edge " + std::to_string(i) + " names vertex " + v.dump() +
+                            (v.is_number_integer() ? "; vertices are numbered from 0"
+                                                   : "; a vertex is named by its number, a whole number from 0");
             return;
         }
         lists.ends.push_back({x[0].get<uint64_t>(), x[1].get<uint64_t>()});

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -59,7 +60,7 @@ struct FoldEdgeLists {
     std::vector<std::array<uint64_t, 2>> ends;
     size_t end_count = 0;
     size_t bad_at = SIZE_MAX;
-    const char* bad_why = nullptr;
+    std::string bad_why;
 
     bool have_codes = false;
     std::vector<unsigned char> codes;  // fold_assignment_code of each entry

@@ -29,6 +29,7 @@
 #include "files/fold_arrays.h"
 #include "files/fold_scan.h"
 #include "model/boundary.h"
+#include "model/build_memory.h"
 #include "model/consistency.h"
 #include "model/mesh_builder.h"
 #include "model/model.h"
@@ -50,6 +51,46 @@ std::string plain_words(const json::exception& e) {
         if (end != std::string::npos) text.erase(0, end + 2);
     }
     return text;
+}
+
+// What the JSON parser found wrong, in the user's words: where in the text,
+// and whether the text just ends (a file cut short) or holds something
+// else than JSON there. `text` is what was parsed.
+std::string parse_error_words(const json::parse_error& e, const std::string& text) {
+    const std::string what = plain_words(e);
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return "The file is empty.";
+    std::string where;
+    std::string detail = what;
+    if (const size_t at = what.find("at line "); at != std::string::npos) {
+        const size_t colon = what.find(": ", at);
+        where = what.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+        if (colon != std::string::npos) detail = what.substr(colon + 2);
+    }
+    // The lexer's own words follow " - ": "invalid number; expected ...".
+    if (const size_t dash = detail.find(" - "); dash != std::string::npos) detail = detail.substr(dash + 3);
+    auto has = [&](const char* words) { return detail.find(words) != std::string::npos; };
+    if (e.byte > text.size()) {
+        const std::string at = where.empty() ? "" : " " + where;
+        if (has("invalid number")) return "The file is cut short: the text ends inside a number" + at + ".";
+        if (has("invalid string")) return "The file is cut short: the text ends inside a string" + at + ".";
+        if (has("invalid literal")) return "The file is cut short: the text ends inside a word" + at + ".";
+        return "The file is cut short: the text ends" + at + " with lists or objects still open.";
+    }
+    std::string found = detail.substr(0, detail.find(';'));
+    if (has("expected end of input"))
+        found = "more text after the end of the data";
+    else if (has("invalid number"))
+        found = "a malformed number";
+    else if (has("invalid literal"))
+        found = "a word that is not true, false or null";
+    else if (found.rfind("unexpected ", 0) == 0)
+        found = "an " + found;
+    std::string out = "The file is not valid JSON: " + found + (where.empty() ? "" : " " + where);
+    if (const size_t last = detail.find("last read: '"); last != std::string::npos) {
+        const std::string near = detail.substr(last + 12, detail.find('\'', last + 12) - (last + 12));
+        if (!near.empty() && near.size() <= 24) out += ", near '" + near + "'";
+    }
+    return out + ".";
 }
 
 // The file's bytes as UTF-8: a UTF-8 signature is dropped, UTF-16 with a
@@ -453,6 +494,28 @@ bool add_faces(MeshBuilder& builder, size_t count, CornersOf&& corners_of, LoadR
     return true;
 }
 
+// Whether the model of the file fits in the memory there is; refuses it,
+// with its counts, before anything is built when not.
+bool fits_in_memory(const json& root, const FoldArrays& arrays, LoadResult& r) {
+    size_t vertices = arrays.vertex_count(), faces = arrays.face_count(), corners = arrays.corners.size();
+    if (!arrays.have_coords) {
+        const auto it = root.find("vertices_coords");
+        vertices = it != root.end() && it->is_array() ? it->size() : 0;
+    }
+    if (!arrays.have_faces) {
+        const auto it = root.find("faces_vertices");
+        faces = corners = 0;
+        if (it != root.end() && it->is_array()) {
+            faces = it->size();
+            for (const json& f : *it) corners += f.is_array() ? f.size() : 0;
+        }
+    }
+    const std::string why = model_memory_refusal(vertices, faces, corners);
+    if (why.empty()) return true;
+    refuse(r, why);
+    return false;
+}
+
 // Builds from `arrays` and, for what they lack, from the document. `spent`,
 // when given, is the document itself, given up part by part as it is read
 // (coordinates and faces once the mesh is built, the rest after the edge
@@ -463,6 +526,7 @@ bool read_body(Model& m, const json& root, FoldArrays& arrays, LoadResult& r, js
         refuse(r, why);
         return false;
     }
+    if (!fits_in_memory(root, arrays, r)) return false;
     FoldEdgeLists lists = std::move(arrays.edges);
     take_fold_edge_lists(root, spent, lists);
 
@@ -528,6 +592,10 @@ bool read_body(Model& m, const json& root, FoldArrays& arrays, LoadResult& r, js
     // The builder printed these already.
     r.notes.insert(r.notes.end(), builder.notes().begin(), builder.notes().end());
     message("%zu faces loaded\n", m.facelist.size());
+    if (m.facelist.empty()) {
+        refuse(r, "No face of the file encloses an area: there is no facet to build.");
+        return false;
+    }
     // The mesh is built: its part of the file is not read again.
     std::vector<uint32_t>().swap(arrays.corners);
     std::vector<size_t>().swap(arrays.face_starts);
@@ -536,10 +604,16 @@ bool read_body(Model& m, const json& root, FoldArrays& arrays, LoadResult& r, js
     // Never hand over a mesh that fails its checks: the next edit or step on
     // it could read what is not there.
     if (!builder.repair()) {
-        refuse(r, unsound_mesh);
+        if (builder.error().empty())
+            refuse(r, unsound_mesh);
+        else
+            refused_already(r, builder.error());
         return false;
     }
+    note_winding_cuts(r, builder.winding_cuts().faces, builder.winding_cuts().sides);
     apply_grounded(root, builder);
+    // Every side so far is the file's own; the reset's diagonals are not.
+    for (Edge& e : m.edgelist) e.drawn = true;
 
     message("model verified. assigning edge properties.\n");
     EdgeProgress progress;
@@ -558,11 +632,12 @@ bool read_body(Model& m, const json& root, FoldArrays& arrays, LoadResult& r, js
     if (part == EdgePart::refused) return false;
     if (spent) *spent = json();  // root is not read after this
     lists = FoldEdgeLists{};
-    // A border between two facets is a slit: open it as the cut that made it,
-    // all of them before the one refresh of the reset.
+    // A border between two facets is a slit: open it, all of them before the
+    // one refresh of the reset. The file names the vertices at its ends: an
+    // end on another border stays one vertex, pinched.
     bool cut = false;
     for (Edge* e : after.slits)
-        if (e->face && e->pair && e->pair->face) cut = cut_edge_links(m, e) || cut;
+        if (e->face && e->pair && e->pair->face) cut = open_edge_keeping_ends(m, e) || cut;
     if (cut) {
         mark_boundary(m);
         m.roots.clear();  // a chord splits a part; the reset counts them again
@@ -647,17 +722,24 @@ LoadResult load_text(Model& m, const std::string& text, std::string* owned, Fold
     }
     LoadResult r;
     json root;
+    std::string decoded;
     try {
-        root = json::parse(decode_text(owned ? std::move(*owned) : text));
+        decoded = decode_text(owned ? std::move(*owned) : text);
+        root = json::parse(decoded);
+    } catch (const json::parse_error& e) {
+        refuse(r, parse_error_words(e, decoded));
+        message("parse failed\n");
+        return r;
     } catch (const json::exception& e) {
         // Numbers beyond a double raise out_of_range, not parse_error.
         refuse(r, "The file is not valid JSON: " + plain_words(e));
-        refuse(r, "parse failed");
+        message("parse failed\n");
         return r;
     } catch (const std::exception& e) {
         refuse(r, std::string("Load failed: ") + e.what());
         return r;
     }
+    std::string().swap(decoded);  // the document holds it all now
     if (root.is_null()) {
         refuse(r, "The file holds no FOLD data.");
         return r;

@@ -32,7 +32,9 @@ namespace {
 using ojson = nlohmann::ordered_json;
 
 const char* assignment_of(const Edge& e) {
-    if (e.boundary || (e.pair && e.pair->boundary)) return "B";
+    // Open on one side. A welded edge the cut path marks as boundary stays
+    // what it is: a reader opens an edge written "B" between two facets.
+    if (!e.face || !e.pair || !e.pair->face) return "B";
     switch (e.type) {
         case edge_mountain: return "M";
         case edge_valley: return "V";
@@ -59,14 +61,17 @@ public:
 
         ojson coords = ojson::array(), grounded = ojson::array();
         bool any_grounded = false;
-        for (const auto* list : {&m_.vertlist, &m_.refvertlist}) {
-            for (const Vert& v : *list) {
-                vert_index_.emplace(&v, vert_index_.size());
-                coords.push_back(ojson::array({v.pos.x, v.pos.y, v.pos.z}));
-                grounded.push_back(v.grounded);
-                any_grounded = any_grounded || v.grounded;
-            }
-        }
+        auto add = [&](const Vert& v) {
+            vert_index_.emplace(&v, vert_index_.size());
+            coords.push_back(ojson::array({v.pos.x, v.pos.y, v.pos.z}));
+            grounded.push_back(v.grounded);
+            any_grounded = any_grounded || v.grounded;
+        };
+        for (const Vert& v : m_.vertlist) add(v);
+        // A reader puts the vertices no face uses ahead of one another, the
+        // last first: written last first, they come back in their order, and
+        // a second save writes the same file.
+        for (auto v = m_.refvertlist.rbegin(); v != m_.refvertlist.rend(); ++v) add(*v);
         if (!coords.empty()) doc["vertices_coords"] = std::move(coords);
         if (any_grounded) doc["vertices_kst:grounded"] = std::move(grounded);
 
@@ -92,7 +97,7 @@ private:
     // Starts at the tail of the loop's first half-edge, so that a reader
     // (whose face edge runs from the first entry to the second) rebuilds the
     // same face edge and loop order: a file read and written again is the same.
-    bool append_loop(ojson& faces, const std::vector<const Edge*>& loop) const {
+    bool append_loop(ojson& faces, const std::vector<const Edge*>& loop) {
         if (loop.size() < 2) return false;
         ojson face = ojson::array();
         for (size_t k = 0; k < loop.size(); ++k) {
@@ -101,6 +106,7 @@ private:
             face.push_back(*i);
         }
         faces.push_back(std::move(face));
+        if (!write_tri_) written_.push_back(loop);  // the facets' own order otherwise
         return true;
     }
 
@@ -115,7 +121,26 @@ private:
     ojson merged_facets() {
         regions_.emplace(m_, InnerVertices::kept);
         ojson faces = ojson::array();
-        for (const auto& loop : regions_->loops()) append_loop(faces, loop);
+        for (const FlatRegion& r : regions_->regions()) {
+            if (r.outline.empty()) {
+                for (const Face* g : r.faces) append_loop(faces, closed_loop(g->edge, limit_));
+                continue;
+            }
+            if (r.faces.size() == 1) {
+                append_loop(faces, r.outline);
+                continue;
+            }
+            // A region read back is triangulated again, and its first facet
+            // starts elsewhere: its outline starts at its first vertex in the
+            // file, so that a second save writes the same face.
+            std::vector<const Edge*> loop = r.outline;
+            auto first = [&](const Edge* e) { return index_of(e->prev ? e->prev->vert : nullptr); };
+            const auto start = std::min_element(loop.begin(), loop.end(), [&](const Edge* a, const Edge* b) {
+                return first(a).value_or(UINT64_MAX) < first(b).value_or(UINT64_MAX);
+            });
+            std::rotate(loop.begin(), start, loop.end());
+            append_loop(faces, loop);
+        }
         return faces;
     }
 
@@ -131,13 +156,17 @@ private:
         return e < e->pair;
     }
 
-    // Half-edges in the order a reader of this file creates them: facet sides
-    // facet by facet, then the border halves in the order of their twins.
+    // Half-edges in the order a reader of this file creates them: the sides
+    // of the faces written, face by face, then the border halves in the order
+    // of their twins.
     std::vector<const Edge*> edge_order() const {
         std::vector<const Edge*> order;
         order.reserve(m_.edgelist.size());
         std::unordered_set<const Edge*> placed;
         placed.reserve(m_.edgelist.size());
+        for (const auto& loop : written_)
+            for (const Edge* h : loop)
+                if (placed.insert(h).second) order.push_back(h);
         for (const Face& f : m_.facelist)
             for (const Edge* h : closed_loop(f.edge, limit_))
                 if (placed.insert(h).second) order.push_back(h);
@@ -151,15 +180,20 @@ private:
         return order;
     }
 
-    // What one written edge says; an edge that is a crease wins over a border
-    // or unassigned one on the same vertex pair (several facets on one edge).
+    // What one written edge says (one per vertex pair, see rank).
     struct EdgeEntry {
         const Edge* half;
         uint64_t tail, head;
         const char* assignment;
     };
 
-    static bool is_crease(const char* assignment) { return assignment[0] != 'B' && assignment[0] != 'U'; }
+    // Which half speaks for a vertex pair where several facets meet: a crease
+    // first, then an edge between two facets, then a border; the first found
+    // among equals. A welded edge written "B" would be opened by a reader.
+    static int rank(const Edge* e, const char* assignment) {
+        if (assignment[0] != 'B' && assignment[0] != 'U') return 2;
+        return e->face && e->pair && e->pair->face ? 1 : 0;
+    }
 
     void write_edges(ojson& doc) {
         std::vector<EdgeEntry> entries;
@@ -177,7 +211,7 @@ private:
             const auto [it, fresh] = by_ends.emplace(key, entries.size());
             if (fresh) {
                 entries.push_back({e, *t, *h, a});
-            } else if (!is_crease(entries[it->second].assignment) && is_crease(a)) {
+            } else if (rank(entries[it->second].half, entries[it->second].assignment) < rank(e, a)) {
                 entries[it->second] = {e, *t, *h, a};
             }
             edge_index_[e] = it->second;
@@ -257,6 +291,7 @@ private:
     std::unordered_map<const Vert*, uint64_t> vert_index_;
     std::unordered_map<const Edge*, uint64_t> edge_index_;
     std::optional<FlatRegions> regions_;
+    std::vector<std::vector<const Edge*>> written_;  // the loops of the merged faces written, in order
     size_t skipped_members_ = 0;
     size_t skipped_stitches_ = 0;
 };

@@ -3,6 +3,7 @@
 // the console and a status line say the same.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,25 @@ inline void refuse(LoadResult& r, const std::string& line) {
     r.reason += line;
 }
 
+// The same for a line printed already (by the mesh builder).
+inline void refused_already(LoadResult& r, const std::string& line) {
+    if (!r.reason.empty()) r.reason += '\n';
+    r.reason += line;
+}
+
 // A line about something left out or assumed: printed, and kept as a note.
 // An open line gets no line break: what follows continues it on the console.
 inline void note(LoadResult& r, const std::string& line, bool open = false) {
     message(open ? "%s" : "%s\n", line.c_str());
     r.notes.push_back(line);
+}
+
+// Faces wound against their neighbours that the mesh builder cut apart along
+// their shared sides: said, since the sheet no longer hangs together there.
+inline void note_winding_cuts(LoadResult& r, std::size_t faces, std::size_t sides) {
+    if (sides == 0) return;
+    note(r, std::to_string(faces) + " faces wound against their neighbours: the sheet is cut along " +
+                std::to_string(sides) + (sides == 1 ? " side" : " sides"));
 }
 
 }  // namespace plm

@@ -20,6 +20,7 @@
 #include "files/number_text.h"
 #include "files/obj_edge_code.h"
 #include "files/text_lines.h"
+#include "model/build_memory.h"
 #include "model/consistency.h"
 #include "model/mesh_builder.h"
 #include "model/numbering.h"
@@ -132,7 +133,7 @@ private:
                 if (vt && words.size() == 4) note(r_, in_line("ignored the weight value", rec.line));
             } else if (key == "f") {
                 if (words.size() < 4) {
-                    note(r_, "A face requires more than 3 vertex indeces. I simply ignore this line " +
+                    note(r_, "A face requires more than 3 vertex indices. I simply ignore this line " +
                                  std::to_string(rec.line));
                     continue;
                 }
@@ -171,20 +172,20 @@ private:
             return false;
         }
         if (!builder_.repair()) {
-            refuse(r_, unsound_mesh);
+            if (builder_.error().empty())
+                refuse(r_, unsound_mesh);
+            else
+                refused_already(r_, builder_.error());
             return false;
         }
-        const MeshBuilder::WindingCuts& cut = builder_.winding_cuts();
-        if (cut.sides > 0)
-            note(r_, std::to_string(cut.faces) + " faces wound against their neighbours: the sheet is cut along " +
-                         std::to_string(cut.sides) + (cut.sides == 1 ? " side" : " sides"));
+        note_winding_cuts(r_, builder_.winding_cuts().faces, builder_.winding_cuts().sides);
         return true;
     }
 
     // The builder's vertex of one corner token, or none when the file fails.
     std::optional<size_t> read_corner(std::string_view token, size_t line) {
         const auto parts = corner_parts(token);
-        if (parts.size() > 3) note(r_, in_line("wong number of tokens", line));
+        if (parts.size() > 3) note(r_, in_line("wrong number of tokens", line));
         auto index = parse_int_token(parts[0]);
         if (!index) {
             note(r_, in_line("problem reading indices (v)", line));
@@ -306,10 +307,40 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Whether the model of the records fits in the memory there is, counted
+// before anything is built; refuses it, with its counts, when not.
+bool fits_in_memory(const JoinedLines& lines, LoadResult& r) {
+    size_t vertices = 0, faces = 0, corners = 0;
+    for (const TextRecord& rec : lines.records) {
+        const std::string_view t = rec.text;
+        const size_t start = t.find_first_not_of(" \t");
+        if (start == std::string_view::npos || start + 1 >= t.size()) continue;
+        const char kind = t[start];
+        if ((kind != 'v' && kind != 'f') || (t[start + 1] != ' ' && t[start + 1] != '\t')) continue;
+        if (kind == 'v') {
+            ++vertices;
+            continue;
+        }
+        ++faces;
+        // One corner per word after the keyword.
+        for (size_t k = start + 1; k < t.size(); ++k)
+            corners += (t[k - 1] == ' ' || t[k - 1] == '\t') && t[k] != ' ' && t[k] != '\t';
+    }
+    const std::string why = model_memory_refusal(vertices, faces, corners);
+    if (why.empty()) return true;
+    refuse(r, why);
+    return false;
+}
+
+}  // namespace
+
 LoadResult load_obj_text(Model& m, std::string_view text, bool weld, int digits) {
     LoadResult r;
     try {
         const JoinedLines lines = join_continued_lines(split_lines(text));
+        if (!fits_in_memory(lines, r)) return r;
         auto scratch = make_scratch_model(m);
         if (!ObjReader(*scratch, lines, weld, digits, r).read()) return r;
         move_built_model(m, *scratch);

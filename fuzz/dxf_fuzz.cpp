@@ -23,8 +23,17 @@
 
 namespace {
 
-// Splitting n crossing lines makes up to n^2 / 2 crossings: keep each run short.
-constexpr size_t max_segments = 64;
+// Splitting n crossing lines makes up to n^2 / 2 crossings: each run is kept
+// short unless PLM_FUZZ_MAX_SEGMENTS lifts the cut (long runs, to find the
+// slow large drawings).
+size_t max_segments() {
+    static const size_t n = [] {
+        const char* text = std::getenv("PLM_FUZZ_MAX_SEGMENTS");
+        const long long v = text ? std::atoll(text) : 0;
+        return v > 0 ? static_cast<size_t>(v) : size_t(64);
+    }();
+    return n;
+}
 
 bool finite(const plm::DxfSegment& s) {
     return std::isfinite(s.x0) && std::isfinite(s.y0) && std::isfinite(s.x1) && std::isfinite(s.y1);
@@ -42,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.read_dxf_text(std::string_view(reinterpret_cast<const char*>(data), size));
     for (const plm::DxfSegment& s : reader.segments)
         if (!finite(s)) std::abort();
-    if (reader.segments.size() > max_segments) reader.segments.resize(max_segments);
+    if (reader.segments.size() > max_segments()) reader.segments.resize(max_segments());
     reader.chop();
 
     plm::Model m;

@@ -171,6 +171,10 @@ public:
     Edge* next = nullptr;
     Edge* prev = nullptr;
     bool boundary = false;
+    // A line the file drew (a side of one of its faces, or an edge it named),
+    // not a diagonal the triangulation added: a save that merges facets
+    // keeps it.
+    bool drawn = false;
 
     Edge() = default;
     Edge(const Edge&) = default;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -639,6 +640,57 @@ void MeshBuilder::note(const std::string& line) {
     notes_.push_back(line);
 }
 
+namespace {
+
+bool finite(const vector3dT<double>& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Whether the facet's vector area (the scale of its corner angles, normal
+// and area) is finite.
+bool finite_area(const Face* f, size_t limit) {
+    if (!f->edge) return true;
+    vector3dT<double> area{0, 0, 0};
+    const Edge* e = f->edge;
+    for (size_t n = 0; n <= limit; ++n) {
+        if (!e->prev || !e->vert || !e->prev->vert) return true;  // the checks report broken loops
+        area += e->prev->vert->pos.cross(e->vert->pos);
+        e = e->next;
+        if (!e || e == f->edge) break;
+    }
+    return finite(area);
+}
+
+}  // namespace
+
+std::string MeshBuilder::non_finite_geometry() const {
+    // Cheap first: is anything not finite at all?
+    std::unordered_set<const Vert*> bad;
+    for (const Edge* e : built_.edges)
+        if (!std::isfinite(e->length) || !std::isfinite(e->fold_angle)) {
+            bad.insert(e->vert);
+            if (e->prev) bad.insert(e->prev->vert);
+            if (e->pair) bad.insert(e->pair->vert);
+        }
+    const size_t limit = built_.edges.size();
+    for (const Face* f : built_.faces) {
+        if (finite_area(f, limit)) continue;
+        const Edge* e = f->edge;
+        for (size_t n = 0; e && n <= limit; ++n, e = e->next) {
+            bad.insert(e->vert);
+            if (e->next == f->edge) break;
+        }
+    }
+    for (size_t i = 0; i < verts_.size(); ++i) {
+        const Vert* v = verts_[i];
+        if (finite(v->pos) && !bad.count(v)) continue;
+        char at[160];
+        std::snprintf(at, sizeof at, "vertex %zu (%g, %g, %g)", i, v->pos.x, v->pos.y, v->pos.z);
+        return std::string("The geometry is not finite at ") + at +
+               (finite(v->pos) ? ": the lengths, angles or areas around it overflow."
+                               : ": its position is no number.");
+    }
+    return {};
+}
+
 bool MeshBuilder::repair() {
     // The stages run over the arrays of what was built; a model that held
     // elements before is taken whole.
@@ -694,11 +746,15 @@ bool MeshBuilder::repair() {
         update_facet_hinges(border, built_.faces);
     else
         update_hinges(built_.edges, built_.faces);
+    // A mesh whose lengths, angles or areas overflow cannot be worked with:
+    // every step on it would report success and move nothing.
+    error_ = sound ? non_finite_geometry() : std::string();
+    if (!error_.empty()) message("%s\n", error_.c_str());
     // The reset takes its own arrays, after the edits between.
     built_ = MeshArrays{};
     side_tails_ = std::vector<uint32_t>();
     side_heads_ = std::vector<uint32_t>();
-    return sound;
+    return sound && error_.empty();
 }
 
 bool MeshBuilder::reset() { return reset_after_load(m_); }

@@ -33,7 +33,11 @@
 //  - vertices no facet uses move to the front of refvertlist (several: in
 //    reverse order);
 //  - the consistency checks run (false when one fails; the mesh is kept) and
-//    the geometry is brought up to date.
+//    the geometry is brought up to date;
+//  - a geometry that is not finite (a position that is no number, or
+//    lengths, angles or areas that overflow, as coordinates near the largest
+//    double give) fails too: error() and the console name the first vertex
+//    where it is so, in the order the vertices were added.
 // reset() splits every polygon into triangles joined by flat edges (a flat
 // edge already folded past a right angle is flipped), then numbers the model
 // and takes its derived state: layer parities, geometry, developability and
@@ -81,7 +85,8 @@ public:
     // out (see above): the result is the first facet made, null when none
     // was, with error() empty.
     Face* add_face(const std::vector<size_t>& corners, const std::vector<int>& side_types = {});
-    // Why the last add_face refused its facet; empty when it took it.
+    // Why the last add_face refused its facet, or why repair() found the
+    // geometry not finite; empty when it took it.
     const std::string& error() const { return error_; }
     // The console lines about facets split or left out, in order.
     const std::vector<std::string>& notes() const { return notes_; }
@@ -103,6 +108,8 @@ public:
     bool reset();
 
 private:
+    // The reason repair() gives for a geometry that is not finite; empty when it is.
+    std::string non_finite_geometry() const;
     // One facet over a simple loop of corners; sides[k] picks the type of
     // side k (side k itself when `sides` is empty).
     Face* link_facet(const std::vector<size_t>& corners, const std::vector<size_t>& sides,

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <limits>
 #include <vector>
 
@@ -507,6 +508,160 @@ void cut_halves(Links& l, int e, int k) {
     }
 }
 
+// A large simple outline, cut ear by ear in its plane: the rounds above look
+// at the whole loop for every triangle, which costs the square of its size.
+// An ear is a convex corner whose triangle holds no reflex corner; the reflex
+// corners are found through a grid over the outline, so that a test looks at
+// the few near the triangle. The corners are looked at in rounds, and a
+// corner whose neighbour was cut waits for the next round: a round over a
+// convex outline cuts every other corner, and no corner gathers the
+// diagonals where the outline leaves a choice. Each ear is the
+// new facet of its split, so that the model's split touches only the ear.
+// Where no ear is left (an outline degenerate within the roundings), the
+// rest is halved.
+class EarClipper {
+public:
+    EarClipper(const std::vector<P2>& flat, const std::vector<int>& vertex) : F_(flat), vid_(vertex) {}
+
+    void cut(Links& l) {
+        const int n = static_cast<int>(F_.size());
+        prev_.resize(n);
+        next_.resize(n);
+        in_edge_.resize(n);
+        alive_.assign(n, 1);
+        for (int i = 0; i < n; ++i) {
+            prev_[i] = i > 0 ? i - 1 : n - 1;
+            next_[i] = i + 1 < n ? i + 1 : 0;
+            in_edge_[i] = i;  // side i ends at corner i
+        }
+        P2 lo = F_[0], hi = F_[0];
+        double size = 0;
+        for (const P2& p : F_) {
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+        }
+        size = std::max(hi.x - lo.x, hi.y - lo.y);
+        eps_ = 1e-14 * size * size;
+        reflex_.assign(n, 0);
+        int reflex_count = 0;
+        for (int i = 0; i < n; ++i) reflex_count += reflex_[i] = !convex(i);
+        // About one reflex corner per cell.
+        cells_ = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(reflex_count))));
+        lo_ = lo;
+        cell_ = std::max(size / cells_, 1e-300);
+        grid_.assign(static_cast<size_t>(cells_) * cells_, {});
+        for (int i = 0; i < n; ++i)
+            if (reflex_[i]) grid_[cell_of(F_[i])].push_back(i);
+
+        // Rounds: a corner next to an ear cut in this round waits for the
+        // next one, so that the cuts spread over the outline.
+        std::vector<int> now(n), later;
+        for (int i = 0; i < n; ++i) now[static_cast<size_t>(i)] = i;
+        std::vector<unsigned> touched(n, 0);  // the round a neighbour was cut in
+        std::vector<char> waiting(n, 0);      // in `later`
+        std::vector<int> diagonals(n, 0);     // cut to so far
+        unsigned round = 1;
+        int left = n;
+        while (left > 3) {
+            if (now.empty()) {
+                if (later.empty()) {
+                    // Ears that a cut elsewhere made: look at every corner
+                    // again, unless the last look found none.
+                    if (!progress_) break;
+                    progress_ = false;
+                    for (int i = 0; i < n; ++i)
+                        if (alive_[i]) later.push_back(i);
+                }
+                std::swap(now, later);
+                later.clear();
+                std::fill(waiting.begin(), waiting.end(), 0);
+                // Taken from the back: the corners with the most diagonals
+                // first, so that a corner the last rounds kept cutting to
+                // is cut off itself before it becomes a fan's centre.
+                std::stable_sort(now.begin(), now.end(), [&](int x, int y) { return diagonals[x] < diagonals[y]; });
+                ++round;
+                continue;
+            }
+            const int c = now.back();
+            now.pop_back();
+            if (!alive_[c]) continue;
+            if (touched[c] == round) {
+                if (!waiting[c]) later.push_back(c);
+                waiting[c] = 1;
+                continue;
+            }
+            if (!is_ear(c)) continue;
+            const int a = prev_[c], b = next_[c];
+            const int q = l.split(in_edge_[a], in_edge_[b]);
+            in_edge_[b] = q - 1;  // the new side ending at b, left in the rest
+            alive_[c] = 0;
+            next_[a] = b;
+            prev_[b] = a;
+            --left;
+            progress_ = true;
+            for (int x : {a, b}) {
+                if (reflex_[x] && convex(x)) reflex_[x] = 0;
+                touched[x] = round;
+                ++diagonals[x];
+                if (!waiting[x]) later.push_back(x);
+                waiting[x] = 1;
+            }
+        }
+        if (left > 3) {
+            int e = 0;
+            while (!alive_[e]) ++e;
+            cut_halves(l, in_edge_[e], left);
+        }
+    }
+
+private:
+    double turn(int a, int c, int b) const { return (F_[c] - F_[a]).cross(F_[b] - F_[c]); }
+    bool convex(int c) const { return turn(prev_[c], c, next_[c]) > eps_; }
+
+    size_t cell_of(const P2& p) const {
+        const auto at = [&](double x) {
+            return std::clamp(static_cast<int>((x - 0) / cell_), 0, cells_ - 1);
+        };
+        return static_cast<size_t>(at(p.y - lo_.y)) * cells_ + static_cast<size_t>(at(p.x - lo_.x));
+    }
+
+    bool is_ear(int c) const {
+        const int a = prev_[c], b = next_[c];
+        if (!convex(c)) return false;
+        const P2 &pa = F_[a], &pc = F_[c], &pb = F_[b];
+        const double x0 = std::min({pa.x, pb.x, pc.x}), x1 = std::max({pa.x, pb.x, pc.x});
+        const double y0 = std::min({pa.y, pb.y, pc.y}), y1 = std::max({pa.y, pb.y, pc.y});
+        const size_t c0 = cell_of({x0, y0}), c1 = cell_of({x1, y1});
+        const size_t i0 = c0 % cells_, j0 = c0 / cells_, i1 = c1 % cells_, j1 = c1 / cells_;
+        for (size_t j = j0; j <= j1; ++j)
+            for (size_t i = i0; i <= i1; ++i)
+                for (int r : grid_[j * cells_ + i]) {
+                    if (!alive_[r] || !reflex_[r] || r == a || r == b || r == c) continue;
+                    if (vid_[r] == vid_[a] || vid_[r] == vid_[b] || vid_[r] == vid_[c]) continue;
+                    const P2& p = F_[r];
+                    if (p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1) continue;
+                    // Inside or on the triangle a, c, b (counter-clockwise).
+                    if ((pc - pa).cross(p - pa) >= -eps_ && (pb - pc).cross(p - pc) >= -eps_ &&
+                        (pa - pb).cross(p - pb) >= -eps_)
+                        return false;
+                }
+        return true;
+    }
+
+    const std::vector<P2>& F_;
+    const std::vector<int>& vid_;
+    std::vector<int> prev_, next_, in_edge_;
+    std::vector<char> alive_, reflex_;
+    std::vector<std::vector<int>> grid_;
+    P2 lo_{0, 0};
+    double cell_ = 1, eps_ = 0;
+    int cells_ = 1;
+    bool progress_ = true;
+};
+
+// Above this many corners a simple outline is cut by ears (EarClipper).
+constexpr int ear_clipping_from = 1024;
+
 }  // namespace
 
 std::vector<PolygonSplit> triangulate_polygon(const PolygonLoop& loop) {
@@ -523,6 +678,10 @@ std::vector<PolygonSplit> triangulate_polygon(const PolygonLoop& loop) {
     round.load(links, 0, loop.normal);
     if (!round.own_normal() || !outline_is_simple(round.flat())) {
         cut_halves(links, 0, n);
+        return links.splits;
+    }
+    if (n > ear_clipping_from) {
+        EarClipper(round.flat(), vertex).cut(links);
         return links.splits;
     }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <deque>
 #include <unordered_set>
+#include <utility>
 
 #include "core/assert.h"
 #include "core/constants.h"
@@ -128,11 +129,10 @@ bool cuttable(Model& m, Edge* e) {
                           "boundary loops follow the fans at the cut's ends");
 }
 
-// The relinking of a cut e, once cuttable.
-void relink_cut(Model& m, Edge* e) {
+// The two facet-less twins of a cut e: x runs tail -> head beside e->pair,
+// y head -> tail beside e. Not yet in any loop or outgoing list.
+std::pair<Edge*, Edge*> add_slit_twins(Model& m, Edge* e) {
     Edge* e2 = e->pair;
-    Vert* head = e->vert;
-    Vert* tail = e2->vert;
 
     m.edgelist.push_back(*e);
     Edge* x = &m.edgelist.back();
@@ -151,7 +151,15 @@ void relink_cut(Model& m, Edge* e) {
     // A copy keeps the selection byte; the list must agree with it.
     for (Edge* h : {x, y})
         if (h->selected) m.selected_edges.push_back(h);
+    return {x, y};
+}
 
+// The relinking of a cut e, once cuttable.
+void relink_cut(Model& m, Edge* e) {
+    Edge* e2 = e->pair;
+    Vert* head = e->vert;
+    Vert* tail = e2->vert;
+    const auto [x, y] = add_slit_twins(m, e);
     // x runs tail -> head beside e2, y head -> tail beside e.
     open_slit_end(m, head, x, y, e2, ".", "-");
     open_slit_end(m, tail, y, x, e, "+", "*");
@@ -173,6 +181,19 @@ bool cut_edge(Model& m, Edge* e) {
 bool cut_edge_links(Model& m, Edge* e) {
     if (!cuttable(m, e)) return false;
     relink_cut(m, e);
+    return true;
+}
+
+bool open_edge_keeping_ends(Model& m, Edge* e) {
+    if (!cuttable(m, e)) return false;
+    Vert* head = e->vert;
+    Vert* tail = e->pair->vert;
+    const auto [x, y] = add_slit_twins(m, e);
+    tail->edge.push_back(x);
+    head->edge.push_back(y);
+    // The loops turn into the slit at each end, each keeping to its fan.
+    link_boundary_fans(m, head);
+    link_boundary_fans(m, tail);
     return true;
 }
 
@@ -309,6 +330,8 @@ bool relink_flip(Model& m, Edge* e) {
     if (C == D) return false;
     for (const Edge* o : C->edge)
         if (o->vert == D) return false;
+    // A turned edge joins other corners: it is no line a file drew.
+    e->drawn = a->drawn = false;
 
     Face* fe = e->face;
     Face* fa = a->face;

@@ -16,6 +16,10 @@ bool cut_edge(Model& m, Edge* e);
 // the model the boundary marks, the parts and the derived data after the
 // last (a whole refresh per cut would cost the model's size each time).
 bool cut_edge_links(Model& m, Edge* e);
+// The same opening of the edge, but no vertex splits: an end left with
+// several fans stays one vertex (pinched), as a file that names its vertices
+// drew it. The caller owes the same refresh.
+bool open_edge_keeping_ends(Model& m, Edge* e);
 
 // Removes f and whatever it leaves dangling (edges, vertices, stitches,
 // groups below two members).

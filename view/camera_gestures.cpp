@@ -30,8 +30,8 @@ Gestures classify_gestures(const MouseInput& in) {
     return g;
 }
 
-double wheel_zoom(int wheel_total, int wheel_delta) {
-    return std::pow(1.1, static_cast<double>(wheel_total) / static_cast<double>(wheel_delta));
+double wheel_zoom(int rotation, int wheel_delta) {
+    return std::pow(1.1, static_cast<double>(rotation) / static_cast<double>(wheel_delta));
 }
 
 double pan_scale(const ViewState& view) {
@@ -45,7 +45,9 @@ void apply_camera_gestures(CanvasState& canvas, const MouseInput& in, const Gest
     if (in.wheel_rotation != 0 && in.wheel_delta > 0) {
         canvas.wheel_total += in.wheel_rotation;
         canvas.push_view();
-        canvas.view().zoom = wheel_zoom(canvas.wheel_total, in.wheel_delta);
+        // From the zoom of the record in use: after Undo View or a newly
+        // framed model, the running sum belongs to other records.
+        canvas.view().zoom *= wheel_zoom(in.wheel_rotation, in.wheel_delta);
     }
 
     if (g.pan_begins || (g.panning && in.entering)) {

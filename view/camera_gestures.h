@@ -32,8 +32,9 @@ bool& previous_shift();
 // Classifies the event and records its Shift state as the previous one.
 Gestures classify_gestures(const MouseInput& in);
 
-// 1.1 ^ (wheel_total / wheel_delta), the quotient in floating point.
-double wheel_zoom(int wheel_total, int wheel_delta);
+// 1.1 ^ (rotation / wheel_delta), the quotient in floating point: the factor
+// a wheel event zooms by.
+double wheel_zoom(int rotation, int wheel_delta);
 
 // Model units per window height at the depth of the look-at point.
 double pan_scale(const ViewState& view);

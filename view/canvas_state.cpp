@@ -1,10 +1,12 @@
 #include "view/canvas_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
 #include "core/constants.h"
 #include "model/geometry.h"
+#include "view/mat4.h"
 
 namespace plm {
 
@@ -60,6 +62,17 @@ void CanvasState::redo_view() {
     if (std::next(current_view) != history.end()) ++current_view;
 }
 
+namespace {
+
+// Where a model point lies in the frame the look-at works in: the 3D
+// diagrams turn the model by the tilt and the azimuth first.
+vector3dT<double> seen_point(const ViewState& v, DiagramMode mode, const vector3dT<double>& p) {
+    if (!is_3d_mode(mode)) return p;
+    return transform_point(rotation_matrix(v.tilt, {-1, 0, 0}) * rotation_matrix(v.azimuth, {0, 0, 1}), p);
+}
+
+}  // namespace
+
 void CanvasState::center_view(Model* model, double blend) {
     if (blend == 0) return;
     push_view();
@@ -70,13 +83,51 @@ void CanvasState::center_view(Model* model, double blend) {
     // A box with a NaN corner would poison the camera for good.
     if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) return;
     ViewState& v = view();
-    v.center = c * blend + v.center * (1 - blend);
+    const vector3dT<double> before = v.center;
+    v.center = seen_point(v, mode, c) * blend + v.center * (1 - blend);
     if (is_3d_mode(mode)) {
-        v.eye += (c - v.center) * blend;
+        // The camera moves with the point it looks at: turned toward it from
+        // where it stood, it would show a flat sheet askew, and the first pan
+        // would jump back to the eye.
+        v.eye += v.center - before;
     } else {
         v.eye.x = v.center.x;
         v.eye.y = v.center.y;
     }
+}
+
+void CanvasState::frame_model(Model* model, double aspect) {
+    ViewState fresh;
+    fresh.fov = view().fov;
+    fresh.perspective = view().perspective;
+    fresh.orthographic = view().orthographic;
+    history.assign(1, fresh);
+    current_view = history.begin();
+    wheel_total = 0;
+    if (!model) return;
+    // The 2D boxes are taken turned as drawn, now without a turn.
+    publish_rotation(*model);
+    update_bounding_boxes(*model);
+    const BoundingBox& box = mode_box(*model, mode);
+    const vector3dT<double> c = (box.min + box.max) * 0.5;
+    if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) return;
+    ViewState& v = view();
+    v.center = c;
+    v.eye = c;
+    // Zoomed out until every corner of the box is in the frame: the nearer
+    // corners of a deep box look larger than the 0.6 extent the camera
+    // distance allows for.
+    const ViewMatrices vm = setup_view_matrices(v, mode, view_extent(box), aspect > 0 ? aspect : 1.0, 1.0);
+    const Mat4 to_frame = vm.projection * vm.modelview;
+    double reach = 0;
+    for (int k = 0; k < 8; ++k) {
+        const vector3dT<double> corner((k & 1 ? box.max : box.min).x, (k & 2 ? box.max : box.min).y,
+                                       (k & 4 ? box.max : box.min).z);
+        const vector3dT<double> p = transform_point(to_frame, corner);
+        reach = std::max({reach, std::abs(p.x), std::abs(p.y)});
+    }
+    constexpr double margin = 0.95;
+    if (std::isfinite(reach) && reach > margin) v.zoom = margin / reach;
 }
 
 void CanvasState::align_view() {

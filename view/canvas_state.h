@@ -54,9 +54,15 @@ public:
     void undo_view();
     void redo_view();
 
-    // Moves the look-at point toward the centre of the mode's box by `blend`
-    // (0 does nothing). Pushes a view even without a model.
+    // Moves the camera toward the centre of the mode's box by `blend` (0 does
+    // nothing), keeping its direction. Pushes a view even without a model.
     void center_view(Model* model, double blend);
+    // A model newly opened: the history starts again with one record that
+    // looks straight at the whole of the mode's box (no turn, zoomed out as
+    // far as a box deeper than it is wide needs, for a frame `aspect` times
+    // as wide as high). The projection and the field of view stay as they
+    // were; views of the model before would not show this one.
+    void frame_model(Model* model, double aspect);
     // Snaps the azimuth to 45 degrees and the tilt to the nearest standard elevation.
     void align_view();
     // cos and sin of the azimuth into the rotation of the 2D diagram drawn.

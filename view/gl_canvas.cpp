@@ -117,6 +117,7 @@ bool pliGLCanvas::load_texture(const wxString& path, double repeat) {
     if (!scale) return false;
     tex_scale = *scale;
     upload_texture(image.GetData(), image.GetWidth(), image.GetHeight());
+    texture_image = true;
     return true;
 }
 

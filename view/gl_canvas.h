@@ -39,6 +39,9 @@ public:
     CornerArrays corner_arrays;
     // The mouse handler and the picks number the current model through it.
     NumberingStamp numbering;
+    // An image was uploaded to this canvas's context: the folded facets show
+    // it, placed by the crease-pattern layout.
+    bool texture_image = false;
 
     Model* current_model() const;
     const ViewSwitches& switches() const;

@@ -34,7 +34,9 @@ ViewMatrices setup_view_matrices(ViewState& view, DiagramMode mode, double exten
     ViewMatrices out;
     out.extent = extent;
     out.distance = 0.6 * extent / std::tan(view.fov / 2 * pi / 180);
-    view.eye.z = out.distance;
+    // Measured from the point looked at, so that a model far from z = 0 is
+    // in front of the camera too.
+    view.eye.z = view.center.z + out.distance;
     out.z_near = 0.2 * out.distance;
     out.z_far = out.distance + 4 * extent;
     // A window not laid out yet has no height; keep the aspect finite.

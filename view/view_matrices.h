@@ -24,12 +24,13 @@ struct ViewMatrices {
     Mat4 projection;  // multiplied onto the projection the caller prepared
     Mat4 modelview;   // loaded as it is
     double extent = 1;
-    double distance = 0;  // d, stored in eye.z
+    double distance = 0;  // d, from the look-at point to the eye (eye.z = center.z + d)
     double z_near = 0, z_far = 0;
     double aspect = 1;
 };
 
-// Stores the camera distance for `extent` in view.eye.z and returns the
+// Puts the eye the camera distance for `extent` above the look-at point
+// (view.eye.z) and returns the
 // matrices for a viewport of width by height pixels. `matrix` (column-major)
 // is multiplied in after the rotations, in the folded form only.
 ViewMatrices setup_view_matrices(ViewState& view, DiagramMode mode, double extent, double width,

@@ -44,7 +44,7 @@ public:
     CanvasState canvas;
 
     // What was asked and shown.
-    std::vector<const FileDialogSpec*> dialogs;
+    std::vector<const FileDialogFilters*> dialogs;
     std::vector<std::string> folders;  // where each dialog started
     std::vector<std::string> questions;
     std::vector<std::string> repeat_defaults;
@@ -53,8 +53,9 @@ public:
     std::vector<std::string> statuses;
     std::vector<std::pair<std::string, double>> textures;
     int refreshes = 0;
+    int new_models = 0;  // refreshes that framed a newly opened model
 
-    std::vector<std::string> choose_files(const FileDialogSpec& d, const std::string& folder) override {
+    std::vector<std::string> choose_files(const FileDialogFilters& d, const std::string& folder) override {
         dialogs.push_back(&d);
         folders.push_back(folder);
         if (files.empty()) return {};
@@ -62,7 +63,7 @@ public:
         files.pop_front();
         return out;
     }
-    std::optional<SaveChoice> choose_save_file(const FileDialogSpec& d, const std::string& folder) override {
+    std::optional<SaveChoice> choose_save_file(const FileDialogFilters& d, const std::string& folder) override {
         dialogs.push_back(&d);
         folders.push_back(folder);
         if (save_files.empty()) return std::nullopt;
@@ -96,7 +97,10 @@ public:
     }
     void error_box(const std::string& caption, const std::string& text) override { boxes.push_back({caption, text}); }
     void status(const std::string& text) override { statuses.push_back(text); }
-    void refresh_views() override { ++refreshes; }
+    void refresh_views(bool new_model) override {
+        ++refreshes;
+        new_models += new_model;
+    }
     FoldedView folded_view() override {
         FoldedView v;
         if (has_canvas) v.canvas = &canvas;

@@ -31,6 +31,8 @@ TEST(CommandDialogs, EachSelectButtonGivesItsKindAndTheCloseBoxVertices) {
     const std::vector<std::pair<std::string, int>> buttons = {{"&Vert", 1}, {"&Edge", 2}, {"&Face", 3}, {"&Aux", 4}};
     for (const auto& [label, kind] : buttons) EXPECT_EQ(select_kind_answer(seen, label), kind) << label;
     EXPECT_EQ(seen.buttons, (std::vector<std::string>{"&Vert", "&Edge", "&Face", "&Aux"}));
+    // What it asks stands in the dialog, in case the title is not shown.
+    EXPECT_EQ(seen.labels, std::vector<std::string>{select_kind_question});
     // The close box ends with the cancel id: vertices.
     EXPECT_EQ(select_kind_answer(seen, "", wxID_CANCEL), 1);
     EXPECT_EQ(select_kind_of_button(wxID_OK), 1);

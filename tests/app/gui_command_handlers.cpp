@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -36,9 +37,17 @@ namespace {
 
 struct RecordingDesktop : Desktop {
     int abouts = 0;
+    bool viewer = true;  // whether a viewer takes the documents
     std::vector<std::string> opened;
+    std::vector<std::string> messages;
     void show_about() override { ++abouts; }
-    void open_document(const std::string& path) override { opened.push_back(path); }
+    bool open_document(const std::string& path) override {
+        opened.push_back(path);
+        return viewer;
+    }
+    void show_message(const std::string& caption, const std::string& text) override {
+        messages.push_back(caption + ": " + text);
+    }
 };
 
 // The frame with the real commands, a recording desktop and, as the only
@@ -208,12 +217,34 @@ TEST_F(FrameCommandsTest, ViewHistoryStopsAtItsEnds) {
     EXPECT_EQ(folded.history.size(), last + 1);
 }
 
+// The manual from the working folder, else from beside the program; where
+// it is in neither, a box names both places; without a viewer a box says so.
 TEST_F(FrameCommandsTest, HelpGoesToTheDesktop) {
+    namespace fs = std::filesystem;
     run("&About\tF1");
     EXPECT_EQ(desktop->abouts, 1);
+
+    // The test program's folder holds no manual, nor does the harness's working folder.
+    const std::string here = (fs::current_path() / "Kestrane.pdf").string();
+    const std::string beside = (fs::read_symlink("/proc/self/exe").parent_path() / "Kestrane.pdf").string();
+    ASSERT_FALSE(fs::exists(here));
+    ASSERT_FALSE(fs::exists(beside));
     run("[pdf] About");
-    ASSERT_EQ(desktop->opened.size(), 1u);
-    EXPECT_EQ(desktop->opened[0], (std::filesystem::current_path() / "Kestrane.pdf").string());
+    EXPECT_TRUE(desktop->opened.empty());
+    ASSERT_EQ(desktop->messages.size(), 1u);
+    EXPECT_EQ(desktop->messages[0],
+              "Manual: The manual Kestrane.pdf was not found. It was looked for at:\n" + here + "\n" + beside);
+
+    std::ofstream(here) << "%PDF-1.4\n";
+    run("[pdf] About");
+    EXPECT_EQ(desktop->opened, std::vector<std::string>{here});
+    EXPECT_EQ(desktop->messages.size(), 1u);
+
+    desktop->viewer = false;
+    run("[pdf] About");
+    ASSERT_EQ(desktop->messages.size(), 2u);
+    EXPECT_EQ(desktop->messages[1], "Manual: No program to show PDF files was found. The manual is at:\n" + here);
+    fs::remove(here);
 }
 
 TEST_F(FrameCommandsTest, FoldMenuActsWithoutSnapshots) {

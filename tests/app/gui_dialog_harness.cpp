@@ -7,6 +7,7 @@
 #include <wx/combobox.h>
 #include <wx/modalhook.h>
 #include <wx/slider.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 namespace plm::test {
@@ -70,8 +71,20 @@ int AnswerMessage::OnInvoked(wxMessageDialog* dialog) const {
     return wxID_OK;
 }
 
+namespace {
+
+// The static texts of a dialog, in creation order.
+std::vector<std::string> labels_of(wxWindow* dialog) {
+    std::vector<std::string> out;
+    for (wxStaticText* t : children_of<wxStaticText>(dialog)) out.push_back(t->GetLabel().utf8_string());
+    return out;
+}
+
+}  // namespace
+
 int AnswerForm::OnInvoked(wxDialog* dialog) const {
     seen_->title = dialog->GetTitle().utf8_string();
+    seen_->labels = labels_of(dialog);
     ++seen_->count;
     std::size_t next = 0;
     for (wxTextCtrl* field : children_of<wxTextCtrl>(dialog))
@@ -89,6 +102,7 @@ int AnswerForm::OnInvoked(wxDialog* dialog) const {
 
 int AnswerButtons::OnInvoked(wxDialog* dialog) const {
     seen_->title = dialog->GetTitle().utf8_string();
+    seen_->labels = labels_of(dialog);
     ++seen_->count;
     seen_->buttons.clear();
     int id = press_id_;

@@ -30,6 +30,7 @@ struct Seen {
     std::vector<int> sliders;      // slider dialogs: the values shown
     std::vector<std::string> choices;  // combo boxes: the choices offered
     std::vector<std::string> buttons;  // button dialogs: the labels, in order
+    std::vector<std::string> labels;   // form and button dialogs: the static texts, in order
     int count = 0;                 // how often the expectation ran
 };
 

@@ -46,7 +46,13 @@ TEST(CreasePalette, LayoutOfTheSixButtons) {
     EXPECT_EQ(d.GetTitle(), "crease type");
     EXPECT_EQ(d.GetName(), "dialog");
     std::vector<std::vector<std::string>> rows;
-    for (wxSizerItem* row : d.GetSizer()->GetChildren()) {
+    // What it asks stands above the buttons, in case the title is not shown.
+    const wxSizerItemList& items = d.GetSizer()->GetChildren();
+    ASSERT_FALSE(items.empty());
+    ASSERT_TRUE(items.front()->IsWindow());
+    EXPECT_EQ(items.front()->GetWindow()->GetLabel().utf8_string(), crease_type_question);
+    for (wxSizerItem* row : items) {
+        if (row == items.front()) continue;
         ASSERT_TRUE(row->IsSizer());
         EXPECT_EQ(row->GetProportion(), 0);
         EXPECT_EQ(row->GetFlag(), 0);

@@ -99,7 +99,7 @@ public:
         g->frame = new wxFrame(nullptr, wxID_ANY, "file commands", wxDefaultPosition, wxSize(480, 360));
         g->frame->CreateStatusBar(1, wxSTB_DEFAULT_STYLE, wxID_ANY, "status_line");
         g->canvas = new pliGLCanvas(g->frame, &g->host);
-        g->ui = std::make_unique<WxFileCommandsUi>(g->frame, g->canvas, [] {
+        g->ui = std::make_unique<WxFileCommandsUi>(g->frame, g->canvas, [](bool) {
             ++g->refreshes;
             g->canvas->center_view(1.0);
             g->canvas->render();
@@ -145,12 +145,12 @@ public:
 
 protected:
     int OnInvoked(wxFileDialog* dlg) const override {
-        const FileDialogSpec& spec = file_dialog(kind_);
-        EXPECT_EQ(dlg->GetMessage().utf8_string(), std::string(spec.title));
-        EXPECT_EQ(dlg->GetWildcard().utf8_string(), dialog_wildcard(spec));
+        const FileDialogFilters& dialog = file_dialog(kind_);
+        EXPECT_EQ(dlg->GetMessage().utf8_string(), std::string(dialog.title));
+        EXPECT_EQ(dlg->GetWildcard().utf8_string(), dialog_wildcard(dialog));
         EXPECT_EQ(dlg->GetWindowStyle() & (wxFD_OPEN | wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_FILE_MUST_EXIST |
                                             wxFD_MULTIPLE),
-                  file_dialog_style(spec));
+                  file_dialog_style(dialog));
         EXPECT_EQ(dlg->GetName().utf8_string(), "filedlg");
         EXPECT_EQ(dlg->GetDirectory().utf8_string(), folder_);
         if (filter_) dlg->SetFilterIndex(filter_);
@@ -286,11 +286,11 @@ TEST_F(FileCommandsGui, OpenLoadsTheChosenFileAndABadOneShowsLoadError) {
     EXPECT_EQ(g->refreshes, 1);
 
     const std::string bad = dir.write("bad.fold", "{");
-    const std::string text = "not supported file:\n" + bad + "\n";
+    const std::string text = "bad.fold is cut short: the text ends at line 1, column 2 with lists or objects still open.";
     std::string shown;
     wxTEST_DIALOG(commands().on_open(), ExpectFileDialog(FileDialogKind::open, folder_of(a), bad),
                   ExpectBox("Load Error", text, wxID_OK, &shown));
-    EXPECT_NE(shown.find("parse failed"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Folder: " + folder_of(bad)), std::string::npos) << shown;
     EXPECT_EQ(ws().polyhedra.size(), 1u);
     EXPECT_EQ(ws().file_name, a);
     // The status line says what the box said, on one line.
@@ -374,7 +374,7 @@ TEST_F(FileCommandsGui, DroppedFilesLoadInOrderAndOtherKindsAreSkipped) {
                                   wxString::FromUTF8(b)};
     wxDropFilesEvent drop(wxEVT_DROP_FILES, 4, files);
     drop.SetEventObject(g->frame);
-    wxTEST_DIALOG(g->frame->ProcessWindowEvent(drop), ExpectBox("Load Error", "not supported file:\n" + bad + "\n"));
+    wxTEST_DIALOG(g->frame->ProcessWindowEvent(drop), ExpectBox("Load Error", "bad.fold is cut short"));
     ASSERT_EQ(ws().polyhedra.size(), 2u);  // A, then a copy of A with B merged in
     {
         test::MessageCapture quiet;
@@ -486,9 +486,9 @@ TEST_F(FileCommandsGui, ChooserFiltersShowEveryKindTheyName) {
         {FileDialogKind::export_model, {"a.obj"}, {"a.dxf"}},  // first filter only
     };
     for (const Case& c : cases) {
-        const FileDialogSpec& spec = file_dialog(c.kind);
-        SCOPED_TRACE(std::string(spec.title));
-        wxFileDialog d(g->frame, "", "", "", dialog_wildcard(spec), file_dialog_style(spec));
+        const FileDialogFilters& dialog = file_dialog(c.kind);
+        SCOPED_TRACE(std::string(dialog.title));
+        wxFileDialog d(g->frame, "", "", "", dialog_wildcard(dialog), file_dialog_style(dialog));
         for (const char* n : c.shown) EXPECT_TRUE(chooser_shows(d, n)) << n;
         for (const char* n : c.hidden) EXPECT_FALSE(chooser_shows(d, n)) << n;
     }

@@ -4,14 +4,19 @@
 // the idle loop's rhythm.
 #include <gtest/gtest.h>
 
+#include <wx/evtloop.h>
 #include <wx/statusbr.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <utility>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/kestrane_app.h"
@@ -62,6 +67,29 @@ void type(int key, int modifiers = wxMOD_NONE) {
     settle();
 }
 
+// A key held down on the X server until release() or the end of the scope,
+// also when an assertion ends the test early: left down, it would be held
+// in every later test.
+class HeldKey {
+public:
+    explicit HeldKey(int key) : key_(key) {
+        sim_.KeyDown(key_);
+        settle();
+    }
+    ~HeldKey() { release(); }
+    void release() {
+        if (!down_) return;
+        down_ = false;
+        sim_.KeyUp(key_);
+        settle();
+    }
+
+private:
+    wxUIActionSimulator sim_;
+    int key_;
+    bool down_ = true;
+};
+
 void char_event(int key, bool shift = false) {
     wxKeyEvent event(wxEVT_CHAR);
     event.m_keyCode = key;
@@ -69,11 +97,13 @@ void char_event(int key, bool shift = false) {
     frame().on_char(event);
 }
 
-// A key timer tick that is not one of the resting ones.
+// A key timer tick that is not one of the resting ones, and the idle cycle
+// it acts in.
 void working_tick() {
     if (frame().key_ticks.tick_count % 8 == 0) ++frame().key_ticks.tick_count;
     wxTimerEvent event(frame().key_timer);
     frame().on_key_timer(event);
+    frame().update_status();
 }
 
 // Sum over the creases between facets of the distance to the target angle.
@@ -125,17 +155,14 @@ TEST(FrameKeys, HeldSpaceFoldsTheExampleKeepingItsLengths) {
     const auto rest = lengths(current());
 
     test::point_at(*f.canvas_folded);
-    wxUIActionSimulator sim;
-    sim.KeyDown(WXK_SPACE);
-    settle();
+    HeldKey space(WXK_SPACE);
     ASSERT_TRUE(read_held_keys().space);
     ASSERT_TRUE(f.folded_has_focus());
     for (int k = 0; k < 30; ++k) {
         working_tick();
         f.update_status();
     }
-    sim.KeyUp(WXK_SPACE);
-    settle();
+    space.release();
     working_tick();
     EXPECT_EQ(f.key_ticks.key_acceleration, 1.0);
     for (int k = 0; k < 50 && current().step_residual > 1e-20; ++k) f.update_status();
@@ -148,7 +175,7 @@ TEST(FrameKeys, HeldSpaceFoldsTheExampleKeepingItsLengths) {
         EXPECT_NEAR(now.at(ends), length, 1e-6 * length) << "edge " << ends.first << "-" << ends.second;
     const std::string title = f.GetTitle().utf8_string();
     std::smatch match;
-    ASSERT_TRUE(std::regex_match(title, match, std::regex("Kestrane\t \t fps:([0-9.e+]+)"))) << title;
+    ASSERT_TRUE(std::regex_match(title, match, std::regex("Kestrane - fps:([0-9.e+]+)"))) << title;
     EXPECT_GT(std::stod(match[1]), 0);
     EXPECT_EQ(f.GetStatusBar()->GetStatusText(0).utf8_string().rfind("r:", 0), 0u);
 }
@@ -172,12 +199,9 @@ TEST(FrameKeys, TabAndArrowsLeaveTheFocusOnTheFoldedView) {
     EXPECT_EQ(current().current_frame, frame_index + 1) << "Right moved the motion frame";
 
     const std::size_t history = ws().polyhedra.size();
-    wxUIActionSimulator sim;
-    sim.KeyDown(WXK_SPACE);
-    settle();
+    HeldKey space(WXK_SPACE);
     working_tick();
-    sim.KeyUp(WXK_SPACE);
-    settle();
+    space.release();
     EXPECT_EQ(ws().polyhedra.size(), history + 1) << "the fold key acted";
 }
 
@@ -223,22 +247,136 @@ TEST(FrameKeys, FullScreenKeysSwitchBackAndForth) {
 }
 
 // Eight idle events: the model is stepped on the second to fourth and the
-// sixth to eighth, each of which asks for more idle events.
+// sixth to eighth; each event after the first asks for more at once (the
+// resting fifth too: a model is being stepped). Without a model the resting
+// events let the loop wait.
 TEST(FrameIdle, ThreeOfFourIdleEventsStepTheModel) {
     MainFrame& f = frame();
-    ASSERT_TRUE(f.load_file(test::example_path()));
-    f.idle.count = 0;
-    ws().step_times.clear();
-    std::vector<int> stepped, more;
-    for (int n = 0; n < 8; ++n) {
-        const std::size_t before = ws().step_times.size();
-        wxIdleEvent event;
-        f.on_idle(event);
-        if (ws().step_times.size() > before) stepped.push_back(n);
-        if (event.MoreRequested()) more.push_back(n);
+    for (bool with_model : {true, false}) {
+        if (with_model) {
+            ASSERT_TRUE(f.load_file(test::example_path()));
+        } else {
+            ws().polyhedra.clear();
+            ws().poly_current = ws().polyhedra.end();
+        }
+        f.idle = IdleCounter();
+        ws().step_times.clear();
+        std::vector<int> stepped, more;
+        for (int n = 0; n < 8; ++n) {
+            const std::size_t before = ws().step_times.size();
+            wxIdleEvent event;
+            f.on_idle(event);
+            if (ws().step_times.size() > before) stepped.push_back(n);
+            if (event.MoreRequested()) more.push_back(n);
+        }
+        if (with_model) {
+            EXPECT_EQ(stepped, (std::vector<int>{1, 2, 3, 5, 6, 7}));
+            EXPECT_EQ(more, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+        } else {
+            EXPECT_TRUE(stepped.empty());
+            EXPECT_EQ(more, (std::vector<int>{1, 2, 3, 5, 6, 7}));
+        }
     }
-    EXPECT_EQ(stepped, (std::vector<int>{1, 2, 3, 5, 6, 7}));
-    EXPECT_EQ(more, stepped);
+}
+
+// A key timer tick acts in the next working idle cycle, its step standing
+// for that cycle's own: idle events come only when no input is waiting, so
+// input and a redraw come between two steps even when a step outlasts the
+// timer's period. The cycles after it step as before.
+TEST(FrameIdle, KeyTicksActInTheNextIdleCycle) {
+    MainFrame& f = frame();
+    ASSERT_TRUE(f.load_file(test::example_path()));
+    HeldKeys space;
+    space.space = true;
+    f.read_keys = [space] { return space; };
+    f.folded_has_focus = [] { return true; };
+    const std::size_t history = ws().polyhedra.size();
+    const auto steps = [] { return ws().work.steps; };
+    const uint64_t at = steps();
+    if (f.key_ticks.tick_count % 8 == 0) ++f.key_ticks.tick_count;
+    wxTimerEvent tick(f.key_timer);
+    f.on_key_timer(tick);
+    EXPECT_EQ(steps(), at) << "the timer itself does not step";
+    EXPECT_EQ(ws().polyhedra.size(), history);
+    f.idle.count = 1;  // a working event
+    wxIdleEvent event;
+    f.on_idle(event);
+    EXPECT_EQ(steps(), at + 1) << "one step: the tick's";
+    EXPECT_EQ(ws().polyhedra.size(), history + 1) << "the press took its snapshot";
+    EXPECT_EQ(f.key_ticks.key_acceleration, 1.25);
+    wxIdleEvent next;
+    f.on_idle(next);
+    EXPECT_EQ(steps(), at + 2) << "the cycle's own step";
+    EXPECT_EQ(f.key_ticks.key_acceleration, 1.25) << "no tick came due";
+}
+
+// The window's own loop with the fold key held over a sheet whose steps
+// outlast the key timer's period many times: a click on the status bar made
+// during a step is handled before the next step begins.
+TEST(FrameLoop, InputDuringALongStepIsHandledBeforeTheNextStep) {
+    MainFrame& f = frame();
+    ASSERT_TRUE(f.load_file(test::example_path()));
+    HeldKeys space;
+    space.space = true;
+    f.read_keys = [space] { return space; };
+    f.folded_has_focus = [] { return true; };
+    wxStatusBar& bar = *f.GetStatusBar();
+    const wxPoint target = bar.GetScreenPosition() + wxPoint(bar.GetSize().x / 2, bar.GetSize().y / 2);
+    wxUIActionSimulator sim;
+    sim.MouseMove(target);
+    settle();
+
+    std::vector<std::string> log;
+    int steps = 0;
+    ws().solver_step_hook = [&](Model&) {
+        log.push_back("step");
+        if (++steps == 3) {
+            log.push_back("sending");
+            sim.MouseClick();
+            log.push_back("sent");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        return true;
+    };
+    const auto down = [&](wxMouseEvent& e) {
+        log.push_back("down");
+        e.Skip();
+    };
+    const auto up = [&](wxMouseEvent& e) {
+        log.push_back("up");
+        e.Skip();
+    };
+    bar.Bind(wxEVT_LEFT_DOWN, down);
+    bar.Bind(wxEVT_LEFT_UP, up);
+    {
+        wxGUIEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        const auto watch = [&](wxIdleEvent& e) {
+            if (steps >= 8) loop.Exit();
+            e.Skip();
+        };
+        f.Bind(wxEVT_IDLE, watch);
+        wxTimer limit;
+        limit.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
+        limit.StartOnce(20000);
+        f.key_timer.Start(10);
+        loop.Run();
+        f.key_timer.Stop();
+        f.Unbind(wxEVT_IDLE, watch);
+    }
+    bar.Unbind(wxEVT_LEFT_DOWN, down);
+    bar.Unbind(wxEVT_LEFT_UP, up);
+    ws().solver_step_hook = nullptr;
+
+    std::string order;
+    for (const std::string& e : log) order += e + " ";
+    const auto at = [&](const std::string& what) { return std::find(log.begin(), log.end(), what) - log.begin(); };
+    ASSERT_GE(steps, 8) << order;
+    ASSERT_LT(at("sent"), std::ptrdiff_t(log.size())) << order;
+    EXPECT_GT(at("down"), at("sent")) << "handled inside the step: " << order;
+    const auto next_step = std::find(log.begin() + at("sent"), log.end(), "step") - log.begin();
+    EXPECT_LT(at("down"), next_step) << order;
+    EXPECT_LT(at("up"), next_step) << order;
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 // It runs in a fresh temporary working directory; any wx assertion fails the
 // running test. The frame's own timers are stopped, so that nothing steps the
 // model between the calls a test makes; the real keyboard is still read.
+// Before each test the frame and the Workspace are put back as the start left
+// them (the frame's own commands and key reader, no model, the start-up
+// switches, views and layout, the working directory), so that a test may put
+// recorders in the frame or change any switch without undoing it.
 #pragma once
 
 #include <string>

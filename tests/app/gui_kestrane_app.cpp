@@ -28,6 +28,7 @@
 #include "app/kestrane_app.h"
 #include "app/main_frame.h"
 #include "app/wx_key_state.h"
+#include "tests/support/display_hold.h"
 #include "tests/support/wx_test_support.h"
 
 using namespace plm;
@@ -64,7 +65,11 @@ TEST(KestraneAppGui, StartsWithTheCommandLineModelAndExitsCleanly) {
 
     auto* app = new KestraneApp;
     wxApp::SetInstance(app);
-    ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
+    {
+        // A display that is still starting or resetting is waited for.
+        const plm::test::DisplayHold hold;
+        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
+    }
     // Log messages to the terminal: a GUI log target would open boxes.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     ASSERT_TRUE(app->CallOnInit());
@@ -76,6 +81,8 @@ TEST(KestraneAppGui, StartsWithTheCommandLineModelAndExitsCleanly) {
     ASSERT_NE(app->frame->GetStatusBar(), nullptr);
     EXPECT_EQ(app->frame->GetStatusBar()->GetStatusText(), "");
     EXPECT_EQ(ws.input_file, (examples / "miura-ori-4x4.fold").string());
+    // The title will name it.
+    EXPECT_EQ(ws.file_name, ws.input_file);
     ASSERT_EQ(ws.polyhedra.size(), 1u);
     EXPECT_TRUE(ws.poly_current == ws.polyhedra.begin());
     EXPECT_GT(ws.poly_current->vertlist.size(), 0u);

@@ -6,6 +6,7 @@
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/msgdlg.h>
+#include <wx/stockitem.h>
 #include <wx/testing.h>
 #include <wx/uiaction.h>
 
@@ -15,11 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/command_handlers.h"
 #include "app/kestrane_app.h"
 #include "app/main_frame.h"
 #include "app/workspace.h"
-#include "app/wx_file_commands_ui.h"
 #include "model/geometry.h"
 #include "tests/app/gui_harness.h"
 #include "tests/app/workspace_fakes.h"
@@ -166,8 +165,10 @@ TEST(MainFrameMenus, BarMatchesTheMenuTables) {
     for (const Stock& s : {Stock{"&Open\tCtrl-O", wxID_OPEN}, {"&Save as\tCtrl-S", wxID_SAVEAS},
                            {"E&xit\tAlt-F4", wxID_EXIT}, {"&Undo\tCtrl-Z", wxID_UNDO},
                            {"&Redo\tCtrl-Shift-Z", wxID_REDO}, {"Select &All\tCtrl-A", wxID_SELECTALL},
-                           {"&About\tF1", wxID_ABOUT}, {"[pdf] About", wxID_HELP}})
+                           {"&About\tF1", wxID_ABOUT}})
         EXPECT_EQ(m.id_of(s.label), s.id) << s.label;
+    // A stock id brings its stock accelerator: the help id would show F1 as About does.
+    EXPECT_FALSE(wxIsStockID(m.id_of("[pdf] About")));
     EXPECT_NE(m.id_of("Select &Boundary\tCtrl-B"), wxID_SELECTALL);
 }
 
@@ -306,9 +307,6 @@ TEST(MainFrameClose, UnsavedChangesAreAskedAboutFirst) {
     w.poly_current = std::prev(w.polyhedra.end());
     w.mark_saved();
     MainFrame& f = frame();
-    // The frame's own commands (a test before may have put recorders there).
-    f.menu_commands = std::make_unique<FrameCommands>(f);
-    f.file_commands = std::make_unique<WxFileCommands>(w, &f, f.canvas_folded, [] {});
     // The idle loop's working cycle steps the model; nothing drives it.
     for (int i = 0; i < 3; ++i) f.update_status();
     EXPECT_TRUE(f.Close());  // nothing to ask about

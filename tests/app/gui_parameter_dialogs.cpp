@@ -166,6 +166,8 @@ TEST(FormDialogs, AddRefPointTakesItsSnapshotBeforeTheDialog) {
     Seen seen;
     wxTEST_DIALOG(add_ref_point_command(nullptr, rig.ws), AnswerForm(seen, {"1", "2", "3"}, {}, wxID_CANCEL));
     EXPECT_EQ(seen.title, "Input Coordinate xyz");
+    // Each box is labelled.
+    EXPECT_EQ(seen.labels, (std::vector<std::string>{"x", "y", "z"}));
     EXPECT_EQ(rig.ws.polyhedra.size(), 2u);
     EXPECT_TRUE(rig.current().refvertlist.empty());
 

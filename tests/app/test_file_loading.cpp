@@ -71,9 +71,9 @@ TEST(LoadFile, OutcomesWithACurrentModel) {
     const std::vector<Case> cases{
         {"", false, false, nullptr, unchanged},
         {dir / "notes.txt", false, false, nullptr, unchanged},  // another kind: not a word
-        {bad, false, false, "not supported file:\n", unchanged},
-        {dir / "missing.fold", false, false, "not supported file:\n", unchanged},
-        {dir / "d.fold", false, false, "not supported file:\n", unchanged},  // a folder
+        {bad, false, false, "bad.fold is cut short: the text ends at line 1, column 31", unchanged},
+        {dir / "missing.fold", false, false, "missing.fold does not exist.", unchanged},
+        {dir / "d.fold", false, false, "d.fold is a folder.", unchanged},
         {obj, false, true, nullptr, new_current, 3},
         {a, false, true, nullptr, new_current, na},
         {a, true, true, nullptr, merged, na},
@@ -92,7 +92,9 @@ TEST(LoadFile, OutcomesWithACurrentModel) {
         ASSERT_EQ(rig.ui.boxes.size(), c.box ? 1u : 0u);
         if (c.box) {
             EXPECT_EQ(rig.ui.boxes[0].caption, "Load Error");
-            EXPECT_EQ(rig.ui.boxes[0].text.rfind(c.box + c.path, 0), 0u) << rig.ui.boxes[0].text;
+            // What is wrong first, named by the file; where it is last.
+            EXPECT_EQ(rig.ui.boxes[0].text.rfind(c.box, 0), 0u) << rig.ui.boxes[0].text;
+            EXPECT_TRUE(rig.ui.boxes[0].text.ends_with("\nFolder: " + dir.path().string())) << rig.ui.boxes[0].text;
         }
         switch (c.outcome) {
         case unchanged:
@@ -115,6 +117,8 @@ TEST(LoadFile, OutcomesWithACurrentModel) {
         // The views follow every file that got past the extension gate; the
         // switches go into whatever model is current.
         EXPECT_EQ(rig.ui.refreshes, c.path.empty() || c.path.ends_with(".txt") ? 0 : 1);
+        // A model newly opened is framed afresh; a merge or a failure only re-centres.
+        EXPECT_EQ(rig.ui.new_models, c.outcome == new_current ? 1 : 0);
         if (!c.path.empty()) {
             EXPECT_TRUE(rig.current().option[ConstraintOptions::planar]);
         }
@@ -134,13 +138,13 @@ TEST(LoadFile, WithoutACurrentModelTheFileBecomesCurrentEvenWhenInserting) {
 }
 
 // Reads that leave no mesh vertex are failures: the vertices of a file
-// without facets would only be reference vertices.
+// without facets would only be reference vertices. The reader says so.
 TEST(LoadFile, FilesThatGiveNoFacetsAreRefused) {
     PLM_REQUIRE_FIXTURES();
     TempFolder dir;
     struct Case {
         std::string path;
-        bool read;  // the reader took it; the command refuses it
+        bool faces;  // the file has faces, and none encloses an area
     };
     const std::vector<Case> cases{
         {dir.write("point.fold", R"({"vertices_coords":[[0,0,0]],"faces_vertices":[]})"), true},
@@ -158,8 +162,10 @@ TEST(LoadFile, FilesThatGiveNoFacetsAreRefused) {
         EXPECT_EQ(&rig.current(), &m);
         ASSERT_EQ(rig.ui.boxes.size(), 2u);
         EXPECT_EQ(rig.ui.boxes[0].caption, "Load Error");
-        if (c.read) {
-            EXPECT_EQ(rig.ui.boxes[0].text, "not supported file:\n" + c.path + "\nThe file holds no facets.");
+        if (c.faces) {
+            EXPECT_EQ(rig.ui.boxes[0].text, file_name_of(c.path) +
+                                                ": No face of the file encloses an area: there is no facet to build."
+                                                "\nFolder: " + folder_of(c.path));
         }
     }
 }
@@ -301,7 +307,7 @@ TEST(DropFiles, OtherKindsAreSkippedWithoutAWordAndTheRestLoadAsOpen) {
     rig.commands.on_drop_files({txt, a, bad, b});
 
     ASSERT_EQ(rig.ui.boxes.size(), 1u);
-    EXPECT_NE(rig.ui.boxes[0].text.find(bad), std::string::npos);
+    EXPECT_EQ(rig.ui.boxes[0].text.rfind("bad.fold is cut short", 0), 0u) << rig.ui.boxes[0].text;
     // No model before: A, then a copy of A with B merged in.
     EXPECT_EQ(counts(rig.ws), (std::vector<std::size_t>{na, na + nb}));
     EXPECT_EQ(rig.ws.file_name, b);
@@ -344,8 +350,8 @@ TEST(DxfFiles, OpenInsertAndAddReference) {
     EXPECT_FALSE(rig.commands.load_file(empty, false));
     EXPECT_FALSE(rig.commands.append_points_file(empty));
     ASSERT_EQ(rig.ui.boxes.size(), 2u);
-    EXPECT_EQ(rig.ui.boxes[0].text.rfind("not supported file:\n" + empty + "\n", 0), 0u) << rig.ui.boxes[0].text;
-    EXPECT_EQ(rig.ui.boxes[1].text.rfind("not supported file type\n" + empty, 0), 0u) << rig.ui.boxes[1].text;
+    EXPECT_EQ(rig.ui.boxes[0].text.rfind(file_name_of(empty) + ": ", 0), 0u) << rig.ui.boxes[0].text;
+    EXPECT_EQ(rig.ui.boxes[1].text.rfind(file_name_of(empty) + " ", 0), 0u) << rig.ui.boxes[1].text;
 }
 
 // Two triangles on one edge, written with a vertex line per corner: the weld
@@ -408,7 +414,7 @@ TEST(AddReference, PointListsAndObjVertices) {
                       static_cast<int>(rig.current().vertlist.size() + rig.current().refvertlist.size()) - 1);
         } else {
             ASSERT_EQ(rig.ui.boxes.size(), 1u);
-            EXPECT_EQ(rig.ui.boxes[0].text.rfind("not supported file type\n" + c.path, 0), 0u);
+            EXPECT_EQ(rig.ui.boxes[0].text.rfind(file_name_of(c.path), 0), 0u) << rig.ui.boxes[0].text;
             EXPECT_EQ(rig.ws.polyhedra.size(), 1u);
             EXPECT_EQ(&rig.current(), &m);
         }
@@ -447,7 +453,7 @@ TEST(LoadFile, ReasonsAndNotesOfTheReader) {
     const std::string bad = dir.write("x.bad", "");
     EXPECT_FALSE(commands.load_file(bad, false));
     ASSERT_EQ(rig.ui.boxes.size(), 1u);
-    EXPECT_EQ(rig.ui.boxes[0].text, "not supported file:\n" + bad + "\n" + reason);
+    EXPECT_EQ(rig.ui.boxes[0].text, "x.bad: " + reason + "\nFolder: " + dir.path().string());
     EXPECT_NE(rig.console.text().find(reason), std::string::npos);
     ASSERT_EQ(rig.ui.statuses.size(), 1u);
     EXPECT_NE(rig.ui.statuses[0].find(reason), std::string::npos);
@@ -472,7 +478,7 @@ TEST(LoadFile, TheFoldReadersWordsReachTheBoxAndTheStatusLine) {
     ASSERT_FALSE(reason.empty());
     EXPECT_FALSE(rig.commands.load_file(bad, false));
     ASSERT_EQ(rig.ui.boxes.size(), 1u);
-    EXPECT_EQ(rig.ui.boxes[0].text, "not supported file:\n" + bad + "\n" + reason);
+    EXPECT_EQ(rig.ui.boxes[0].text, "bad.fold: " + reason + "\nFolder: " + dir.path().string());
     EXPECT_NE(rig.console.text().find(reason), std::string::npos);
 
     // The fourth vertex is in no facet, so the second edge is not in the
@@ -568,15 +574,15 @@ TEST(AddReference, FilesThatGiveNoPointFailAndDropTheCopy) {
     TempFolder dir;
     struct Case {
         std::string path;
-        const char* reason;  // in the box after the path; "" for none
+        const char* first;  // the box's first line
     };
     const std::vector<Case> cases{
-        {dir.write("empty.none", ""), "The file holds no points."},
-        {dir.write("pts", ""), ""},          // no extension
-        {dir.write("pts.csv", ""), ""},      // an ending no reader takes
-        {dir.write("v1.2/pts", ""), ""},     // a dot in the folder only
-        {dir.write("pts.dxf", ""), "DXF points cannot be read yet."},
-        {dir / "missing.xyz", "There is no such file."},
+        {dir.write("empty.none", ""), "empty.none holds no points."},
+        {dir.write("pts", ""), "pts holds no points that can be read."},          // no extension
+        {dir.write("pts.csv", ""), "pts.csv holds no points that can be read."},  // an ending no reader takes
+        {dir.write("v1.2/pts", ""), "pts holds no points that can be read."},     // a dot in the folder only
+        {dir.write("pts.dxf", ""), "pts.dxf: DXF points cannot be read yet."},
+        {dir / "missing.xyz", "missing.xyz does not exist."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -588,9 +594,7 @@ TEST(AddReference, FilesThatGiveNoPointFailAndDropTheCopy) {
         EXPECT_FALSE(commands.append_points_file(c.path));
         ASSERT_EQ(rig.ui.boxes.size(), 1u);
         EXPECT_EQ(rig.ui.boxes[0].caption, "Load Error");
-        std::string text = "not supported file type\n" + c.path;
-        if (*c.reason) text += std::string("\n") + c.reason;
-        EXPECT_EQ(rig.ui.boxes[0].text, text);
+        EXPECT_EQ(rig.ui.boxes[0].text, std::string(c.first) + "\nFolder: " + folder_of(c.path));
         EXPECT_EQ(rig.ws.polyhedra.size(), 1u);
         EXPECT_EQ(&rig.current(), &m);
         EXPECT_EQ(rig.ws.constraint, m.option);

@@ -84,11 +84,12 @@ TEST(SaveFile, FailuresSaySoAndWriteNothing) {
     const std::string file = dir.write("file", "");
     struct Case {
         std::string path;
-        const char* reason;  // "" when the writer's console line says why
+        const char* reason;
     };
     const std::vector<Case> cases{
-        {file + "/x.fold", ""},  // a file where a folder should be
-        {dir / "nowhere/x.fold", ""},
+        {file + "/x.fold", "A part of the path is not a folder."},  // a file where a folder should be
+        {dir / "nowhere/x.fold", "The folder does not exist."},
+        {fs::path(dir.write("folder.fold/inside", "")).parent_path().string(), "It is a folder."},
         {dir / "x.txt", "Files ending in \".txt\" are not written by this program."},
         {dir / "x", "The file name has no extension."},
     };
@@ -103,7 +104,7 @@ TEST(SaveFile, FailuresSaySoAndWriteNothing) {
         if (*c.reason) text += std::string("\n") + c.reason;
         EXPECT_EQ(rig.ui.boxes[0].text, text);
         EXPECT_TRUE(rig.ui.questions.empty());  // no question for a file that cannot be written
-        EXPECT_FALSE(fs::exists(c.path));
+        EXPECT_FALSE(fs::is_regular_file(c.path));
     }
 
     FileRig empty;

@@ -88,7 +88,7 @@ TEST(FileDialogs, FiltersKeepTheirTextsAndMatchEveryExtensionListed) {
     };
     const std::regex plain_pattern(R"(\*\.[a-zA-Z]+)");
     for (const Case& c : cases) {
-        const FileDialogSpec& d = file_dialog(c.kind);
+        const FileDialogFilters& d = file_dialog(c.kind);
         SCOPED_TRACE(std::string(d.title));
         EXPECT_EQ(d.title, c.title);
         const auto filters = split_wildcard(dialog_wildcard(d));
@@ -109,7 +109,7 @@ TEST(FileDialogs, FiltersKeepTheirTextsAndMatchEveryExtensionListed) {
 }
 
 TEST(FileDialogs, EveryExtensionOfferedIsTakenByItsCommand) {
-    for (const FileDialogSpec& d : file_dialogs()) {
+    for (const FileDialogFilters& d : file_dialogs()) {
         for (const FileFilter& f : d.filters) {
             for (std::string_view e : f.extensions) {
                 SCOPED_TRACE(std::string(d.title) + " " + std::string(e));
@@ -139,7 +139,7 @@ TEST(FileDialogs, EveryExtensionOfferedIsTakenByItsCommand) {
 }
 
 TEST(FileDialogs, FilterIndexGivesTheExtensionToAppend) {
-    const FileDialogSpec& exp = file_dialog(FileDialogKind::export_model);
+    const FileDialogFilters& exp = file_dialog(FileDialogKind::export_model);
     EXPECT_EQ(filter_extension(exp, 0), "obj");
     EXPECT_EQ(filter_extension(exp, 1), "dxf");
     EXPECT_EQ(filter_extension(exp, 7), "obj");

@@ -88,6 +88,21 @@ TEST(IdleCounter, ThreeOfEveryFourEventsWork) {
     EXPECT_EQ(working, (std::vector<int>{1, 2, 3, 5, 6, 7, 9, 10, 11}));
 }
 
+// The resting event asks for the next one at once while a model is being
+// stepped, and lets the loop wait when there was nothing to step.
+TEST(IdleCounter, RestingEventWaitsOnlyWhenNothingIsStepped) {
+    for (bool stepping : {false, true}) {
+        IdleCounter idle;
+        std::vector<int> more;
+        for (int n = 0; n < 8; ++n) {
+            const bool works = idle.next();
+            if (works) idle.stepped = stepping;
+            if (idle.more(works)) more.push_back(n);
+        }
+        EXPECT_EQ(more, stepping ? (std::vector<int>{1, 2, 3, 4, 5, 6, 7}) : (std::vector<int>{1, 2, 3, 5, 6, 7}));
+    }
+}
+
 // One working tick from rest: how many steps, snapshots, and the factor after it.
 TEST(KeyTimer, WhatEachKeyDoesOnOneTick) {
     struct Case {

@@ -20,6 +20,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -211,6 +213,119 @@ std::vector<Source> sources() {
     return out;
 }
 
+// ---- saving and reloading ----
+
+bool has_polygons(Model& m);
+
+// Parts counted afresh on a copy, whatever the model's own record says.
+size_t part_count(const Model& m) {
+    Model copy(m);
+    copy.roots.clear();
+    count_parts(copy);
+    return copy.roots.size();
+}
+
+// The crease types of every edge by its ends' file indices (vertlist, then
+// refvertlist), both halves once; flat edges left out when the file merges
+// facets across them. Several facets on one vertex pair: each type once per edge.
+std::multiset<std::pair<std::pair<size_t, size_t>, int>> creases_by_ends(const Model& m, bool flat_too) {
+    std::map<const Vert*, size_t> index;
+    for (const auto* list : {&m.vertlist, &m.refvertlist})
+        for (const Vert& v : *list) index.emplace(&v, index.size());
+    std::multiset<std::pair<std::pair<size_t, size_t>, int>> out;
+    for (const Edge& e : m.edgelist) {
+        if (!e.pair || e.pair < &e) continue;
+        // Open on a side (the cut path marks welded edges as boundary too).
+        const bool border = !e.face || !e.pair->face;
+        if (!border && !flat_too && e.type == edge_flat) continue;
+        const size_t a = index.at(e.vert), b = index.at(e.pair->vert);
+        out.emplace(std::minmax(a, b), border ? edge_unassigned : e.type);
+    }
+    return out;
+}
+
+size_t most_facets_on_an_edge(const Model& m) {
+    std::map<std::pair<const Vert*, const Vert*>, size_t> sides;
+    size_t most = 0;
+    for (const Edge& e : m.edgelist)
+        if (e.face && e.prev) most = std::max(most, ++sides[std::minmax(e.vert, e.prev->vert)]);
+    return most;
+}
+
+bool same_to_written_precision(const Vec3& a, const Vec3& b) {
+    for (int k = 0; k < 3; ++k)
+        if (std::fabs(a[k] - b[k]) > 1e-14 * std::max(std::fabs(a[k]), std::fabs(b[k])) + 1e-300) return false;
+    return true;
+}
+
+// What a save and its reload (`back`) changed: the counts of vertices,
+// half-edges, facets and parts, crease types, positions; and whether a
+// second round trip writes the same bytes twice. Empty when nothing changed.
+std::string round_trip_changes(const Model& m, const Model& back, bool write_tri) {
+    // A model with polygons comes back as triangles: only its vertices are the same.
+    const bool triangles = !has_polygons(const_cast<Model&>(m));
+    std::string out;
+    auto differ = [&](const char* what, size_t a, size_t b) {
+        if (a != b) out += std::string(what) + " " + std::to_string(a) + " became " + std::to_string(b) + "\n";
+    };
+    differ("vertices", m.vertlist.size(), back.vertlist.size());
+    differ("reference vertices", m.refvertlist.size(), back.refvertlist.size());
+    if (triangles) differ("facets", m.facelist.size(), back.facelist.size());
+    // A file has one edge per vertex pair: where four or more facets meet
+    // on one (two welded pairs, say), it cannot say which are welded to which
+    // (so how many border twins there are), nor give each pair its own crease.
+    if (triangles && most_facets_on_an_edge(m) <= 3) {
+        differ("half-edges", m.edgelist.size(), back.edgelist.size());
+        differ("parts", part_count(m), part_count(back));
+        const auto before = creases_by_ends(m, write_tri), after = creases_by_ends(back, write_tri);
+        if (before != after) {
+            out += "crease types changed:";
+            for (const auto* side : {&before, &after}) {
+                out += side == &before ? "\n  was" : "\n  now";
+                const auto& other = side == &before ? after : before;
+                for (auto it = side->begin(); it != side->end(); it = side->upper_bound(*it))
+                    if (side->count(*it) != other.count(*it))
+                        out += " " + std::to_string(it->first.first) + "-" + std::to_string(it->first.second) + ":" +
+                               std::to_string(it->second) + "x" + std::to_string(side->count(*it));
+            }
+            out += "\n";
+        }
+    }
+    if (m.vertlist.size() == back.vertlist.size()) {
+        auto b = back.vertlist.begin();
+        for (const Vert& v : m.vertlist)
+            if (!same_to_written_precision(v.pos, (b++)->pos)) {
+                out += "a vertex moved\n";
+                break;
+            }
+    }
+    // The first save rounds the positions to the file's digits, and the
+    // angles computed from them may differ in the last digit written; from
+    // then on a save and reload of the triangles must change nothing at all.
+    // (Polygons that are not plane are triangulated anew on each load, and
+    // the flat lines folded past a right angle then are turned: their bytes
+    // settle only after some round trips.)
+    const std::string second = fold_text(back, write_tri);
+    auto again_back = model_from_fold(second);
+    if (!again_back) out += "the second save is refused\n";
+    if (const std::string again = again_back ? fold_text(*again_back, write_tri) : second;
+        triangles && write_tri && again != second) {
+        const std::string& text = second;
+        // The first line that differs.
+        size_t at = 0;
+        while (at < text.size() && at < again.size() && text[at] == again[at]) ++at;
+        const size_t line = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+        const size_t key = text.rfind("\": ", at);
+        const size_t key_start = key == std::string::npos ? 0 : text.rfind('"', key - 1);
+        out += "a second save writes other bytes, in " + text.substr(key_start, key + 1 - key_start) + " from line " +
+               std::to_string(std::count(text.begin(), text.begin() + static_cast<long>(line), '\n') + 1) + ": " +
+               text.substr(line, text.find('\n', at) - line) + " / " +
+               again.substr(line, again.find('\n', at) - line) + "\n";
+    }
+    if (!out.empty()) out = std::string(write_tri ? "triangles" : "polygons") + ":\n" + out;
+    return out;
+}
+
 // ---- one sequence ----
 
 // The menu commands' camera requests go nowhere here.
@@ -224,6 +339,7 @@ struct Run {
     Rng rng;
     const std::vector<Source>& sheets;
     Workspace ws;  // the undo history; the current model is the one edited
+    std::string round_trip_failure;  // what a save and reload changed
 
     Run(uint64_t seed, const std::vector<Source>& s) : rng(seed), sheets(s) {}
     Model& m() { return *ws.poly_current; }
@@ -681,10 +797,22 @@ const std::vector<Operation>& operations() {
          }},
         {"save and reload", [](Run& r) {
              const bool write_tri = coin(r.rng);
-             const std::string text = fold_text(r.m(), write_tri);
-             auto back = model_from_fold(text);
-             if (!back) return std::string(write_tri ? "tri: " : "") + "refused";
-             make_current(r.ws, *back);
+             // Both kinds of file give back the model; the one drawn goes on.
+             std::unique_ptr<Model> kept;
+             std::string changed;
+             for (const bool tri : {write_tri, !write_tri}) {
+                 const std::string text = fold_text(r.m(), tri);
+                 auto back = model_from_fold(text);
+                 if (!back) {
+                     if (tri == write_tri) return std::string(write_tri ? "tri: " : "") + "refused";
+                     changed += std::string(tri ? "triangles" : "polygons") + ": refused\n";
+                     continue;
+                 }
+                 changed += round_trip_changes(r.m(), *back, tri);
+                 if (tri == write_tri) kept = std::move(back);
+             }
+             if (!changed.empty()) r.round_trip_failure = changed;
+             make_current(r.ws, *kept);
              return std::string(write_tri ? "tri" : "polygons");
          }, true},
     };
@@ -768,6 +896,7 @@ std::string run_sequence(uint64_t seed, const std::vector<Source>& sheets, Watch
             done.back() += op->apply(r);
             ++ops_run;
         }
+        if (!r.round_trip_failure.empty()) return report("the save and reload changed the model:\n" + r.round_trip_failure);
         if (!r.has_model()) continue;
         if (std::string bad = soundness(r.m(), watch, degenerate); !bad.empty()) return report(bad);
     }

@@ -51,7 +51,7 @@ TEST(StatusText, SelectedEdgeByCreaseType) {
             h->type = type;
         }
         m->selected_edges = {d->pair, d};
-        const std::string head = "r:0| ID:" + std::to_string(d->id) + " FldAng:90.000000 Len: 1.000000";
+        const std::string head = "r:0  | ID:" + std::to_string(d->id) + " FldAng:90.000000 Len: 1.000000";
         const bool modified = type == edge_mountain || type == edge_supp_valley;
         EXPECT_EQ(status_text(*m), head + (modified ? " -> Len_mod: 1.000000|" : "|")) << "type " << type;
     }
@@ -76,7 +76,19 @@ TEST(StatusText, SelectedFacetShowsItsForceDiagramPoint) {
     m->solver.residual_norm2 = 0;
     face_at(*m, 1)->dual_point = {1, 2, -3};
     m->selected_faces = {face_at(*m, 1)};
-    EXPECT_EQ(status_text(*m), "r:0ID:1 Face: 1.000000,2.000000,-3.000000");
+    EXPECT_EQ(status_text(*m), "r:0  ID:1 Face: 1.000000,2.000000,-3.000000");
+}
+
+// Several selections: every entry stands apart from the one before.
+TEST(StatusText, EntriesAreSeparated) {
+    auto m = plm::test::flat_square_with_diagonal();
+    m->solver.residual_norm2 = 0;
+    m->selected_verts = {vert_at(*m, 1)};
+    m->selected_faces = {face_at(*m, 0), face_at(*m, 1)};
+    face_at(*m, 0)->dual_point = face_at(*m, 1)->dual_point = {0, 0, 0};
+    EXPECT_EQ(status_text(*m),
+              "r:0  vert0001 deg=2 x:(1.000000, 0.000000, 0.000000) f:(0.000000 0.000000 0.000000 )"
+              "  ID:0 Face: 0.000000,0.000000,0.000000  ID:1 Face: 0.000000,0.000000,0.000000");
 }
 
 // Group of the sides 0->1 and 2->3 of the unit square: the loop through them
@@ -94,7 +106,7 @@ TEST(StatusText, SelectedGroupShowsTensionAndLoopLength) {
     // Eight unit half-edges and the two halves of the diagonal.
     const double h = 10 / (8 + 2 / std::sqrt(2.0));
     const double b = 0.5 * 1, T = 4;
-    EXPECT_EQ(status_text(*m), "r:0" + format("|Force: %f Len: %f -> len_mod: %f|", b, T, T * std::exp(-b / (0.2 * h))));
+    EXPECT_EQ(status_text(*m), "r:0" + format("  |Force: %f Len: %f -> len_mod: %f|", b, T, T * std::exp(-b / (0.2 * h))));
 }
 
 TEST(FrameTitle, ProductFileAndRate) {
@@ -105,12 +117,12 @@ TEST(FrameTitle, ProductFileAndRate) {
         const char* title;
     };
     const Case cases[] = {
-        {false, "C:\\a\\b.fold", 32, "Kestrane\t b.fold\t fps:32"},
-        {false, "a/b.fold", 32, "Kestrane\t b.fold\t fps:32"},
-        {false, "b.fold", 32, "Kestrane\t b.fold\t fps:32"},
-        {false, "/home/x\\y/b.fold", 32.5, "Kestrane\t b.fold\t fps:32.5"},
-        {true, "b.fold", 0, "Tarvelle\t b.fold\t fps:0"},
-        {false, "", 0, "Kestrane\t \t fps:0"},
+        {false, "C:\\a\\b.fold", 32, "Kestrane - b.fold - fps:32"},
+        {false, "a/b.fold", 32, "Kestrane - b.fold - fps:32"},
+        {false, "b.fold", 32, "Kestrane - b.fold - fps:32"},
+        {false, "/home/x\\y/b.fold", 32.5, "Kestrane - b.fold - fps:32.5"},
+        {true, "b.fold", 0, "Tarvelle - b.fold - fps:0"},
+        {false, "", 0, "Kestrane - fps:0"},
     };
     for (const Case& c : cases) EXPECT_EQ(frame_title(c.tensegrity, c.file, c.fps), c.title) << c.file;
 }

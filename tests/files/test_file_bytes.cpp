@@ -1,16 +1,49 @@
 #include "files/file_bytes.h"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/message_capture.h"
+
+// Writes at an offset that fail on purpose: the test program is linked with
+// pwrite wrapped (tests/CMakeLists.txt). After `fail_after` more bytes the
+// next write fails once with `fail_errno`; later writes work again.
+namespace {
+long long fail_after = -1;
+int fail_errno = 0;
+}  // namespace
+
+extern "C" ssize_t __real_pwrite(int fd, const void* buf, size_t n, off_t offset);
+extern "C" ssize_t __wrap_pwrite(int fd, const void* buf, size_t n, off_t offset) {
+    if (fail_after == 0) {
+        fail_after = -1;
+        errno = fail_errno;
+        return -1;
+    }
+    if (fail_after > 0) {
+        n = std::min<size_t>(n, static_cast<size_t>(fail_after));  // a short write up to the failing byte
+        fail_after -= static_cast<long long>(n);
+    }
+    return __real_pwrite(fd, buf, n, offset);
+}
 
 namespace {
 
@@ -65,7 +98,7 @@ TEST_F(FileBytes, SaveThatFailsPartWayLeavesTheOldFileWhole) {
         std::signal(SIGXFSZ, old_handler);
 
         EXPECT_FALSE(written);
-        EXPECT_EQ(console.text(), "could not write file " + path(name) + "\n");
+        EXPECT_EQ(console.text(), "could not write file " + path(name) + ": the file would be too large\n");
         EXPECT_EQ(bytes(name), "the old model");
         EXPECT_EQ(entries(), 1u) << "the unfinished file is left behind";
         fs::remove(path(name));
@@ -125,6 +158,153 @@ TEST_F(FileBytes, DevicesAreWrittenNotReplaced) {
         EXPECT_FALSE(write_file_bytes("/dev/full", "anything"));
         EXPECT_TRUE(fs::is_character_file("/dev/full"));
     }
+}
+
+// A file of two names is written in place. Whatever byte the write fails
+// at, and whether the disk is full or fails, the old bytes stay under both
+// names, and the console says why.
+TEST_F(FileBytes, InPlaceWriteThatFailsAtAnyByteLeavesTheOldFile) {
+    std::string old_bytes;
+    for (int k = 0; k < 300; ++k) old_bytes += static_cast<char>('a' + k % 26);
+    struct Case {
+        const char* name;
+        size_t new_size;
+        int error;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"longer, disk full", 500, ENOSPC, "the disk is full"},
+        {"shorter, disk full", 120, ENOSPC, "the disk is full"},
+        {"longer, failing disk", 500, EIO, "input/output error"},
+        {"as long, failing disk", 300, EIO, "input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_file_bytes(path("a.fold"), old_bytes));
+        fs::remove(path("b.fold"));
+        fs::create_hard_link(path("a.fold"), path("b.fold"));
+        const std::string new_bytes(c.new_size, 'N');
+        size_t bad = 0;
+        for (size_t at = 0; at < c.new_size; ++at) {
+            plm::test::MessageCapture console;
+            fail_after = static_cast<long long>(at);
+            fail_errno = c.error;
+            const bool written = write_file_bytes(path("a.fold"), new_bytes);
+            fail_after = -1;
+            EXPECT_FALSE(written) << "at byte " << at;
+            if (bytes("a.fold") != old_bytes || bytes("b.fold") != old_bytes) ++bad;
+            EXPECT_EQ(console.text(), "could not write file " + path("a.fold") + ": " + c.words + "\n");
+            EXPECT_EQ(plm::take_write_failure(), c.words);
+            EXPECT_EQ(plm::take_write_failure(), "");
+        }
+        EXPECT_EQ(bad, 0u) << "of " << c.new_size << " failing bytes, these left the old file changed";
+        // And with no failure the new bytes land under both names.
+        ASSERT_TRUE(write_file_bytes(path("a.fold"), new_bytes));
+        EXPECT_EQ(bytes("b.fold"), new_bytes);
+        EXPECT_TRUE(fs::equivalent(path("a.fold"), path("b.fold")));
+        EXPECT_EQ(plm::take_write_failure(), "");
+    }
+}
+
+// Runs `body` in a child process of its own, in a mount namespace of its
+// own with a small tmpfs mounted at `where`; what it returns is what went
+// wrong. Empty optional when no such file system can be mounted here.
+std::optional<std::string> on_small_disk(const fs::path& where, size_t bytes,
+                                         const std::function<std::string()>& body) {
+    int out[2];
+    if (::pipe(out) != 0) return std::string("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        auto finish = [&](const std::string& text, int code) {
+            if (!text.empty() && ::write(out[1], text.data(), text.size()) < 0) code = 2;
+            ::close(out[1]);
+            ::_exit(code);
+        };
+        // A user namespace lets a user who is not root mount one too.
+        const int flags = ::geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWNS | CLONE_NEWUSER;
+        if (::unshare(flags) != 0) finish(std::string("unshare: ") + std::strerror(errno), 77);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            finish(std::string("private mounts: ") + std::strerror(errno), 77);
+        const std::string size = "size=" + std::to_string(bytes);
+        if (::mount("tmpfs", where.c_str(), "tmpfs", 0, size.c_str()) != 0)
+            finish(std::string("mount tmpfs: ") + std::strerror(errno), 77);
+        finish(body(), 0);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buf[4096];
+    ssize_t n = 0;
+    while ((n = ::read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+        std::printf("no small file system could be mounted (%s): skipped\n", text.c_str());
+        return std::nullopt;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed: " + text;
+    return text;
+}
+
+// What a file holds, read in the child (no gtest there).
+std::string contents(const fs::path& p) {
+    std::string b;
+    plm::read_file_bytes(p.string(), b);
+    return b;
+}
+
+// A real full disk: a save that does not fit leaves the old file whole and
+// says so, written beside it or in place; a read-only file system and a
+// folder are named too.
+TEST_F(FileBytes, FullDiskLeavesTheOldFileAndSaysWhy) {
+    const fs::path disk = folder_ / "disk";
+    fs::create_directories(disk);
+    const auto result = on_small_disk(disk, 256 * 1024, [&]() -> std::string {
+        std::string wrong;
+        auto expect = [&](bool ok, const std::string& what) {
+            if (!ok) wrong += what + "\n";
+        };
+        plm::ScopedMessageSink quiet;
+        const std::string old_bytes(40 * 1024, 'o');
+        for (const bool linked : {false, true}) {
+            const std::string tag = linked ? "in place: " : "beside: ";
+            const fs::path file = disk / "model.fold";
+            expect(write_file_bytes(file.string(), old_bytes), tag + "the old file is written");
+            if (linked) fs::create_hard_link(file, disk / "other-name.fold");
+            // Fill what is left.
+            {
+                std::ofstream fill(disk / "filler", std::ios::binary);
+                const std::string block(4096, 'f');
+                while (fill.write(block.data(), block.size())) {}
+            }
+            const bool written = write_file_bytes(file.string(), std::string(200 * 1024, 'n'));
+            expect(!written, tag + "the save reports a failure");
+            expect(contents(file) == old_bytes, tag + "the old file has " + std::to_string(contents(file).size()) +
+                                                    " bytes of " + std::to_string(old_bytes.size()) +
+                                                    (contents(file).find('n') != std::string::npos
+                                                         ? ", some of them new"
+                                                         : ""));
+            expect(plm::take_write_failure() == "the disk is full", tag + "the reason names the full disk");
+            std::size_t names = 0;
+            for ([[maybe_unused]] const auto& e : fs::directory_iterator(disk)) ++names;
+            expect(names == (linked ? 3u : 2u), tag + "a temporary file is left behind");
+            // Room again: the save goes through.
+            fs::remove(disk / "filler");
+            expect(write_file_bytes(file.string(), std::string(100 * 1024, 'n')), tag + "with room the save works");
+            fs::remove(disk / "other-name.fold");
+            fs::remove(file);
+        }
+        expect(!write_file_bytes(disk.string(), "x") && plm::take_write_failure() == "it is a folder",
+               "a folder is named as such");
+        expect(::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0, "remount read-only");
+        expect(!write_file_bytes((disk / "new.fold").string(), "x") &&
+                   plm::take_write_failure() == "the file system is read-only",
+               "a read-only file system is named as such");
+        return wrong;
+    });
+    if (!result) GTEST_SKIP() << "no small file system could be mounted here";
+    EXPECT_EQ(*result, "");
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 // loads into a consistent model or is refused with a message saying why.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -218,6 +223,79 @@ TEST_P(FoldFixture, WrittenFileIsWellFormedAndReadsBack) {
         EXPECT_EQ(count_type(back, plm::edge_mountain), count_type(m, plm::edge_mountain));
         EXPECT_EQ(count_type(back, plm::edge_valley), count_type(m, plm::edge_valley));
     }
+}
+
+// A face as a cycle of vertex indices, started at its smallest index.
+std::vector<size_t> canonical_face(const nlohmann::json& f) {
+    std::vector<size_t> face = f.get<std::vector<size_t>>();
+    std::rotate(face.begin(), std::min_element(face.begin(), face.end()), face.end());
+    return face;
+}
+
+std::multiset<std::vector<size_t>> faces_of(const nlohmann::json& j) {
+    std::multiset<std::vector<size_t>> out;
+    for (const auto& f : j["faces_vertices"]) out.insert(canonical_face(f));
+    return out;
+}
+
+// A save with facets merged writes the file's own faces: the lines the file
+// drew stay, and only the diagonals the load added are merged away.
+TEST_P(FoldFixture, MergedSaveWritesTheFilesOwnFaces) {
+    PLM_REQUIRE_FIXTURES();
+    const Fixture& f = GetParam();
+    if (f.outcome == Outcome::refused) return;
+    const nlohmann::json file = read_json(fold_dir() + "/" + f.file);
+    Model m;
+    testing::internal::CaptureStdout();
+    const bool loaded = load_fold(m, fold_dir() + "/" + f.file).ok;
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(loaded);
+    const nlohmann::json written = nlohmann::json::parse(fold_text(m, false));
+    const auto want = faces_of(file), got = faces_of(written);
+    size_t missing = 0, added = 0;
+    for (const auto& face : want) missing += got.count(face) < want.count(face);
+    for (const auto& face : got) added += want.count(face) < got.count(face);
+    EXPECT_EQ(missing, 0u) << "faces of the file not written";
+    EXPECT_EQ(added, 0u) << "faces written that the file does not have";
+}
+
+// The format's reference library (node's "fold" package, installed by
+// scripts/install-deps.sh) reads what this program writes of every fixture,
+// in both modes, and finds nothing amiss.
+TEST(FoldFixtures, ReferenceLibraryAcceptsEveryWrittenFile) {
+    PLM_REQUIRE_FIXTURES();
+    const fs::path folder = fs::temp_directory_path() / ("plm_fold_reference_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::string names;
+    for (const Fixture& f : fixtures) {
+        if (f.outcome == Outcome::refused) continue;
+        Model m;
+        testing::internal::CaptureStdout();
+        const bool loaded = load_fold(m, fold_dir() + "/" + f.file).ok;
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(loaded) << f.file;
+        for (const bool write_tri : {true, false}) {
+            const fs::path out = folder / (std::string(write_tri ? "tri-" : "merged-") + f.file);
+            std::ofstream(out, std::ios::binary) << fold_text(m, write_tri);
+            names += " '" + out.string() + "'";
+        }
+    }
+    const std::string script = std::string(PLM_SOURCE_DIR) + "/tests/files/fold_reference_check.js";
+    const std::string command = "NODE_PATH=\"$(npm root -g 2>/dev/null)${NODE_PATH:+:$NODE_PATH}\" node '" + script +
+                                "'" + names + " 2>&1";
+    std::string said;
+    int status = -1;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) said.append(buf, n);
+        status = ::pclose(pipe);
+    }
+    fs::remove_all(folder);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 127)
+        GTEST_SKIP() << "node or its \"fold\" package is not installed: " << said;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(said, "");
 }
 
 // A file is read into a model with the target's condition switches, and a

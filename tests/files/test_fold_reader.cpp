@@ -124,9 +124,10 @@ TEST(FoldReader, AssignmentsSetTypeAndTarget) {
 
 TEST(FoldReader, BorderEdgesAreBorderEdges) {
     // Whatever the file calls an edge on the border, it is one; and an edge
-    // the file calls border that has a facet on both sides is a slit, opened
-    // as a cut opens it (here the diagonal ends on the border, so the square
-    // falls apart into its two triangles).
+    // the file calls border that has a facet on both sides is a slit (here
+    // the diagonal ends on the border at both ends, so the square falls
+    // apart into its two triangles, which keep the file's four vertices:
+    // both ends are pinched).
     for (const char* value : {"M", "V", "F", "kst:SupplementV", "U", "B"}) {
         SCOPED_TRACE(value);
         json j = square();
@@ -145,15 +146,16 @@ TEST(FoldReader, BorderEdgesAreBorderEdges) {
     Model m;
     ASSERT_TRUE(load_fold_captured(m, j.dump()).result.ok);
     EXPECT_TRUE(check_consistency(m));
-    EXPECT_EQ(m.vertlist.size(), 6u);
+    EXPECT_EQ(m.vertlist.size(), 4u);
     EXPECT_EQ(m.perimloops.size(), 2u);
+    EXPECT_EQ(m.roots.size(), 2u);
     for (const Edge& e : m.edgelist) EXPECT_TRUE(e.boundary);
 }
 
 TEST(FoldReader, EveryEdgeABorderOpensEverySlit) {
     // An n by n grid of squares split by diagonals, every edge marked "B":
-    // each triangle comes apart from the others (the slits through inner
-    // vertices split them as cuts do), one part and one outline per triangle.
+    // each triangle comes apart from the others, one part and one outline
+    // per triangle, and the vertices stay those of the file (pinched).
     const int n = 6;
     json j;
     auto id = [&](int i, int k) { return k * (n + 1) + i; };
@@ -177,7 +179,7 @@ TEST(FoldReader, EveryEdgeABorderOpensEverySlit) {
     EXPECT_TRUE(check_consistency(m));
     const size_t triangles = 2 * n * n;
     EXPECT_EQ(m.facelist.size(), triangles);
-    EXPECT_EQ(m.vertlist.size(), 3 * triangles);
+    EXPECT_EQ(m.vertlist.size(), static_cast<size_t>((n + 1) * (n + 1)));
     EXPECT_EQ(m.perimloops.size(), triangles);
     EXPECT_EQ(m.roots.size(), triangles);
     for (const Edge& e : m.edgelist) EXPECT_TRUE(e.boundary);
@@ -390,9 +392,9 @@ const std::vector<Malformed>& malformed_cases() {
         {"edge of three vertices", edited([](json& j) { j["edges_vertices"][2] = {2, 3, 0}; }),
          Result::refused, {"edge must be defined by two endpoints.\n"}},
         {"edge index negative", edited([](json& j) { j["edges_vertices"][2] = {2, -3}; }),
-         Result::refused, {"index is not a number\n"}},
+         Result::refused, {"edge 2 names vertex -3; vertices are numbered from 0\n"}},
         {"edge index a float", edited([](json& j) { j["edges_vertices"][2] = {2.0, 3}; }),
-         Result::refused, {"index is not a number\n"}},
+         Result::refused, {"edge 2 names vertex 2.0; a vertex is named by its number, a whole number from 0\n"}},
         {"edge index beyond the vertices", edited([](json& j) { j["edges_vertices"][2] = {2, 9}; }),
          Result::mesh_only,
          {"edges vertices indices exceeded the range\n", "edge2 between 2 and 9Out of Range error: ",
@@ -523,13 +525,50 @@ TEST(FoldReader, ResultCarriesTheReasonAndWhatWasLeftOut) {
             EXPECT_NE(std::find(r.result.notes.begin(), r.result.notes.end(), c.note), r.result.notes.end());
         }
     }
-    // A syntax error: the parser's words without its error codes, then the verdict.
+}
+
+// Faces wound against each other are cut apart along their shared side, and
+// the load says so, as the OBJ and DXF loads do.
+TEST(FoldReader, FacesWoundAgainstTheirNeighboursAreNamed) {
     Model m;
-    const LoadedFold r = load_fold_captured(m, "{\"vertices_coords\": [[0,0]");
-    EXPECT_EQ(r.result.reason.rfind("The file is not valid JSON: parse error at line 1", 0), 0u)
-        << r.result.reason;
-    EXPECT_EQ(r.result.reason.find("json.exception"), std::string::npos) << r.result.reason;
-    EXPECT_EQ(r.result.reason.substr(r.result.reason.size() - 13), "\nparse failed");
+    const LoadedFold r = load_fold_captured(m, edited([](json& j) { j["faces_vertices"][1] = {0, 3, 2}; })());
+    ASSERT_TRUE(r.result.ok) << r.console;
+    const std::string said = "2 faces wound against their neighbours: the sheet is cut along 1 side";
+    EXPECT_NE(std::find(r.result.notes.begin(), r.result.notes.end(), said), r.result.notes.end()) << r.console;
+    Model plain;
+    const LoadedFold alike = load_fold_captured(plain, square_text);
+    ASSERT_TRUE(alike.result.ok);
+    EXPECT_EQ(std::find(alike.result.notes.begin(), alike.result.notes.end(), said), alike.result.notes.end());
+}
+
+// Text that is no JSON: where, and whether the text just ends there (a file
+// cut short) or holds something else; the console adds the verdict.
+TEST(FoldReader, ParseErrorsSayWhereAndWhat) {
+    struct Case {
+        const char* text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"{\"vertices_coords\": [[0,0]",
+         "The file is cut short: the text ends at line 1, column 27 with lists or objects still open."},
+        {"{\"vertices_coords\": [[0,0.", "The file is cut short: the text ends inside a number at line 1, column 27."},
+        {"{\"frame_unit\": \"m", "The file is cut short: the text ends inside a string at line 1, column 18."},
+        {"{\"vertices_coords\": tr", "The file is cut short: the text ends inside a word at line 1, column 23."},
+        {"", "The file is empty."},
+        {" \n ", "The file is empty."},
+        {"{\"a\": [1 2]}", "The file is not valid JSON: an unexpected number literal at line 1, column 10."},
+        {"{\"a\": 1}}", "The file is not valid JSON: more text after the end of the data at line 1, column 9."},
+        {"{\"a\":\n [1, @]}",
+         "The file is not valid JSON: a word that is not true, false or null at line 2, column 6, near '1, @'."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Model m;
+        const LoadedFold r = load_fold_captured(m, c.text);
+        EXPECT_FALSE(r.result.ok);
+        EXPECT_EQ(r.result.reason, c.reason);
+        EXPECT_NE(r.console.find("parse failed\n"), std::string::npos) << r.console;
+    }
 }
 
 TEST(FoldReader, RefusalsSayWhatIsMissing) {
@@ -630,7 +669,8 @@ TEST(FoldReader, UnreadablePath) {
 
 // Facets that are no simple loop: a side of no length goes, a list that
 // passes a corner twice is split there, what encloses no area is left out
-// and named. The load goes on, and what it hands over is sound.
+// and named. The load goes on, and what it hands over is sound; a file with
+// no facet left is refused, saying why.
 TEST(FoldReader, FacetsThatAreNoSimpleLoopAreSplitOrLeftOut) {
     struct Case {
         const char* name;
@@ -661,6 +701,12 @@ TEST(FoldReader, FacetsThatAreNoSimpleLoopAreSplitOrLeftOut) {
         j.erase("edges_vertices");
         Model m;
         const LoadedFold r = load_fold_captured(m, j.dump());
+        if (c.facets == 0) {
+            EXPECT_FALSE(r.result.ok);
+            EXPECT_EQ(r.result.reason, "No face of the file encloses an area: there is no facet to build.");
+            EXPECT_TRUE(m.vertlist.empty() && m.refvertlist.empty() && m.facelist.empty());
+            continue;
+        }
         ASSERT_TRUE(r.result.ok) << r.console;
         EXPECT_EQ(m.facelist.size(), c.facets);
         EXPECT_EQ(m.refvertlist.size(), c.refs);

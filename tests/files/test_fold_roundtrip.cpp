@@ -2,6 +2,7 @@
 // vertices, facets, crease types, targets, angles, forces, groups, stitches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,9 +18,12 @@
 #include "core/constants.h"
 #include "files/fold_reader.h"
 #include "model/consistency.h"
+#include "model/cut_path.h"
 #include "model/geometry.h"
 #include "model/model.h"
 #include "model/numbering.h"
+#include "model/mesh_builder.h"
+#include "model/parts.h"
 #include "model/topology_edits.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/fold_files.h"
@@ -120,7 +124,7 @@ std::unique_ptr<Model> rich_model(int reference_vertices) {
 }
 
 TEST(FoldRoundTrip, WriteReadWriteGivesTheSameFile) {
-    auto m = rich_model(1);
+    auto m = rich_model(3);
     const std::string first = saved_fold_text(*m, true);
     // The file carries every kind of data this test is about.
     for (const char* key : {"\"M\"", "\"V\"", "\"F\"", "\"B\"", "kst:SupplementM", "kst:SupplementV",
@@ -148,10 +152,10 @@ TEST(FoldRoundTrip, EverythingSurvives) {
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(v.pos[i], a->pos[i], 1e-14 * std::max(1.0, std::fabs(a->pos[i])));
         ++a;
     }
-    // Reference vertices come back reversed.
+    // Reference vertices come back in their order.
     ASSERT_EQ(back.refvertlist.size(), 2u);
-    EXPECT_EQ(back.refvertlist.front().pos, m->refvertlist.back().pos);
-    EXPECT_EQ(back.refvertlist.back().pos, m->refvertlist.front().pos);
+    EXPECT_EQ(back.refvertlist.front().pos, m->refvertlist.front().pos);
+    EXPECT_EQ(back.refvertlist.back().pos, m->refvertlist.back().pos);
 
     // Crease types, targets from the types, fold angles and forces.
     const auto before = edges_by_ends(*m);
@@ -170,7 +174,7 @@ TEST(FoldRoundTrip, EverythingSurvives) {
     EXPECT_EQ(groups_as_ends(back, back.equal_length_groups), groups_as_ends(*m, m->equal_length_groups));
     EXPECT_EQ(groups_as_ends(back, back.equal_angle_groups), groups_as_ends(*m, m->equal_angle_groups));
 
-    // Stitches by position (the reference vertices changed order).
+    // Stitches by position.
     ASSERT_EQ(back.stitchlist.size(), m->stitchlist.size());
     auto s = m->stitchlist.begin();
     for (const plm::Stitch& t : back.stitchlist) {
@@ -314,6 +318,142 @@ TEST(FoldRoundTrip, UnweldedSlitsStayOpen) {
             EXPECT_EQ(border_halves(back), border_halves(*m));
             EXPECT_EQ(back.perimloops.size(), m->perimloops.size());
         }
+    }
+}
+
+// What a save and reload must give back, in both kinds of file.
+struct Shape {
+    size_t verts, half_edges, facets, parts, loops;
+};
+
+Shape shape_of(const Model& m) {
+    Model copy(m);
+    copy.roots.clear();
+    plm::count_parts(copy);
+    return {m.vertlist.size(), m.edgelist.size(), m.facelist.size(), copy.roots.size(), m.perimloops.size()};
+}
+
+void expect_same_shape(const Model& m, const Model& back) {
+    const Shape a = shape_of(m), b = shape_of(back);
+    EXPECT_EQ(b.verts, a.verts);
+    EXPECT_EQ(b.half_edges, a.half_edges);
+    EXPECT_EQ(b.facets, a.facets);
+    EXPECT_EQ(b.parts, a.parts);
+    EXPECT_EQ(b.loops, a.loops);
+}
+
+TEST(FoldRoundTrip, SlitEndingAtAPinchedBorderVertexStaysOneVertex) {
+    // The 3 by 3 grid of split squares; the slit 5-6 runs between inner
+    // vertices, then the facets of the square 2-3-7-6 go, so that the slit's
+    // end 6 also lies on the outer border: two fans meet there. A reader must
+    // open the slit without splitting 6.
+    plm::test::Sheet grid;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) grid.pos.push_back({double(i), double(j), 0});
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const int a = 4 * j + i;
+            grid.faces.push_back({a, a + 1, a + 5, a + 4});
+            grid.types[{a, a + 5}] = plm::edge_flat;
+        }
+    auto m = plm::test::build_model(grid);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(plm::cut_edge(*m, plm::test::half_edge(*m, 5, 6)));
+    // The two triangles of the square 2-3-7-6: facets 4 and 5 of the fans.
+    plm::delete_face(*m, plm::test::face_at(*m, 5));
+    plm::delete_face(*m, plm::test::face_at(*m, 4));
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(check_consistency(*m));
+    ASSERT_EQ(m->vertlist.size(), 15u);  // the corner 3 went with its square
+    for (const bool write_tri : {true, false}) {
+        SCOPED_TRACE(write_tri ? "triangles" : "planar facets");
+        Model back;
+        ASSERT_TRUE(read_back(back, saved_fold_text(*m, write_tri)));
+        EXPECT_TRUE(check_consistency(back));
+        expect_same_shape(*m, back);
+    }
+}
+
+TEST(FoldRoundTrip, ThreeFacetsOnOneEdgeKeepTheirWeldedPair) {
+    // Triangles on the edge 0-1: two welded, the third on its own. Whichever
+    // facet comes first (edits leave them in any order; the third first is
+    // the case that matters), the welded pair is not written "B" (a reader
+    // would open it).
+    const std::vector<Vec3> pos = {{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}, {0.5, -1, 0}, {0.5, 0.5, 1}};
+    const std::vector<std::vector<size_t>> triangles = {{0, 1, 2}, {1, 0, 3}, {1, 0, 4}};
+    const std::vector<std::vector<int>> orders = {{0, 1, 2}, {2, 0, 1}, {0, 2, 1}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(testing::Message() << order[0] << order[1] << order[2]);
+        Model m;
+        plm::MeshBuilder b(m);
+        for (const Vec3& p : pos) b.add_vertex(p);
+        for (int k : order) b.add_face(triangles[static_cast<size_t>(k)]);
+        testing::internal::CaptureStdout();
+        b.repair();
+        b.reset();
+        testing::internal::GetCapturedStdout();
+        auto alone = std::find_if(m.facelist.begin(), m.facelist.end(), [](const plm::Face& f) {
+            // Its side on 0-1 has a border twin.
+            for (const Edge* h = f.edge;; h = h->next) {
+                const bool on_01 = h->vert->pos.y == 0 && h->prev->vert->pos.y == 0;
+                if (on_01 && !h->pair->face) return true;
+                if (h->next == f.edge) return false;
+            }
+        });
+        ASSERT_NE(alone, m.facelist.end());
+        m.facelist.splice(m.facelist.begin(), m.facelist, alone);
+        for (const bool write_tri : {true, false}) {
+            SCOPED_TRACE(write_tri ? "triangles" : "planar facets");
+            const std::string text = saved_fold_text(m, write_tri);
+            Model back;
+            ASSERT_TRUE(read_back(back, text));
+            expect_same_shape(m, back);
+            Model again;
+            ASSERT_TRUE(read_back(again, saved_fold_text(back, write_tri)));
+            expect_same_shape(m, again);
+        }
+    }
+}
+
+TEST(FoldRoundTrip, PlanarFacetsKeepAFlatFanWhoseCentreTouchesAnotherFacet) {
+    // A square cut into four flat triangles around its centre 4, and a
+    // triangle that touches the sheet only at 4: the fan's region has no
+    // corner at 4 on its outline, but 4 is no loose point either. Merged over,
+    // the square came back as two triangles.
+    plm::test::Sheet s;
+    s.pos = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 0.5, 0}, {0.5, 0.5, 1}, {1, 0.5, 1}};
+    s.faces = {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}, {4, 5, 6}};
+    for (int k = 0; k < 4; ++k) s.types[{k, 4}] = plm::edge_flat;
+    auto m = plm::test::build_model(s);
+    Model back;
+    ASSERT_TRUE(read_back(back, saved_fold_text(*m, false)));
+    EXPECT_TRUE(check_consistency(back));
+    expect_same_shape(*m, back);
+}
+
+TEST(FoldRoundTrip, EdgesOfTheCutPathStayWelded) {
+    // The cut path marks welded edges as boundary; a file must not call them
+    // "B", or a reader opens them.
+    auto m = plm::test::miura_ori(3, 2, 0.4);
+    // From the border inwards along the crease line i = 1.
+    for (int j = 0; j < 2; ++j)
+        m->cutpath.push_back(plm::test::half_edge(*m, plm::test::miura_index(3, 1, j), plm::test::miura_index(3, 1, j + 1)));
+    testing::internal::CaptureStdout();
+    plm::mark_cutpath(*m);
+    testing::internal::GetCapturedStdout();
+    size_t marked = 0;
+    for (const Edge& e : m->edgelist) marked += e.boundary && e.face && e.pair->face;
+    ASSERT_GT(marked, 0u);
+    for (const bool write_tri : {true, false}) {
+        SCOPED_TRACE(write_tri ? "triangles" : "planar facets");
+        Model back;
+        ASSERT_TRUE(read_back(back, saved_fold_text(*m, write_tri)));
+        expect_same_shape(*m, back);
+        const auto before = edges_by_ends(*m), after = edges_by_ends(back);
+        for (const auto& [ends, rec] : before)
+            if (rec.type != plm::edge_flat) {
+                EXPECT_EQ(after.at(ends).type, rec.type);
+            }
     }
 }
 

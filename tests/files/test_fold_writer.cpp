@@ -455,7 +455,9 @@ TEST(FoldWriter, SaveThatCannotWriteReportsIt) {
         testing::internal::CaptureStdout();
         EXPECT_FALSE(save_fold(*m, path, true));
         const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_NE(out.find("could not write file"), std::string::npos);
+        // The reason comes from the system: no folder, a folder.
+        const char* why = path.find("nonexistent") != std::string::npos ? "the folder does not exist" : "it is a folder";
+        EXPECT_EQ(out, "could not write file " + path + ": " + why + "\n");
     }
     if (std::filesystem::exists("/dev/full")) {
         testing::internal::CaptureStdout();

@@ -128,13 +128,13 @@ TEST(ObjReader, ShortFaceLines) {
     Loaded l = load(m, vertices(3) + "f 1 2\n");
     EXPECT_FALSE(l.result.ok);
     EXPECT_EQ(l.console,
-              "A face requires more than 3 vertex indeces. I simply ignore this line 4\nno face in the file\n");
+              "A face requires more than 3 vertex indices. I simply ignore this line 4\nno face in the file\n");
 
     l = load(m, vertices(3) + "f\nf 1 2 3\n");
     EXPECT_TRUE(l.result.ok);
     EXPECT_EQ(m.facelist.size(), 1u);
     EXPECT_EQ(l.result.notes,
-              std::vector<std::string>{"A face requires more than 3 vertex indeces. I simply ignore this line 4"});
+              std::vector<std::string>{"A face requires more than 3 vertex indices. I simply ignore this line 4"});
 }
 
 // Face lines that are no simple loop: one that passes a corner twice is split
@@ -176,7 +176,7 @@ TEST(ObjReader, CornerTokens) {
         {"f 1/1 2/2 3/3", {}},
         {"f 1//7 2//8 3//9", {}},
         {"f 1/4/7 2/5/8 3/6/9", {}},
-        {"f 1/2/3/4 2 3", {"wong number of tokens in line 4"}},
+        {"f 1/2/3/4 2 3", {"wrong number of tokens in line 4"}},
         {"f 1/x 2 3/1/y", {"problem reading indices (vt) in line 4", "problem reading indices (vn) in line 4"}},
     };
     for (const Case& c : cases) {

@@ -215,7 +215,7 @@ TEST(ObjWriter, SaveSaysWhetherItWrote) {
 
     MessageCapture console;
     EXPECT_FALSE(save_obj(*m, "/nonexistent-folder/x.obj", true));
-    EXPECT_EQ(console.text(), "could not write file /nonexistent-folder/x.obj\n");
+    EXPECT_EQ(console.text(), "could not write file /nonexistent-folder/x.obj: the folder does not exist\n");
 }
 
 }  // namespace

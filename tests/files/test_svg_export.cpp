@@ -371,7 +371,7 @@ TEST(SvgWrite, FailureIsReportedWithThePath) {
         SCOPED_TRACE(path);
         test::MessageCapture console;
         EXPECT_FALSE(write_svg(*m, path, identity_camera(100, 100), constant_grey(0.9)));
-        EXPECT_NE(console.text().find("could not write file " + path + "\n"), std::string::npos)
+        EXPECT_NE(console.text().find("could not write file " + path + ": "), std::string::npos)
             << console.text();
     }
 }

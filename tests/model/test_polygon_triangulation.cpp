@@ -492,16 +492,22 @@ double shoelace(const Polygon& p) {
     return a / 2;
 }
 
-// Flat outlines of up to a few thousand corners, counter-clockwise and
-// clockwise: triangles turned like the outline and of some area, adding up to
-// its area.
+// Flat outlines of up to tens of thousands of corners (the large ones cut
+// ear by ear), counter-clockwise and clockwise: triangles turned like the
+// outline and of some area, adding up to its area, and no corner gathering
+// the diagonals.
 TEST(PolygonTriangulation, TrianglesTileSimpleOutlines) {
     std::mt19937 rng(3);
     std::vector<std::pair<std::string, Polygon>> cases = {{"regular 3000", regular(3000)},
                                                           {"spiky star 3000", spiky_star(3000)},
                                                           {"star-shaped 2000", star_shaped(2000, rng, 0)},
                                                           {"comb 500", comb(500)},
-                                                          {"strip, collinear runs", strip(200)}};
+                                                          {"strip, collinear runs", strip(200)},
+                                                          {"regular 12000", regular(12000)},
+                                                          {"spiky star 12000", spiky_star(12000)},
+                                                          {"star-shaped 8000", star_shaped(8000, rng, 0)},
+                                                          {"comb 1500", comb(1500)},
+                                                          {"strip 3000, collinear runs", strip(3000)}};
     for (size_t i = 0, n = cases.size(); i < n; ++i)
         cases.push_back({cases[i].first + ", clockwise", Polygon(cases[i].second.rbegin(), cases[i].second.rend())});
     for (const auto& [name, p] : cases) {
@@ -510,14 +516,22 @@ TEST(PolygonTriangulation, TrianglesTileSimpleOutlines) {
         ASSERT_TRUE(simple_in_plane(p));
         const double area = shoelace(p);
         double sum = 0;
+        std::vector<int> degree(p.size(), 0);
         for (const auto& t : expect_triangulation(n, splits_of(p))) {
+            for (int c : t) ++degree[static_cast<size_t>(c)];
             ASSERT_EQ(t.size(), 3u);
             const Vec3 &a = p[t[0]], &b = p[t[1]], &c = p[t[2]];
             const double part = ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2;
-            EXPECT_GT(area > 0 ? part : -part, 1e-12 * std::fabs(area)) << t[0] << " " << t[1] << " " << t[2];
+            // An ear of a regular n-gon has about (2 pi / n)^3 / 2 of its area.
+            EXPECT_GT(area > 0 ? part : -part, 1e-12 * std::fabs(area) / n) << t[0] << " " << t[1] << " " << t[2];
             sum += part;
         }
         EXPECT_NEAR(sum, area, 1e-9 * std::fabs(area));
+        // A fan from one corner would cost every later pass over that corner
+        // the whole outline; a comb's long base needs one.
+        if (n > 2000 && name.find("comb") == std::string::npos) {
+            EXPECT_LT(*std::max_element(degree.begin(), degree.end()), 200);
+        }
     }
 }
 

@@ -50,12 +50,15 @@ Image draw(pliGLCanvas& c, bool element_by_element) {
 
 // Pixels (x, y down) that differ, leaving out those within `margin` of a point.
 std::vector<std::array<int, 2>> differing(const Image& a, const Image& b, const std::vector<std::array<int, 2>>& ends,
-                                          int margin) {
+                                          int margin, int shade_levels = 0) {
     std::vector<std::array<int, 2>> out;
     for (int y = 0; y < a.height; ++y) {
         for (int x = 0; x < a.width; ++x) {
             const std::size_t k = 3 * static_cast<std::size_t>((a.height - 1 - y) * a.width + x);
-            if (std::equal(&a.rgb[k], &a.rgb[k] + 3, &b.rgb[k])) continue;
+            const bool same = std::equal(&a.rgb[k], &a.rgb[k] + 3, &b.rgb[k], [&](auto p, auto q) {
+                return std::abs(int(p) - int(q)) <= shade_levels;
+            });
+            if (same) continue;
             const bool near_end = std::any_of(ends.begin(), ends.end(), [&](const std::array<int, 2>& p) {
                 return std::abs(p[0] - x) <= margin && std::abs(p[1] - y) <= margin;
             });
@@ -180,7 +183,9 @@ TEST(BatchedDrawing, ArraysDrawWhatTheElementByElementDrawingDraws) {
         const Image arrays = draw(c, false);
         const Image reference = draw(c, true);
         EXPECT_GT(drawn_pixels(reference), 1000) << "the diagram is on the screen";
-        const auto diff = differing(arrays, reference, k.exact ? std::vector<std::array<int, 2>>{} : line_ends(c, m), 3);
+        // The arrays hold corner colours as floats: a shaded pixel may round one level apart.
+        const auto diff = k.exact ? differing(arrays, reference, {}, 3)
+                                  : differing(arrays, reference, line_ends(c, m), 3, 1);
         EXPECT_TRUE(diff.empty()) << diff.size() << " pixels differ, the first at " << diff.front()[0] << ", "
                                   << diff.front()[1];
     }

@@ -3,7 +3,9 @@
 // alignment snaps to the standard views, centring and the published rotation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <limits>
 
 #include "core/constants.h"
@@ -194,18 +196,36 @@ TEST(CenterView, TwoDimensionalCanvasMovesCenterAndEye) {
     EXPECT_EQ(s.view().eye, Vec3(3, 5, 3));
 }
 
-TEST(CenterView, FoldedCanvasTurnsTowardTheCentreAndKeepsTheEye) {
+TEST(CenterView, FoldedCanvasMovesTheCameraWithTheCentre) {
     auto model = plm::test::build_model({{2, 4, 1}, {4, 4, 1}, {4, 6, 1}}, {{0, 1, 2}});
     CanvasState s;
     s.center_view(model.get(), 1);
     EXPECT_EQ(s.view().center, Vec3(3, 5, 1));
-    EXPECT_EQ(s.view().eye, Vec3(0, 0, 3));
+    // Straight above the centre, as it was above the old one: not turned.
+    EXPECT_EQ(s.view().eye, Vec3(3, 5, 4));
 
     CanvasState half;
     half.center_view(model.get(), 0.5);
     EXPECT_EQ(half.view().center, Vec3(1.5, 2.5, 0.5));
-    // The eye follows by blend * (c - the new centre).
-    EXPECT_EQ(half.view().eye, Vec3(0.75, 1.25, 3.25));
+    EXPECT_EQ(half.view().eye, Vec3(1.5, 2.5, 3.5));
+}
+
+// Turned by a drag, the model's box centre still lands in the middle of the
+// frame: the centre is taken where the turn puts it.
+TEST(CenterView, TurnedFoldedCanvasCentresTheTurnedBox) {
+    auto model = plm::test::build_model({{2, 4, 1}, {4, 4, 3}, {4, 6, 1}}, {{0, 1, 2}});
+    for (DiagramMode mode : {DiagramMode::folded_form, DiagramMode::force_diagram}) {
+        CanvasState s;
+        s.mode = mode;
+        s.view().azimuth = 30;
+        s.view().tilt = 60;
+        s.center_view(model.get(), 1);
+        const BoundingBox& box = mode_box(*model, mode);
+        const ViewMatrices vm = s.view_matrices(*model, 400, 300);
+        const Vec3 p = ndc(vm, (box.min + box.max) * 0.5);
+        EXPECT_NEAR(p.x, 0, 1e-12) << static_cast<int>(mode);
+        EXPECT_NEAR(p.y, 0, 1e-12) << static_cast<int>(mode);
+    }
 }
 
 TEST(CenterView, WithoutModelStillPushes) {
@@ -225,6 +245,81 @@ TEST(CenterView, EmptyModelKeepsTheCameraFinite) {
         EXPECT_TRUE(std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z));
         EXPECT_TRUE(std::isfinite(e.x) && std::isfinite(e.y) && std::isfinite(e.z));
     }
+}
+
+// A model newly opened is shown whole and straight on, whatever the views
+// showed before: far from the origin, deeper than wide, in a tall or wide
+// frame, in either projection.
+TEST(FrameModel, ShowsTheWholeBoxStraightOn) {
+    struct Case {
+        const char* what;
+        std::vector<Vec3> corners;  // a tetrahedron spanning the box, or a flat triangle
+        DiagramMode mode;
+        double aspect;
+        bool orthographic;
+    };
+    const std::vector<Vec3> flat_far = {{100, 200, 0}, {104, 200, 0}, {104, 203, 0}};
+    const std::vector<Vec3> deep = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const std::vector<Vec3> high = {{-1, -1, 40}, {1, -1, 40}, {1, 1, 40}, {0, 0, 41}};
+    const Case cases[] = {
+        {"flat sheet far from the origin", flat_far, DiagramMode::folded_form, 2.0, false},
+        {"box as deep as wide", deep, DiagramMode::folded_form, 1.0, false},
+        {"box as deep as wide, tall frame", deep, DiagramMode::folded_form, 0.5, false},
+        {"high above z = 0", high, DiagramMode::folded_form, 1.6, false},
+        {"orthographic", deep, DiagramMode::folded_form, 0.8, true},
+        {"2D diagram", flat_far, DiagramMode::uv_view, 0.7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<int>> facets = {{0, 1, 2}};
+        if (c.corners.size() == 4) facets = {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}};
+        auto model = plm::test::build_model(c.corners, facets);
+        CanvasState s;
+        s.mode = c.mode;
+        s.view().perspective = !c.orthographic;
+        s.view().orthographic = c.orthographic;
+        // What the views showed before: turned, zoomed in, moved, with history.
+        s.view().zoom = 3;
+        s.view().azimuth = s.view().azimuth_base = 40;
+        s.view().tilt = s.view().tilt_base = 70;
+        s.view().center = {-5, 7, 2};
+        s.push_view();
+        s.wheel_total = 360;
+
+        s.frame_model(model.get(), c.aspect);
+        ASSERT_EQ(s.history.size(), 1u);
+        const ViewState& v = s.view();
+        EXPECT_EQ(v.azimuth, 0);
+        EXPECT_EQ(v.tilt, 0);
+        EXPECT_EQ(v.perspective, !c.orthographic);
+        EXPECT_EQ(v.orthographic, c.orthographic);
+        EXPECT_LE(v.zoom, 1);
+        EXPECT_EQ(s.wheel_total, 0);
+        const BoundingBox& box = mode_box(*model, c.mode);
+        const ViewMatrices vm = s.view_matrices(*model, 300 * c.aspect, 300);
+        EXPECT_EQ(v.eye.x, v.center.x);
+        EXPECT_EQ(v.eye.y, v.center.y);
+        double reach = 0;
+        for (int k = 0; k < 8; ++k) {
+            const Vec3 corner((k & 1 ? box.max : box.min).x, (k & 2 ? box.max : box.min).y,
+                              (k & 4 ? box.max : box.min).z);
+            const Vec3 p = ndc(vm, corner);
+            EXPECT_LE(std::abs(p.x), 1.0) << k;
+            EXPECT_LE(std::abs(p.y), 1.0) << k;
+            reach = std::max({reach, std::abs(p.x), std::abs(p.y)});
+        }
+        // Whole, and not lost in the middle either.
+        EXPECT_GT(reach, 0.6);
+    }
+}
+
+TEST(FrameModel, WithoutModelStartsAnEmptyHistory) {
+    CanvasState s;
+    s.push_view();
+    s.view().zoom = 2;
+    s.frame_model(nullptr, 1.0);
+    EXPECT_EQ(s.history.size(), 1u);
+    EXPECT_EQ(s.view().zoom, 1);
 }
 
 TEST(PublishRotation, WritesTheRotationOfTheTwoDimensionalKind) {

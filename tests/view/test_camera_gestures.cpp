@@ -4,9 +4,12 @@
 
 #include <cmath>
 
+#include "tests/support/model_fixtures.h"
 #include "view/camera_gestures.h"
+#include "view/mat4.h"
 
 using namespace plm;
+using plm::test::Vec3;
 
 namespace {
 
@@ -71,6 +74,19 @@ TEST_F(Gesture, EveryWheelEventAddsOneRecordAndZoomFollowsTheTotal) {
     EXPECT_NEAR(canvas.view().zoom, 1.1, 1e-12);
 }
 
+// The wheel zooms from the record in use: after Undo View (or a model
+// framed afresh) the running sum belongs to other records.
+TEST_F(Gesture, WheelZoomsFromTheRecordInUse) {
+    wheel(120);
+    wheel(120);
+    canvas.undo_view();
+    wheel(120);
+    EXPECT_NEAR(canvas.view().zoom, 1.21, 1e-12);
+    canvas.view().zoom = 0.5;
+    wheel(-120);
+    EXPECT_NEAR(canvas.view().zoom, 0.5 / 1.1, 1e-12);
+}
+
 TEST_F(Gesture, WheelWithoutNotchSizeIsIgnored) {
     for (int delta : {0, -120}) {
         wheel(120, delta);
@@ -99,6 +115,40 @@ TEST_F(Gesture, PanMovesEyeAndCentreByTheViewHeightAtTheCentre) {
     send(move);
     EXPECT_NEAR(canvas.view().eye.x, 0, 1e-12);
     EXPECT_NEAR(canvas.view().eye.y, 0.6, 1e-5);
+}
+
+// The model point under the pointer when the middle button goes down stays
+// under it from the first drag on, on a model far from the origin that was
+// framed or re-centred first.
+TEST_F(Gesture, PanKeepsThePointUnderThePointer) {
+    auto model = plm::test::build_model({{10, 20, 0}, {14, 20, 0}, {14, 23, 1}}, {{0, 1, 2}});
+    const Vec3 p(13, 21, 0.5);
+    auto pixel = [&] {
+        const ViewMatrices vm = canvas.view_matrices(*model, W, H);
+        const Vec3 q = transform_point(vm.projection * vm.modelview, p);
+        return vector2dT((q.x + 1) / 2 * W, (1 - q.y) / 2 * H);
+    };
+    for (bool framed : {true, false}) {
+        canvas = CanvasState();
+        if (framed)
+            canvas.frame_model(model.get(), W / H);
+        else
+            canvas.center_view(model.get(), 1);
+        const vector2dT start = pixel();
+        MouseInput down;
+        down.point = start;
+        down.middle_down = down.middle_held = true;
+        send(down);
+        for (vector2dT drag : {vector2dT(150, 0), vector2dT(150, 60), vector2dT(-40, -90)}) {
+            MouseInput move;
+            move.point = start + drag;
+            move.middle_held = move.dragging = true;
+            send(move);
+            const vector2dT now = pixel();
+            EXPECT_NEAR(now.x, start.x + drag.x, 1e-6) << framed;
+            EXPECT_NEAR(now.y, start.y + drag.y, 1e-6) << framed;
+        }
+    }
 }
 
 TEST_F(Gesture, PanWithABrokenCameraWritesNoNonFiniteValues) {
