@@ -163,8 +163,7 @@ VertexReplacement set_equal_tension(Model& m, EqualTensionMode mode) {
     m.prev_step_residual = m.step_residual = 0;
     mark_creases(m);
     TruncationMotif motif(m);
-    std::vector<Face*> polygons;
-    const VertexReplacement result = replace_crease_vertices(m, motif, &polygons);
+    const VertexReplacement result = replace_crease_vertices(m, motif);
     motif.settle_valleys();
     // The groups of the polygons as they are; the triangles come after them.
     group_edges(m, mode);
@@ -173,7 +172,7 @@ VertexReplacement set_equal_tension(Model& m, EqualTensionMode mode) {
     // triangles, targets from the crease types, boundary, loops, geometry,
     // numbering and the one check of the pairs and their types.
     ElementArrays a;
-    settle_replacement(m, polygons, a);
+    settle_replacement(m, a);
     parallel_each(a.edges, [](Edge* e) { e->rest_length = e->length; });
     reset_edge_forces(m);
     clear_forces(a.verts, a.edges);

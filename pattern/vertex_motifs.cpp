@@ -181,15 +181,14 @@ VertexReplacement generate_vertex_pattern(Model& m, VertexPatternKind kind, doub
     if (!PLM_ASSERT_MSG(x > 0 && x <= 1, "0 < x <= 1")) return {};
     mark_creases(m);
     PlicateMotif motif(m, kind, x, stitch);
-    std::vector<Face*> polygons;
-    const VertexReplacement result = replace_crease_vertices(m, motif, &polygons);
+    const VertexReplacement result = replace_crease_vertices(m, motif);
 
     // The derived state of the new shape, each pass over the arrays once:
     // triangles, targets from the crease types, boundary, loops, geometry,
     // numbering and the check; then the layer parities and what reads them.
     m.cutpath.clear();
     ElementArrays a;
-    settle_replacement(m, polygons, a);
+    settle_replacement(m, a);
     assign_layer_parity(m, a.verts, a.faces, Geometry::current);
     parallel_each(a.verts, [](Vert* v) {
         v->update();  // the angle sums read the parities

@@ -7,6 +7,7 @@
 #include "core/assert.h"
 #include "core/constants.h"
 #include "model/change.h"
+#include "model/halfedge_walk.h"
 #include "model/mesh_builder.h"
 #include "model/numbering.h"
 #include "model/parallel_each.h"
@@ -104,7 +105,7 @@ void split_sectors(Model& m, const VertexFan& fan, VertexMotif& motif, std::vect
 
 }  // namespace
 
-VertexReplacement replace_crease_vertices(Model& m, VertexMotif& motif, std::vector<Face*>* polygons) {
+VertexReplacement replace_crease_vertices(Model& m, VertexMotif& motif) {
     VertexReplacement result;
     // The vertices made on the way have no crease ending at them: only the
     // vertices there now can be replaced.
@@ -131,12 +132,8 @@ VertexReplacement replace_crease_vertices(Model& m, VertexMotif& motif, std::vec
         motif.begin(fan);
         split_sectors(m, fan, motif, sectors, open);
         const auto last = std::prev(m.edgelist.end());
-        const auto last_face = std::prev(m.facelist.end());
         motif.add_faces(m, fan, sectors);
         for (auto it = std::next(last); it != m.edgelist.end(); ++it) open.push_back(&*it);
-        if (polygons)
-            for (auto f = std::next(last_face); f != m.facelist.end(); ++f)
-                if (f->edge->next->next->next != f->edge) polygons->push_back(&*f);
         connect_pairs(open);
         close_boundary(m, open);
         b->edge.clear();
@@ -154,11 +151,16 @@ bool folded_flat(const Edge* e) { return e->type == edge_flat && std::fabs(e->fo
 
 }  // namespace
 
-bool settle_replacement(Model& m, const std::vector<Face*>& polygons, ElementArrays& a) {
+bool settle_replacement(Model& m, ElementArrays& a) {
     for (Edge& e : m.edgelist) {
         e.flag = false;
         e.target_fold_angle = target_fold_angle_of(e.type);
     }
+    // The motifs' polygons, and any facet of more corners the surface had
+    // (each keeps its corner count through the walk).
+    std::vector<Face*> polygons;
+    for (Face& f : m.facelist)
+        if (f.edge && !walk::is_triangle(f.edge)) polygons.push_back(&f);
     for (Face* f : polygons) triangulate_face(m, f->edge);
     bool sound = topology_changed(m, a);
     const std::vector<Edge*> folded = parallel_pick(a.edges, folded_flat);

@@ -82,14 +82,14 @@ struct VertexReplacement {
 // vertex's loose half-edges are paired and closed among themselves, in list
 // order, so the work is linear in the mesh. The replaced vertices are
 // removed at the end; the caller refreshes the derived data (see
-// settle_replacement). `polygons`, when given, receives the facets of more
-// than three sides the motif added.
-VertexReplacement replace_crease_vertices(Model& m, VertexMotif& motif, std::vector<Face*>* polygons = nullptr);
+// settle_replacement).
+VertexReplacement replace_crease_vertices(Model& m, VertexMotif& motif);
 
 // After the replacement: every flag cleared, the target fold angles from the
-// crease types, the polygons split into triangles and the flat diagonals
-// folded past a right angle flipped, then the topology refresh
-// (topology_changed) over the arrays left in `a`. Whether the check passed.
-bool settle_replacement(Model& m, const std::vector<Face*>& polygons, ElementArrays& a);
+// crease types, every facet of more than three corners split into triangles
+// and the flat diagonals folded past a right angle flipped, then the topology
+// refresh (topology_changed) over the arrays left in `a`. Whether the check
+// passed.
+bool settle_replacement(Model& m, ElementArrays& a);
 
 }  // namespace plm

@@ -179,6 +179,23 @@ TEST(EqualTension, ClosedVerticesOfTwoCreasesNeedNoMiddlePolygon) {
         }
 }
 
+TEST(EqualTension, FacetsOfMoreCornersEndAsTrianglesToo) {
+    for (Mode mode : {Mode::none, Mode::edge_based, Mode::face_based, Mode::star_loop}) {
+        const std::string what(1, char(mode));
+        auto m = quad_cube();
+        ASSERT_FALSE(all_triangles(*m));
+        {
+            MessageCapture quiet;
+            set_equal_tension(*m, mode);
+        }
+        expect_truncated(*m, what);
+        // Three new vertices per corner, none of the corners left.
+        EXPECT_EQ(m->vertlist.size(), 24u) << what;
+        EXPECT_EQ(euler_characteristic(*m), 2) << what;
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(vertices_at(*m, quad_cube_corner(k)), 0u) << what;
+    }
+}
+
 TEST(EqualTension, ASurfaceWithoutCreasesKeepsItsVerticesAndGroupsNothing) {
     for (Mode mode : {Mode::edge_based, Mode::face_based, Mode::star_loop}) {
         Outcome r = truncated(square_with_diagonal_sheet(0, edge_flat), mode);

@@ -152,12 +152,21 @@ TEST(VertexMotifs, ASecondStitchedRunDropsTheStitchesOfTheVerticesItReplaces) {
         auto m = build_model(crease_fan_sheet());
         generate_vertex_pattern(*m, kind, 0.8, true);
         ASSERT_EQ(m->stitchlist.size(), 7u);
-        m->selected_verts.push_back(&m->vertlist.front());
+        // Every other record that can name a vertex the second run replaces.
+        Vert* first = &m->vertlist.front();
+        m->selected_verts.push_back(first);
+        m->tags["kept"].verts.push_back(first);
+        Orient& o = m->orientlist.emplace_back();
+        o.verts.assign(6, first);
+        m->motion_paths[first].vert = first;
         generate_vertex_pattern(*m, kind, 0.8, true);
         expect_generated(*m, std::string(1, char(kind)));
-        // Every stitch and selection entry names a vertex the model holds.
+        // Every stitch and record names a vertex the model holds.
         EXPECT_TRUE(all_pointers_owned(*m));
         EXPECT_TRUE(m->selected_verts.empty());
+        EXPECT_TRUE(m->tags["kept"].verts.empty());
+        EXPECT_TRUE(m->orientlist.empty());
+        EXPECT_TRUE(m->motion_paths.empty());
         EXPECT_FALSE(m->stitchlist.empty());
     }
 }
@@ -204,6 +213,22 @@ TEST(VertexMotifs, PolygonsOfSeveralTrianglesShrinkAsOne) {
     auto m = miura_ori(3, 2, 0.6);
     generate_vertex_pattern(*m, K::star, 1.0, false);
     for (const Vert& v : before->vertlist) EXPECT_GE(vertices_at(*m, v.pos, 1e-12), 1u);
+}
+
+TEST(VertexMotifs, FacetsOfMoreCornersEndAsTrianglesToo) {
+    for (K kind : {K::star, K::curly_star, K::twist, K::truncated}) {
+        auto m = quad_cube();
+        ASSERT_EQ(m->facelist.size(), 6u);
+        ASSERT_FALSE(all_triangles(*m));
+        {
+            MessageCapture quiet;
+            generate_vertex_pattern(*m, kind, 0.8, false);
+        }
+        expect_generated(*m, std::string(1, char(kind)));
+        EXPECT_EQ(euler_characteristic(*m), 2);
+        // Each shrunk quadrilateral is two triangles; no corner of the cube is left.
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(vertices_at(*m, quad_cube_corner(k)), 0u);
+    }
 }
 
 TEST(VertexMotifs, ASheetWithoutCreasesOnlyTakesItsRestState) {

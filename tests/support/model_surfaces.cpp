@@ -1,7 +1,12 @@
 #include "tests/support/model_surfaces.h"
 
 #include <cmath>
+#include <memory>
+#include <stdexcept>
 
+#include "model/change.h"
+#include "model/mesh_builder.h"
+#include "tests/support/message_capture.h"
 #include "tests/support/model_checks.h"
 
 namespace plm::test {
@@ -44,6 +49,21 @@ Sheet two_crease_fan_sheet(bool opposite) {
     for (int k = 2; k <= 4; ++k)
         if (k != (opposite ? 3 : 2)) s.types[{0, k}] = plm::edge_flat;
     return s;
+}
+
+vector3dT<double> quad_cube_corner(int k) { return {double(k & 1), double((k >> 1) & 1), double((k >> 2) & 1)}; }
+
+std::unique_ptr<plm::Model> quad_cube() {
+    auto m = std::make_unique<plm::Model>();
+    MessageCapture quiet;
+    plm::MeshBuilder b(*m);
+    for (int k = 0; k < 8; ++k) b.add_vertex(quad_cube_corner(k));
+    for (const std::vector<size_t>& f : std::vector<std::vector<size_t>>{
+             {0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}})
+        b.add_face(f);
+    if (!b.repair() || !plm::topology_changed(*m) || m->facelist.size() != 6)
+        throw std::logic_error("the quadrilateral cube did not build");
+    return m;
 }
 
 Sheet reordered(const Sheet& s, const std::vector<int>& order) {

@@ -32,6 +32,13 @@ Sheet pillow_sheet();
 // (neighbours) creases: a closed vertex of two creases.
 Sheet two_crease_fan_sheet(bool opposite);
 
+// The unit cube with its six facets left quadrilaterals (repaired, not split
+// into triangles), as an edit can leave facets of more than three corners:
+// eight closed vertices of three creases.
+std::unique_ptr<plm::Model> quad_cube();
+// Its corner k at (k & 1, (k >> 1) & 1, (k >> 2) & 1).
+vector3dT<double> quad_cube_corner(int k);
+
 // The same sheet with its vertices listed in another order: vertex k of the
 // result is vertex order[k] of s.
 Sheet reordered(const Sheet& s, const std::vector<int>& order);
