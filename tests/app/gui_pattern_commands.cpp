@@ -8,18 +8,24 @@
 #include <wx/modalhook.h>
 #include <wx/slider.h>
 #include <wx/statusbr.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
+#include <cmath>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/command_handlers.h"
 #include "app/main_frame.h"
+#include "app/wx_key_state.h"
 #include "app/workspace.h"
 #include "model/consistency.h"
 #include "tests/app/gui_dialog_harness.h"
 #include "tests/app/gui_harness.h"
 #include "tests/app/workspace_fakes.h"
+#include "tests/support/fixtures_dir.h"
 #include "tests/support/model_checks.h"
 #include "tests/support/model_fixtures.h"
 #include "tests/support/model_surfaces.h"
@@ -209,6 +215,67 @@ TEST_F(PatternCommandsTest, WithoutAModelNeitherDialogOpens) {
     run("Plicatize");
     run("Tensegritize");
     EXPECT_TRUE(ws().polyhedra.empty());
+}
+
+// Sum over the creases between facets of the distance to the target angle.
+double distance_to_targets(const Model& m) {
+    double d = 0;
+    for (const Edge& e : m.edgelist)
+        if (e.face && e.pair && e.pair->face && e.type != edge_flat) d += std::abs(e.target_fold_angle - e.fold_angle);
+    return d;
+}
+
+// An OBJ surface opened, Plicatize chosen with the focused motif (Twist),
+// the idle loop letting the design-mode conditions settle, then Space held
+// in the folded view: the motif folds toward its crease targets and the
+// model stays sound and finite throughout.
+TEST_F(PatternCommandsTest, AnOpenedSurfaceTakesTheMotifAndFoldsWithTheKeys) {
+    PLM_REQUIRE_FIXTURES();
+    MainFrame& f = frame();
+    const std::filesystem::path path = std::filesystem::path(plm::test::fixtures_dir()) / "obj" / "sphere-with-holes.obj";
+    {
+        plm::test::CaptureMessages quiet;
+        ASSERT_TRUE(f.load_file(path.string()));
+    }
+    const std::size_t surface_vertices = model().vertlist.size();
+    Seen seen;
+    {
+        plm::test::CaptureMessages quiet;
+        wxTEST_DIALOG(run("Plicatize"), AnswerPatterns(seen, "T&wist"));
+    }
+    ASSERT_GT(model().vertlist.size(), surface_vertices);
+    EXPECT_TRUE(f.canvas_pattern->IsShown());
+    plm::test::expect_sound(model());
+
+    for (int n = 0; n < 40; ++n) {
+        wxIdleEvent event;
+        f.on_idle(event);
+    }
+    ASSERT_TRUE(plm::test::positions_finite(model()));
+    const std::size_t history = ws().polyhedra.size();
+    const double start = distance_to_targets(model());
+
+    plm::test::point_at(*f.canvas_folded);
+    wxUIActionSimulator keys;
+    keys.KeyDown(WXK_SPACE);
+    plm::test::settle();
+    const bool held = read_held_keys().space && f.folded_has_focus();
+    for (int k = 0; held && k < 30; ++k) {
+        // A working tick (every eighth rests) and the idle cycle it acts in.
+        if (f.key_ticks.tick_count % 8 == 0) ++f.key_ticks.tick_count;
+        wxTimerEvent tick(f.key_timer);
+        f.on_key_timer(tick);
+        f.update_status();
+    }
+    keys.KeyUp(WXK_SPACE);
+    plm::test::settle();
+    ASSERT_TRUE(held);
+
+    EXPECT_EQ(ws().polyhedra.size(), history + 1);  // the press is one undo step
+    Model& m = model();
+    plm::test::expect_sound(m);
+    EXPECT_TRUE(plm::test::positions_finite(m));
+    EXPECT_LT(distance_to_targets(m), 0.9 * start);
 }
 
 }  // namespace
