@@ -17,10 +17,14 @@
 
 namespace plm {
 
-void triangulate_face(Model& m, Edge* e) {
-    if (e == nullptr || e->face == nullptr || walk::is_triangle(e)) return;
+namespace {
+
+// The splits of triangulate_face: the loop's `n_sides` sides first, then the
+// two halves of each new edge. Empty when nothing was split.
+std::vector<Edge*> split_into_triangles(Model& m, Edge* e, size_t& n_sides) {
+    if (e == nullptr || e->face == nullptr || walk::is_triangle(e)) return {};
     std::vector<Edge*> sides = walk::loop_of(e, m.edgelist.size());
-    if (sides.size() <= 3 || sides.back()->next != e) return;
+    if (sides.size() <= 3 || sides.back()->next != e) return {};
     PolygonLoop polygon;
     polygon.normal = e->face->normal;
     std::unordered_map<const Vert*, int> vertex_ids;
@@ -28,7 +32,7 @@ void triangulate_face(Model& m, Edge* e) {
         polygon.corners.push_back(h->vert->pos);
         polygon.vertex.push_back(vertex_ids.emplace(h->vert, static_cast<int>(vertex_ids.size())).first->second);
     }
-    const size_t n_sides = sides.size();
+    n_sides = sides.size();
     const std::vector<PolygonSplit> cuts = triangulate_polygon(polygon);
     // Each piece starts from the facet's normal and reads as turned over when
     // its own points against it. The facet's update took the normal at its
@@ -46,6 +50,15 @@ void triangulate_face(Model& m, Edge* e) {
         sides.push_back(q->pair);
         sides.push_back(q);
     }
+    return sides;
+}
+
+}  // namespace
+
+void triangulate_face(Model& m, Edge* e) {
+    size_t n_sides = 0;
+    const std::vector<Edge*> sides = split_into_triangles(m, e, n_sides);
+    if (sides.empty()) return;
     // The pieces' geometry once, in the order of the whole recompute: every
     // side and the fold angle of its twin (which reads the piece's third
     // corner), then the facets (a triangle's corners are its facet's), then
@@ -62,6 +75,11 @@ void triangulate_face(Model& m, Edge* e) {
     }
     for (Face* f : pieces) f->update();
     for (size_t k = 0; k < n_sides; ++k) sides[k]->vert->update();
+}
+
+void triangulate_face_links(Model& m, Edge* e) {
+    size_t n_sides = 0;
+    split_into_triangles(m, e, n_sides);
 }
 
 namespace {

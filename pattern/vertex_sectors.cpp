@@ -161,7 +161,7 @@ bool settle_replacement(Model& m, ElementArrays& a) {
     std::vector<Face*> polygons;
     for (Face& f : m.facelist)
         if (f.edge && !walk::is_triangle(f.edge)) polygons.push_back(&f);
-    for (Face* f : polygons) triangulate_face(m, f->edge);
+    for (Face* f : polygons) triangulate_face_links(m, f->edge);
     bool sound = topology_changed(m, a);
     const std::vector<Edge*> folded = parallel_pick(a.edges, folded_flat);
     if (!folded.empty() && flip_folded_edges(m, folded) > 0) sound = topology_changed(m, a);
