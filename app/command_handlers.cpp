@@ -21,6 +21,7 @@
 #include "app/parameter_dialogs.h"
 #include "app/pattern_commands.h"
 #include "app/pattern_dialogs.h"
+#include "app/uv_dialogs.h"
 #include "app/workspace.h"
 #include "core/assert.h"
 #include "core/messages.h"
@@ -170,6 +171,36 @@ void FrameCommands::tensegritize() {
     }
     frame_.update_layout();
 }
+
+void FrameCommands::report(const UvCommandOutcome& outcome) {
+    if (!outcome.refusal.empty() && frame_.GetStatusBar())
+        frame_.SetStatusText(wxString::FromUTF8(outcome.refusal), 0);
+}
+
+void FrameCommands::parameterize() {
+    if (!ws().has_model()) return;
+    const std::optional<ParameterizeAnswers> answers = ask_parameterize(&frame_);
+    if (answers) report(apply_parameterize(ws(), *answers));
+}
+
+void FrameCommands::optimize_uv() {
+    if (!ws().has_model()) return;
+    report(apply_optimize_uv(ws()));
+    frame_.repaint_views();
+}
+
+void FrameCommands::generate(UvPatternKind kind) {
+    if (!ws().has_model()) return;
+    const std::optional<GeneratorAnswers> answers = ask_generator(&frame_, kind);
+    if (!answers) return;
+    report(apply_generate(ws(), kind, *answers));
+    frame_.sync_menus();
+}
+
+void FrameCommands::gen_miura() { generate(UvPatternKind::miura); }
+void FrameCommands::gen_voss() { generate(UvPatternKind::voss); }
+void FrameCommands::gen_waterbomb() { generate(UvPatternKind::waterbomb); }
+void FrameCommands::gen_resch() { generate(UvPatternKind::resch); }
 
 // ---- Fold/Unfold ----
 

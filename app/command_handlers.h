@@ -8,6 +8,7 @@
 #include "app/command_hooks.h"
 #include "app/desktop.h"
 #include "app/discretize_commands.h"
+#include "app/uv_commands.h"
 
 namespace plm {
 
@@ -53,6 +54,12 @@ public:
     void pin_selected() override;
     void plicatize() override;
     void tensegritize() override;
+    void parameterize() override;
+    void optimize_uv() override;
+    void gen_miura() override;
+    void gen_voss() override;
+    void gen_waterbomb() override;
+    void gen_resch() override;
     // Fold/Unfold
     void undo() override;
     void redo() override;
@@ -80,6 +87,10 @@ private:
     // Checks the Tool menu's blank row: the Select and Assign MV tools act
     // through their dialog once.
     void check_blank_tool();
+    // Asks a generator's dialog and lays its pattern on the current model.
+    void generate(UvPatternKind kind);
+    // A refusal goes to the status line too.
+    void report(const UvCommandOutcome& outcome);
 
     MainFrame& frame_;
 };

@@ -32,6 +32,11 @@ bool topology_changed(Model& m, ElementArrays& a) {
     return check_perimeter_loops(m) && mesh_ok;
 }
 
+void mesh_replaced(Model& m) {
+    ++m.revision.topology;
+    ++m.revision.geometry;
+}
+
 void conditions_changed(Model& m) { ++m.revision.conditions; }
 
 void positions_changed(Model& m) {

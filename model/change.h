@@ -19,6 +19,11 @@ bool topology_changed(Model& m);
 // runs over the arrays, and `a` is left current for the caller's next passes.
 bool topology_changed(Model& m, ElementArrays& a);
 
+// The whole mesh was replaced by one whose derived data are all current
+// (built through the mesh builder, whose reset takes them, and moved in with
+// move_built_model): the revisions move, nothing is computed again.
+void mesh_replaced(Model& m);
+
 // Only positions moved (or values the geometry reads, such as target fold
 // angles): the geometry of every element. Numbering, loops and the check are
 // left alone; they cannot change.

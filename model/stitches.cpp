@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -53,6 +54,22 @@ void stitch_coincident(Model& m, int digits) {
     for (Vert& v : m.vertlist) {
         const std::string key = format(fmt.c_str(), v.pos.x + 1, v.pos.y + 1, v.pos.z + 1);
         auto [it, fresh] = first_at.emplace(key, &v);
+        if (!fresh) m.stitchlist.emplace_back(&v, it->second);
+    }
+}
+
+void stitch_identical(Model& m) {
+    m.stitchlist.clear();
+    m.selected_stitches.clear();
+    struct Hash {
+        std::size_t operator()(const vector3dT<double>& p) const {
+            const std::hash<double> h;
+            return h(p.x) ^ (h(p.y) * 0x9e3779b97f4a7c15ull) ^ (h(p.z) * 0xc2b2ae3d27d4eb4full);
+        }
+    };
+    std::unordered_map<vector3dT<double>, Vert*, Hash> first_at;
+    for (Vert& v : m.vertlist) {
+        auto [it, fresh] = first_at.emplace(v.pos, &v);
         if (!fresh) m.stitchlist.emplace_back(&v, it->second);
     }
 }

@@ -12,4 +12,9 @@ void stitch_boundary(Model& m);
 // to `digits` decimals (0..21), each to the first of its group.
 void stitch_coincident(Model& m, int digits);
 
+// Replaces all stitches by stitches between vertices at exactly the same
+// position, each to the first of its group: vertices made at one place by
+// the same arithmetic, whatever the model's scale.
+void stitch_identical(Model& m);
+
 }  // namespace plm

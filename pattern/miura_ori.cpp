@@ -16,19 +16,25 @@ std::string miura_ori_problem(const MiuraOri& s) {
     return {};
 }
 
+MiuraSpacing miura_ori_spacing(const MiuraOri& s) {
+    const double sf = std::sin(s.fold), cf = std::cos(s.fold), sa = std::sin(s.alpha), ta = std::tan(s.alpha);
+    const double r = std::sqrt(1 + cf * cf * ta * ta);
+    MiuraSpacing p;
+    p.H = s.a * sf * sa;
+    p.L = s.a * std::sqrt(1 - sf * sf * sa * sa);
+    p.S = s.b * cf * ta / r;
+    p.V = s.b / r;
+    return p;
+}
+
 PolygonMesh miura_ori_polygons(const MiuraOri& s) {
     PolygonMesh mesh;
     if (!miura_ori_problem(s).empty()) return mesh;
     const int n = s.cells_i, m = s.cells_j;
-    const double sf = std::sin(s.fold), cf = std::cos(s.fold), sa = std::sin(s.alpha), ta = std::tan(s.alpha);
-    const double r = std::sqrt(1 + cf * cf * ta * ta);
-    const double H = s.a * sf * sa;
-    const double L = s.a * std::sqrt(1 - sf * sf * sa * sa);
-    const double S = s.b * cf * ta / r;
-    const double V = s.b / r;
+    const MiuraSpacing spacing = miura_ori_spacing(s);
     mesh.positions.reserve(static_cast<size_t>(n + 1) * static_cast<size_t>(m + 1));
     for (int j = 0; j <= m; ++j)
-        for (int i = 0; i <= n; ++i) mesh.positions.emplace_back(i * S, j * L + (i % 2) * V, (j % 2) * H);
+        for (int i = 0; i <= n; ++i) mesh.positions.push_back(miura_ori_node(spacing, i, j));
 
     auto id = [&](int i, int j) { return miura_ori_index(s, i, j); };
     // The segment along i on row j, and along j on column i.

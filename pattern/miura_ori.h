@@ -11,10 +11,12 @@
 // constant i alternate: mountain where i + j is even.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <string>
 
 #include "core/constants.h"
+#include "linalg/vector3d.h"
 #include "model/mesh_builder.h"
 #include "model/model.h"
 
@@ -28,6 +30,22 @@ struct MiuraOri {
     double b = 1;           // cell side along i
     double alpha = pi / 3;  // cell corner angle, radians
 };
+
+// A whole number's remainder modulo 2 (0 or 1), for whole numbers held as
+// doubles: |x - 2 floor(x/2 + 1/2)|.
+inline double mod2(double x) { return std::fabs(x - 2 * std::floor(x / 2 + 0.5)); }
+
+// The folded sheet's pitches: S between columns, L between rows, the offset V
+// of odd columns along the rows' direction and the height H of odd rows.
+struct MiuraSpacing {
+    double S = 0, L = 0, V = 0, H = 0;
+};
+MiuraSpacing miura_ori_spacing(const MiuraOri& shape);
+// Node (i, j) of the folded sheet: (i S, j L + (i odd) V, (j odd) H). The
+// lattice of the UV-fitted Miura-ori is this one too (pattern/uv_lattice.h).
+inline vector3dT<double> miura_ori_node(const MiuraSpacing& s, double i, double j) {
+    return {i * s.S, j * s.L + mod2(i) * s.V, mod2(j) * s.H};
+}
 
 inline size_t miura_ori_index(const MiuraOri& shape, int i, int j) {
     return static_cast<size_t>(j) * static_cast<size_t>(shape.cells_i + 1) + static_cast<size_t>(i);

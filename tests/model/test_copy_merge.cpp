@@ -511,8 +511,8 @@ TEST(EmbeddedRecords, SolverParameteriserAndConditionStartEmptyAndReset) {
     EXPECT_EQ(uv.blend, 0.0);
     EXPECT_EQ(uv.boundary_weight, 0.0);
     EXPECT_FALSE(uv.factorised);
-    for (const Matrix* x : {&uv.interior_uv, &uv.laplacian, &uv.coupling, &uv.extension, &uv.boundary_uv})
-        EXPECT_EQ(x->row * x->col, 0u);
+    for (const Matrix* x : {&uv.interior_uv, &uv.boundary_uv}) EXPECT_EQ(x->row * x->col, 0u);
+    EXPECT_EQ(uv.extension, nullptr);
     uv.factorised = true;
     uv.set_mode(boundary_circle, 0.3);
     EXPECT_EQ(uv.mode, boundary_circle);
@@ -538,7 +538,8 @@ TEST(EmbeddedRecords, SolverParameteriserAndConditionStartEmptyAndReset) {
 TEST(EmbeddedRecords, CopyKeepsTheParameterisersStateAndTheSolverSettings) {
     auto source = plm::test::flat_square_with_diagonal();
     source->uv.set_mode(boundary_xy_projection, 0.25);
-    source->uv.extension = Matrix(2, 2, {1, 2, 3, 4});
+    source->uv.boundary_uv = Matrix(2, 2, {1, 2, 3, 4});
+    source->uv.extension = std::make_shared<UVOperator>();
     source->uv.factorised = true;
     source->solver.precision = 1e-15;
     source->solver.limit_step = true;
@@ -548,8 +549,10 @@ TEST(EmbeddedRecords, CopyKeepsTheParameterisersStateAndTheSolverSettings) {
     EXPECT_EQ(copy.uv.blend, 0.25);
     EXPECT_EQ(copy.uv.boundary_weight, 0.1);
     EXPECT_TRUE(copy.uv.factorised);
-    EXPECT_EQ(copy.uv.extension.data, source->uv.extension.data);
-    EXPECT_NE(copy.uv.extension.data.data(), source->uv.extension.data.data());
+    EXPECT_EQ(copy.uv.boundary_uv.data, source->uv.boundary_uv.data);
+    EXPECT_NE(copy.uv.boundary_uv.data.data(), source->uv.boundary_uv.data.data());
+    // The operator does not change once built: copies share it.
+    EXPECT_EQ(copy.uv.extension, source->uv.extension);
     EXPECT_EQ(copy.uv.model, &copy);
     EXPECT_EQ(copy.solver.precision, 1e-15);
     EXPECT_TRUE(copy.solver.limit_step);
