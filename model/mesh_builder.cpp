@@ -315,6 +315,55 @@ uint64_t detach_isolated(Model& m, MeshArrays& a) {
     return count;
 }
 
+// A facet-less twin for e, which has none: it runs from e's head to its tail
+// and leaves e's head; both become unassigned border halves.
+Edge* add_border_twin(Model& m, Edge& e) {
+    Vert* tail = e.prev->vert;
+    Edge& b = m.edgelist.emplace_back();
+    b.vert = tail;
+    e.vert->edge.push_back(&b);
+    e.pair = &b;
+    b.pair = &e;
+    e.boundary = b.boundary = true;
+    e.vert->boundary = tail->boundary = true;
+    e.type = b.type = edge_unassigned;
+    return &b;
+}
+
+// Links a facet-less half-edge that lacks prev or next into its border loop,
+// turning around each end through the facets. With mutual pairs such a walk
+// cannot cycle; the bound guards broken input.
+void link_border_ends(Edge& e, size_t limit) {
+    if (!e.prev) {
+        Edge* p = e.pair;
+        size_t steps = 0;
+        while (p && p->face) {
+            if (!PLM_ASSERT_MSG(p->next != nullptr, "perim_prev->next != nullptr")) break;
+            p = p->next->pair;
+            if (!PLM_ASSERT_MSG(p != e.pair, "perim_prev != edge->pair")) break;
+            if (!PLM_ASSERT_MSG(++steps <= limit, "perimeter walk ends")) break;
+        }
+        if (p && !p->face) {
+            e.prev = p;
+            p->next = &e;
+        }
+    }
+    if (!e.next) {
+        Edge* p = e.pair;
+        size_t steps = 0;
+        while (p && p->face) {
+            if (!PLM_ASSERT_MSG(p->prev != nullptr, "perim_next->prev != nullptr")) break;
+            p = p->prev->pair;
+            if (!PLM_ASSERT_MSG(p != e.pair, "perim_next != edge->pair")) break;
+            if (!PLM_ASSERT_MSG(++steps <= limit, "perimeter walk ends")) break;
+        }
+        if (p && !p->face) {
+            e.next = p;
+            p->prev = &e;
+        }
+    }
+}
+
 // close_boundary without its closing check_edges. Returns the half-edges
 // without facet, in list order. Only the border is worked on: its sides and
 // the half-edges without facet are picked out first, in list order (a twin
@@ -337,54 +386,14 @@ std::vector<Edge*> close_boundary_links(Model& m, MeshArrays& a, const std::vect
 
     // Border twins.
     for (Edge* side : open) {
-        Edge& e = *side;
-        Vert* tail = e.prev->vert;
-        Edge& b = m.edgelist.emplace_back();
-        a.edges.push_back(&b);
-        faceless.push_back(&b);
-        b.vert = tail;
-        e.vert->edge.push_back(&b);
-        e.pair = &b;
-        b.pair = &e;
-        e.boundary = b.boundary = true;
-        e.vert->boundary = tail->boundary = true;
-        e.type = b.type = edge_unassigned;
+        Edge* b = add_border_twin(m, *side);
+        a.edges.push_back(b);
+        faceless.push_back(b);
     }
 
     // Link the border loops by turning around each end through the facets.
-    // With mutual pairs such a walk cannot cycle; the bound guards broken input.
     const size_t limit = a.edges.size();
-    for (Edge* ep : faceless) {
-        Edge& e = *ep;
-        if (!e.prev) {
-            Edge* p = e.pair;
-            size_t steps = 0;
-            while (p && p->face) {
-                if (!PLM_ASSERT_MSG(p->next != nullptr, "perim_prev->next != nullptr")) break;
-                p = p->next->pair;
-                if (!PLM_ASSERT_MSG(p != e.pair, "perim_prev != edge->pair")) break;
-                if (!PLM_ASSERT_MSG(++steps <= limit, "perimeter walk ends")) break;
-            }
-            if (p && !p->face) {
-                e.prev = p;
-                p->next = &e;
-            }
-        }
-        if (!e.next) {
-            Edge* p = e.pair;
-            size_t steps = 0;
-            while (p && p->face) {
-                if (!PLM_ASSERT_MSG(p->prev != nullptr, "perim_next->prev != nullptr")) break;
-                p = p->prev->pair;
-                if (!PLM_ASSERT_MSG(p != e.pair, "perim_next != edge->pair")) break;
-                if (!PLM_ASSERT_MSG(++steps <= limit, "perimeter walk ends")) break;
-            }
-            if (p && !p->face) {
-                e.next = p;
-                p->prev = &e;
-            }
-        }
-    }
+    for (Edge* e : faceless) link_border_ends(*e, limit);
 
     bool root_missing = m.roots.empty();
     for (Edge* r : m.roots) root_missing = root_missing || r == nullptr;
@@ -461,6 +470,8 @@ uint64_t delete_degenerate_edges(Model& m) {
 
 uint64_t connect_pairs(Model& m) { return connect(mesh_arrays(m).edges); }
 
+uint64_t connect_pairs(const std::vector<Edge*>& open) { return connect(open); }
+
 uint64_t detach_isolated_verts(Model& m) {
     MeshArrays a = mesh_arrays(m);
     return detach_isolated(m, a);
@@ -471,6 +482,17 @@ int close_boundary(Model& m) {
     close_boundary_links(m, a);
     check_edges(a.edges);
     return 0;
+}
+
+std::vector<Edge*> close_boundary(Model& m, const std::vector<Edge*>& open) {
+    std::vector<Edge*> twins;
+    for (Edge* e : open)
+        if (e && !e->pair && e->vert && e->prev && e->prev->vert) twins.push_back(add_border_twin(m, *e));
+    const size_t limit = m.edgelist.size();
+    for (Edge* e : open)
+        if (e && !e->face) link_border_ends(*e, limit);
+    for (Edge* b : twins) link_border_ends(*b, limit);
+    return twins;
 }
 
 bool reset_after_load(Model& m) {

@@ -122,6 +122,12 @@ void triangulate_face(Model& m, Edge* e) {
     c.release_long();
 }
 
+void triangulate_face_links(Model& m, Edge* e) {
+    Cutting& c = cutting();
+    cut_facet(m, e, c);
+    c.release_long();
+}
+
 bool triangulate_facets(Model& m) {
     // The pieces of a facet cut into triangles are flagged and refreshed
     // together at the end, on the team: the hinge of every flat side and of

@@ -23,6 +23,8 @@
 #include "model/triangulation.h"
 #include "model/model.h"
 #include "tests/support/assert_recorder.h"
+#include "tests/support/linalg_test_util.h"
+#include "tests/support/message_capture.h"
 #include "tests/support/model_checks.h"
 
 using namespace plm;
@@ -236,6 +238,47 @@ TEST(MeshBuilderRepair, NonManifoldEdgesPairMutuallyAndTheWalkEnds) {
         EXPECT_TRUE(check_consistency(m));
         l.builder.reset();
         EXPECT_TRUE(check_consistency(m));
+    }
+}
+
+TEST(MeshBuilderRepair, PairingAndClosingAFewHalfEdgesLinksAsTheWholePass) {
+    // Given every half-edge in list order, the passes over a list link
+    // exactly what the whole passes link, non-manifold edges included.
+    const std::vector<std::vector<std::vector<int>>> cases = {
+        {{0, 1, 2}, {0, 2, 3}},
+        {{0, 1, 2}, {1, 0, 3}, {1, 0, 4}},
+        {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}, {1, 0, 5}},
+        {{0, 1, 2, 3}, {1, 0, 4}, {2, 1, 5}},
+    };
+    for (const auto& faces : cases) {
+        plm::test::MessageCapture quiet;
+        Loose whole = raw_loops(grid(6), faces);
+        Loose part = raw_loops(grid(6), faces);
+        connect_pairs(*whole.model);
+        close_boundary(*whole.model);
+        std::vector<Edge*> open;
+        for (Edge& e : part.model->edgelist) open.push_back(&e);
+        connect_pairs(open);
+        const std::vector<Edge*> twins = close_boundary(*part.model, open);
+
+        ASSERT_EQ(whole.model->edgelist.size(), part.model->edgelist.size());
+        EXPECT_EQ(twins.size(), part.model->edgelist.size() - open.size());
+        std::unordered_map<const Edge*, int> at_whole, at_part;
+        for (const Edge& e : whole.model->edgelist) at_whole.emplace(&e, int(at_whole.size()));
+        for (const Edge& e : part.model->edgelist) at_part.emplace(&e, int(at_part.size()));
+        auto index = [](const std::unordered_map<const Edge*, int>& at, const Edge* e) {
+            return e ? at.at(e) : -1;
+        };
+        auto e = whole.model->edgelist.begin();
+        for (const Edge& f : part.model->edgelist) {
+            EXPECT_EQ(index(at_whole, e->pair), index(at_part, f.pair));
+            EXPECT_EQ(index(at_whole, e->next), index(at_part, f.next));
+            EXPECT_EQ(index(at_whole, e->prev), index(at_part, f.prev));
+            ++e;
+        }
+        detach_isolated_verts(*part.model);
+        build_perimeter_loops(*part.model);
+        EXPECT_TRUE(check_consistency(*part.model));
     }
 }
 
