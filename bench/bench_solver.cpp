@@ -44,7 +44,9 @@ struct Row {
     // and summed over the later ones.
     struct Split {
         double rows = 0, actuation = 0, actuation_solve = 0, jacobian = 0, product = 0, analysis = 0, factorisation = 0, solve = 0;
+        int ahead = 0;  // steps whose J*J^T values and factorisation were made beside the actuation
         void add(const Solver::StepTimes& t) {
+            ahead += t.exact.ahead ? 1 : 0;
             rows += t.rows;
             actuation += t.actuation;
             actuation_solve += t.actuation_solve;
@@ -168,15 +170,16 @@ void print_summary() {
                     static_cast<unsigned long long>(r.checksum));
     }
     std::printf("\nsplit (ms): conditions rebuilt, fold actuation (of it its CGLS), Jacobian; of the exact projection J*J^T values,"
-                " analysis, factorisation, solve\n");
-    std::printf("%9s %6s %9s %9s %9s %9s %9s %9s %9s %9s\n", "vertices", "steps", "rows", "actuation", "act.cgls",
-                "jacobian", "JJt", "analysis", "factor", "solve");
+                " analysis, factorisation, solve;\nbeside: steps whose analysis, J*J^T values and factorisation ran on a"
+                " thread of their own beside the actuation (off the step's path but for the wait at its end)\n");
+    std::printf("%9s %6s %9s %9s %9s %9s %9s %9s %9s %9s %7s\n", "vertices", "steps", "rows", "actuation", "act.cgls",
+                "jacobian", "JJt", "analysis", "factor", "solve", "beside");
     for (const auto& [v, r] : g_rows) {
         const auto line = [&](const char* which, const Row::Split& s, double k) {
-            std::printf("%9lld %6s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", static_cast<long long>(v),
+            std::printf("%9lld %6s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %7d\n", static_cast<long long>(v),
                         which, 1e3 * s.rows * k, 1e3 * s.actuation * k, 1e3 * s.actuation_solve * k,
                         1e3 * s.jacobian * k, 1e3 * s.product * k,
-                        1e3 * s.analysis * k, 1e3 * s.factorisation * k, 1e3 * s.solve * k);
+                        1e3 * s.analysis * k, 1e3 * s.factorisation * k, 1e3 * s.solve * k, s.ahead);
         };
         line("first", r.first_split, 1.0);
         if (r.steps > 1) line("later", r.later_split, 1.0 / (r.steps - 1));

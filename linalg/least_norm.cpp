@@ -28,6 +28,7 @@ bool finite(const std::vector<double>& v) {
 void LeastNormSolver::forget() {
     have_pattern_ = false;
     pending_analysis_ = -1.0;
+    ahead_ready_ = false;
     cholesky_.clear();
 }
 
@@ -37,6 +38,23 @@ bool LeastNormSolver::analyse_pattern(const CsrMatrix& J, const CsrMatrix& Jt) {
     forget();
     analyse(J, Jt);
     pending_analysis_ = seconds_since(t0);
+    return true;
+}
+
+bool LeastNormSolver::factorise_ahead(const CsrMatrix& J, const CsrMatrix& Jt) {
+    ahead_ready_ = false;
+    if (J.rows == 0 || !finite(J.val)) return false;
+    analyse_pattern(J, Jt);
+    if (!have_pattern_) return false;
+    Clock::time_point t0 = Clock::now();
+    const double largest = normal_values(J);
+    ahead_product_ = seconds_since(t0);
+    const double shift = largest > 0 ? kRegularisation * largest : kRegularisation;
+    t0 = Clock::now();
+    if (!cholesky_.factorise(normal_val_.data(), shift, shift)) return false;
+    ahead_factorisation_ = seconds_since(t0);
+    ahead_values_.assign(J.val.begin(), J.val.end());
+    ahead_ready_ = true;
     return true;
 }
 
@@ -152,16 +170,28 @@ bool LeastNormSolver::solve(Vector& x, SparseMatrix& J, const Vector& b, double 
         if (!have_pattern_) return false;
         t0 = Clock::now();
     }
-    const double largest = normal_values(A);
-    report_.product = seconds_since(t0);
+    const bool ahead = ahead_ready_ && ahead_values_.size() == A.val.size() &&
+                       std::memcmp(ahead_values_.data(), A.val.data(), A.val.size() * sizeof(double)) == 0;
+    ahead_ready_ = false;
+    if (ahead) {
+        report_.ahead = true;
+        report_.product = ahead_product_;
+        report_.factorisation = ahead_factorisation_;
+    } else {
+        const double largest = normal_values(A);
+        report_.product = seconds_since(t0);
 
-    // eps relative to the matrix; a J of zeros still gets a positive floor.
-    const double shift = largest > 0 ? kRegularisation * largest : kRegularisation;
-    t0 = Clock::now();
-    const bool factored = cholesky_.factorise(normal_val_.data(), shift, shift);
-    report_.factorisation = seconds_since(t0);
+        // eps relative to the matrix; a J of zeros still gets a positive floor.
+        const double shift = largest > 0 ? kRegularisation * largest : kRegularisation;
+        t0 = Clock::now();
+        const bool factored = cholesky_.factorise(normal_val_.data(), shift, shift);
+        report_.factorisation = seconds_since(t0);
+        if (!factored) {
+            report_.replaced_pivots = cholesky_.stats().replaced_pivots;
+            return false;
+        }
+    }
     report_.replaced_pivots = cholesky_.stats().replaced_pivots;
-    if (!factored) return false;
 
     t0 = Clock::now();
     cholesky_.solve(rhs_.data());

@@ -38,6 +38,7 @@ public:
     struct Report {
         bool solved = false;    // a correction was made (not skipped by tol)
         bool analysed = false;  // this call ran a new symbolic analysis
+        bool ahead = false;     // it took the factorisation made by factorise_ahead
         double product = 0;     // J J^T values (and pattern on a new analysis)
         double analysis = 0;
         double factorisation = 0;
@@ -62,6 +63,16 @@ public:
     bool analyse_pattern(const CsrMatrix& J, const CsrMatrix& Jt);
     // Whether a solve with J would run a new analysis.
     bool needs_analysis(const CsrMatrix& J) const { return !same_pattern(J); }
+
+    // The values of J J^T for J's present values and their factorisation,
+    // made now (after analyse_pattern's analysis when the pattern is new).
+    // The next solve with J takes them as its own, and reports their times,
+    // when J's values are still those they were made for (it compares them);
+    // otherwise it makes its own. The same terms in the same order: the result
+    // is the plain solve's bit for bit. Like analyse_pattern it reads J and Jt
+    // alone, so it may run on another thread while the caller works on
+    // anything but this solver and J. Returns whether a factorisation is ready.
+    bool factorise_ahead(const CsrMatrix& J, const CsrMatrix& Jt);
 
     // Drops the analysis and the factor; the next call analyses afresh.
     void forget();
@@ -97,6 +108,11 @@ private:
     // Seconds of an analysis run by analyse_pattern that no solve has
     // reported yet; negative when there is none.
     double pending_analysis_ = -1.0;
+    // A factorisation made by factorise_ahead that no solve has taken: for J's
+    // values `ahead_values_`, with its shift and times.
+    bool ahead_ready_ = false;
+    std::vector<double> ahead_values_;
+    double ahead_product_ = 0, ahead_factorisation_ = 0;
 };
 
 }  // namespace plm

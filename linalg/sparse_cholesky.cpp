@@ -3,25 +3,17 @@
 #include <Eigen/OrderingMethods>
 #include <Eigen/SparseCore>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numeric>
 #include <omp.h>
 
 #include "linalg/blas.h"
+#include "linalg/front_kernels.h"
 
 namespace plm {
 
 namespace {
-
-// Pivot columns per block of a front's partial factorisation.
-constexpr int kBlock = 64;
-// Below this many trailing rows a front's kernels are plain loops: a BLAS
-// call costs more than the arithmetic.
-constexpr int kBlasRows = 40;
-// Multiply-adds per thread of a split trailing update.
-constexpr double kTrailingGrain = 4e6;
-// Below this much work a factorisation stays on the calling thread.
-constexpr double kParallelFlops = 2e7;
 
 // Relaxed amalgamation: a child supernode joins its parent when the merged
 // width and its share of explicit zeros stay under one of these bounds.
@@ -54,101 +46,6 @@ std::vector<int32_t> minimum_degree_order(std::size_t n, const std::vector<int64
     Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int> perm;
     Eigen::internal::minimum_degree_ordering(C, perm);
     return std::vector<int32_t>(perm.indices().data(), perm.indices().data() + n);
-}
-
-// L11 of the kb pivot columns at `a` (leading dimension ld), in place, lower;
-// pivots below floor are raised to it. False on a non-finite pivot.
-bool factor_diagonal(double* a, int ld, int kb, double floor, std::size_t& replaced) {
-    for (int j = 0; j < kb; ++j) {
-        double* cj = a + std::size_t(j) * ld;
-        double d = cj[j];
-        if (!std::isfinite(d)) return false;
-        if (d < floor) {
-            d = floor;
-            ++replaced;
-        }
-        const double l = std::sqrt(d), inv = 1.0 / l;
-        cj[j] = l;
-        for (int i = j + 1; i < kb; ++i) cj[i] *= inv;
-        for (int k = j + 1; k < kb; ++k) {
-            double* ck = a + std::size_t(k) * ld;
-            const double f = cj[k];
-            for (int i = k; i < kb; ++i) ck[i] -= f * cj[i];
-        }
-    }
-    return true;
-}
-
-// B := B * L^-T for the rows by kb block B below L (both leading dimension ld).
-void solve_panel(const double* L, double* B, int ld, int rows, int kb) {
-    if (rows >= kBlasRows) {
-        cblas_dtrsm(CblasColMajor, CblasRight, CblasLower, CblasTrans, CblasNonUnit, rows, kb, 1.0, L, ld, B,
-                    ld);
-        return;
-    }
-    for (int j = 0; j < kb; ++j) {
-        double* bj = B + std::size_t(j) * ld;
-        const double inv = 1.0 / L[j + std::size_t(j) * ld];
-        for (int i = 0; i < rows; ++i) bj[i] *= inv;
-        for (int k = j + 1; k < kb; ++k) {
-            const double f = L[k + std::size_t(j) * ld];
-            double* bk = B + std::size_t(k) * ld;
-            for (int i = 0; i < rows; ++i) bk[i] -= f * bj[i];
-        }
-    }
-}
-
-// Lower triangle of C -= P P^T, P rows by kb, C rows by rows. A large one is
-// split by columns over `threads` OpenMP threads, each running the BLAS on
-// one thread: the BLAS's own pool spins on a loaded machine.
-void update_trailing(const double* P, double* C, int ld, int rows, int kb, int threads) {
-    if (rows < kBlasRows) {
-        for (int j = 0; j < rows; ++j) {
-            double* cj = C + std::size_t(j) * ld;
-            for (int k = 0; k < kb; ++k) {
-                const double* pk = P + std::size_t(k) * ld;
-                const double f = pk[j];
-                if (f == 0.0) continue;
-                for (int i = j; i < rows; ++i) cj[i] -= f * pk[i];
-            }
-        }
-        return;
-    }
-    // Column blocks of about equal area of the lower triangle.
-    const int parts = std::max(1, std::min(threads, int((double(rows) * rows * kb) / kTrailingGrain)));
-    if (parts == 1) {
-        cblas_dsyrk(CblasColMajor, CblasLower, CblasNoTrans, rows, kb, -1.0, P, ld, 1.0, C, ld);
-        return;
-    }
-    std::vector<int> cut(std::size_t(parts) + 1);
-    for (int t = 0; t <= parts; ++t)
-        cut[t] = int(double(rows) * (1.0 - std::sqrt(1.0 - double(t) / parts)) + 0.5);
-    cut[parts] = rows;
-#pragma omp parallel for schedule(static, 1) num_threads(parts)
-    for (int t = 0; t < parts; ++t) {
-        const int c0 = cut[t], c1 = cut[t + 1];
-        if (c1 <= c0) continue;
-        double* Cb = C + std::size_t(c0) * ld + c0;
-        cblas_dsyrk(CblasColMajor, CblasLower, CblasNoTrans, c1 - c0, kb, -1.0, P + c0, ld, 1.0, Cb, ld);
-        if (rows > c1)
-            cblas_dgemm(CblasColMajor, CblasNoTrans, CblasTrans, rows - c1, c1 - c0, kb, -1.0, P + c1, ld, P + c0,
-                        ld, 1.0, Cb + (c1 - c0), ld);
-    }
-}
-
-// Four running sums, so that the additions overlap (the loop cannot be
-// reordered by the compiler).
-inline double dot(const double* a, const double* b, int n) {
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        s0 += a[i] * b[i];
-        s1 += a[i + 1] * b[i + 1];
-        s2 += a[i + 2] * b[i + 2];
-        s3 += a[i + 3] * b[i + 3];
-    }
-    for (; i < n; ++i) s0 += a[i] * b[i];
-    return (s0 + s1) + (s2 + s3);
 }
 
 }  // namespace
@@ -484,12 +381,13 @@ bool SparseCholesky::analyse(std::size_t n, const std::vector<int64_t>& col_ptr,
     n_ = n;
     stats_.n = n;
     stats_.supernodes = ns;
+    plan();
     analysed_ = true;
     return true;
 }
 
 void SparseCholesky::factorise_front(int32_t s, Workspace& ws, const double* values, double shift,
-                                     double pivot_floor, int threads) {
+                                     double pivot_floor) {
     const Supernode& S = super_[s];
     const int m = S.rows, w = S.width;
     const std::size_t ld = std::size_t(m);
@@ -501,20 +399,14 @@ void SparseCholesky::factorise_front(int32_t s, Workspace& ws, const double* val
     for (int64_t q = S.assembly_begin; q < assembly_end; ++q) front[assembly_dst_[q]] += values[assembly_src_[q]];
     for (int j = 0; j < w; ++j) front[j * ld + j] += shift;
 
-    // The children's updates: a task root's in its own buffer, the others on
-    // the stack in child order, the last on top.
+    // The children's updates, on the stack in child order, the last on top.
     for (int32_t k = child_begin_[s + 1] - 1; k >= child_begin_[s]; --k) {
         const int32_t c = child_list_[k];
         const Supernode& C = super_[c];
         const int mc = C.rows - C.width;
         if (mc == 0) continue;
-        const double* U;
-        if (task_root_[c]) {
-            U = root_update_[c].data();
-        } else {
-            ws.top -= std::size_t(mc) * mc;
-            U = ws.stack.data() + ws.top;
-        }
+        ws.top -= std::size_t(mc) * mc;
+        const double* U = ws.stack.data() + ws.top;
         const int32_t* rel = relative_.data() + C.relative_begin;
         for (int j = 0; j < mc; ++j) {
             double* fj = front + std::size_t(rel[j]) * ld;
@@ -525,17 +417,9 @@ void SparseCholesky::factorise_front(int32_t s, Workspace& ws, const double* val
 
     // Right-looking partial factorisation of the w pivot columns; what
     // remains below and right of them is the update for the parent.
-    for (int k0 = 0; k0 < w; k0 += kBlock) {
-        const int kb = std::min(kBlock, w - k0);
-        double* diag = front + std::size_t(k0) * ld + k0;
-        if (!factor_diagonal(diag, m, kb, pivot_floor, ws.replaced)) {
-            ws.ok = false;
-            return;
-        }
-        const int below = m - k0 - kb;
-        if (below == 0) continue;
-        solve_panel(diag, diag + kb, m, below, kb);
-        update_trailing(diag + kb, diag + std::size_t(kb) * ld + kb, m, below, kb, threads);
+    if (!front::factor_columns(front, m, m, w, pivot_floor, ws.replaced)) {
+        ws.ok = false;
+        return;
     }
 
     double* L = factor_.get() + S.factor_begin;
@@ -544,8 +428,7 @@ void SparseCholesky::factorise_front(int32_t s, Workspace& ws, const double* val
     if (mu == 0 || S.parent < 0) return;
     double* U;
     if (task_root_[s]) {
-        root_update_[s].resize(std::size_t(mu) * mu);
-        U = root_update_[s].data();
+        U = update_of(s);
     } else {
         const std::size_t need = ws.top + std::size_t(mu) * mu;
         if (ws.stack.size() < need) ws.stack.resize(need);
@@ -560,41 +443,11 @@ bool SparseCholesky::factorise(const double* values, double shift, double pivot_
     factorised_ = false;
     stats_.replaced_pivots = 0;
     if (!analysed_ || !(pivot_floor > 0) || !std::isfinite(shift)) return false;
-    const int32_t ns = int32_t(super_.size());
 
-    // Subtrees small enough to be one task each run in parallel with a
-    // single-threaded BLAS; the fronts above them, the largest, run in order
-    // with the BLAS's own threads.
-    const int threads = ns > 1 && stats_.flops >= kParallelFlops ? omp_get_max_threads() : 1;
-    task_root_.assign(std::size_t(ns), 0);
-    root_update_.resize(std::size_t(ns));
-    std::vector<int32_t>& roots = roots_;
-    std::vector<int32_t>& top = top_;
-    roots.clear();
-    top.clear();
-    if (threads > 1) {
-        const double grain = stats_.flops / (4.0 * threads);
-        std::vector<char> above(std::size_t(ns), 0);
-        for (int32_t s = ns - 1; s >= 0; --s) {
-            const int32_t p = super_[s].parent;
-            if (p >= 0 && !above[p]) continue;  // inside a task
-            if (subtree_flops_[s] <= grain || subtree_first_[s] == s) {
-                task_root_[s] = 1;
-                roots.push_back(s);
-            } else {
-                above[s] = 1;
-            }
-        }
-        for (int32_t s = 0; s < ns; ++s)
-            if (above[s]) top.push_back(s);
-        std::sort(roots.begin(), roots.end(),
-                  [&](int32_t a, int32_t b) { return subtree_flops_[a] > subtree_flops_[b]; });
-    } else {
-        top.resize(std::size_t(ns));
-        std::iota(top.begin(), top.end(), 0);
-    }
-
-    workspaces_.resize(std::size_t(std::max(threads, 1)));
+    // A small factorisation is its fronts in order on this thread; a large one
+    // the graph of the plan on the team.
+    const int threads = graph_.size() > 0 ? std::max(1, omp_get_max_threads()) : 1;
+    workspaces_.resize(std::size_t(threads));
     for (Workspace& ws : workspaces_) {
         ws.top = 0;
         ws.replaced = 0;
@@ -603,22 +456,21 @@ bool SparseCholesky::factorise(const double* values, double shift, double pivot_
     // The BLAS runs on one thread throughout; the parallelism is ours.
     const int blas_threads = openblas_get_num_threads();
     openblas_set_num_threads(1);
-    if (!roots.empty()) {
-        const long long count = static_cast<long long>(roots.size());
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-        for (long long r = 0; r < count; ++r) {
-            Workspace& ws = workspaces_[omp_get_thread_num()];
-            const int32_t root = roots[r];
-            for (int32_t s = subtree_first_[root]; s <= root && ws.ok; ++s)
-                factorise_front(s, ws, values, shift, pivot_floor, 1);
-        }
-    }
-    Workspace& main = workspaces_[0];
     bool ok = true;
-    for (const Workspace& ws : workspaces_) ok = ok && ws.ok;
-    for (std::size_t k = 0; k < top.size() && ok; ++k) {
-        factorise_front(top[k], main, values, shift, pivot_floor, threads);
-        ok = main.ok;
+    if (graph_.size() == 0) {
+        Workspace& ws = workspaces_[0];
+        for (std::size_t k = 0; k < top_.size() && ws.ok; ++k) factorise_front(top_[k], ws, values, shift, pivot_floor);
+        ok = ws.ok;
+    } else {
+        std::atomic<bool> failed{false};
+        graph_.run(threads, [&](int32_t id) {
+            // After a failure the remaining tasks only run out.
+            if (failed.load(std::memory_order_relaxed)) return;
+            Workspace& ws = workspaces_[threads > 1 ? std::size_t(omp_get_thread_num()) : 0];
+            run_job(jobs_[std::size_t(id)], ws, values, shift, pivot_floor);
+            if (!ws.ok) failed.store(true, std::memory_order_relaxed);
+        });
+        ok = !failed.load();
     }
     openblas_set_num_threads(blas_threads);
     std::size_t replaced = 0;
@@ -655,7 +507,7 @@ void SparseCholesky::backward(int32_t s, double* w, double* t) const {
     for (int i = 0; i < mu; ++i) t[i] = w[rows[i]];
     for (int j = S.width - 1; j >= 0; --j) {
         const double* lj = L + j * ld;
-        const double sum = X[j] - dot(lj + S.width, t, mu) - dot(lj + j + 1, X + j + 1, S.width - j - 1);
+        const double sum = X[j] - front::dot(lj + S.width, t, mu) - front::dot(lj + j + 1, X + j + 1, S.width - j - 1);
         X[j] = sum / lj[j];
     }
 }

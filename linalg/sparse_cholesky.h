@@ -4,18 +4,22 @@
 // assembly maps) depends on the pattern alone and is kept for any number of
 // numeric factorisations with new values on the same pattern.
 //
-// The dense work of large fronts goes to the BLAS (linalg/blas.h); small
-// fronts run plain loops, since most fronts of a mesh-shaped matrix are tiny.
-// Independent subtrees of the assembly tree are factorised and solved in
-// parallel, and the largest fronts split their updates over the OpenMP
-// threads, with the BLAS kept on one thread; results for different thread
-// counts agree to rounding.
+// The dense work of large fronts goes to the BLAS (linalg/front_kernels.h);
+// small fronts run plain loops, since most fronts of a mesh-shaped matrix are
+// tiny. A large factorisation is one graph of tasks (linalg/task_graph.h):
+// subtrees of the assembly tree, each factorised on one thread, and the
+// fronts above them cut into tiles, each step on a tile a task of its own,
+// so that no thread waits for a whole front while work is ready elsewhere.
+// The BLAS runs on one thread in each task. The subtrees and the tiles follow
+// from the pattern alone: results do not depend on the thread count.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "linalg/task_graph.h"
 
 namespace plm {
 
@@ -27,6 +31,9 @@ public:
         std::size_t factor_entries = 0;  // stored entries of L, explicit zeros of merged supernodes included
         double flops = 0;                // of one factorisation
         std::size_t largest_front = 0;
+        std::size_t subtree_tasks = 0;   // subtrees factorised each on one thread (0: one sequence of fronts)
+        std::size_t tiled_fronts = 0;    // fronts above them, cut into tiles
+        std::size_t tasks = 0;           // of the graph that runs a factorisation
         std::size_t replaced_pivots = 0;  // of the last factorisation
     };
 
@@ -72,8 +79,31 @@ private:
         bool ok = true;
     };
 
-    void factorise_front(int32_t s, Workspace& ws, const double* values, double shift, double pivot_floor,
-                         int threads);
+    // One front on the calling thread, its children's updates taken from the
+    // stack (or from their own buffers), its own pushed (or put in its own
+    // buffer when its parent is a tiled front).
+    void factorise_front(int32_t s, Workspace& ws, const double* values, double shift, double pivot_floor);
+
+    // The plan of a factorisation, the last step of the analysis (see
+    // sparse_cholesky_tiles.cpp): the subtree tasks and the tiled fronts, with
+    // the graph of their tasks.
+    void plan();
+    // What one task of the graph does.
+    struct Job {
+        enum Kind : int8_t { subtree, assemble, factor, solve, update, done } kind = done;
+        int32_t s = 0;          // the subtree's root or the front
+        int32_t i = 0, k = 0;   // the tile (row, column) written
+        int32_t j = 0;          // the tile column of pivots it applies
+    };
+    void run_job(const Job& job, Workspace& ws, const double* values, double shift, double pivot_floor);
+    // The tile's columns or rows [edge(s, t), edge(s, t + 1)) of tiled front s.
+    int32_t edge(int32_t s, int32_t t) const { return tile_edge_[std::size_t(tile_begin_[s] + t)]; }
+    // Column col of tiled front s, from its first stored row `first` down,
+    // with its leading dimension: the factor's columns hold every row, the
+    // update's columns the rows below the front's columns.
+    double* front_column(int32_t s, int32_t col, int32_t& first, int& ld);
+    // Entry (row, col) of tiled front s, stored.
+    double* front_entry(int32_t s, int32_t row, int32_t col, int& ld);
 
     std::size_t n_ = 0;
     bool analysed_ = false, factorised_ = false;
@@ -91,10 +121,20 @@ private:
     void forward(int32_t s, double* w, double* t) const;
     void backward(int32_t s, double* w, double* t) const;
 
-    std::vector<char> task_root_;        // of the current factorisation
-    std::vector<int32_t> roots_, top_;   // its tasks' subtrees and the supernodes above them, in order
+    std::vector<char> task_root_;        // the root of a subtree task
+    std::vector<int32_t> roots_, top_;   // the subtree tasks' roots and the supernodes above them, in order
+    std::vector<int32_t> tile_begin_;    // of each supernode above the tasks: its first tile edge
+    std::vector<int32_t> tile_edge_;     // tile edges of those fronts: 0, ..., width, ..., rows
+    std::vector<Job> jobs_;              // of each task of graph_
+    TaskGraph graph_;
     mutable std::vector<std::vector<double>> root_sum_;  // forward solve: a task's sums for the rows above it
-    std::vector<std::vector<double>> root_update_;  // a task root's update for its parent
+    // The updates for their parents of the task roots and the supernodes
+    // above the tasks, each rows below its columns by the same, column-major,
+    // in one block left unset (every factorisation writes all of it before
+    // reading it); -1 for the others.
+    std::vector<int64_t> update_begin_;
+    std::unique_ptr<double[]> updates_;
+    double* update_of(int32_t s) { return updates_.get() + update_begin_[std::size_t(s)]; }
     std::vector<Workspace> workspaces_;
     std::unique_ptr<double[]> factor_;
     mutable std::vector<double> work_, below_;  // the solve's permuted vector and gathered rows

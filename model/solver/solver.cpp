@@ -150,20 +150,31 @@ void Solver::assemble() {
     last_step_times.jacobian = seconds_since(t_jacobian);
 
     // The step projects by the exact solver unless it is held to one
-    // iteration; an analysis it will need is made now, on a thread of its
-    // own (its result does not depend on the thread), while this one builds
-    // the motion. The thread is joined before the motion's end or its error
+    // iteration. The factorisation it needs (after the analysis of a new
+    // pattern) reads the Jacobian alone, so it is made now, on a thread of
+    // its own (its result does not depend on the threads), while this one
+    // builds the motion: the factorisation is arithmetic, the actuation's
+    // solve mostly memory traffic, and each goes about as fast on part of the
+    // team. A new pattern's analysis is mostly one thread's work and outlasts
+    // the motion, which then keeps the whole team. On one thread only an
+    // analysis goes beside the motion. The thread is joined, and
+    // this thread's team restored, before the motion's end or its error
     // leaves this function.
-    std::jthread analysis;
-    if (max_iteration > 1 && rows > 0 && jacobian.is_packed() &&
-        scratch_.least_norm.needs_analysis(jacobian.csr())) {
-        const int threads = omp_get_max_threads();
-        analysis = std::jthread([this, threads] {
-            omp_set_num_threads(threads);
+    struct TeamRestore {
+        int threads = omp_get_max_threads();
+        ~TeamRestore() { omp_set_num_threads(threads); }
+    } team;
+    std::jthread ahead;
+    const bool analyse = rows > 0 && jacobian.is_packed() && scratch_.least_norm.needs_analysis(jacobian.csr());
+    if (max_iteration > 1 && rows > 0 && jacobian.is_packed() && (team.threads > 1 || analyse)) {
+        const int beside = analyse ? team.threads : std::max(1, team.threads * 3 / 8);
+        if (!analyse) omp_set_num_threads(team.threads - beside);
+        ahead = std::jthread([this, beside] {
+            omp_set_num_threads(beside);
             try {
-                scratch_.least_norm.analyse_pattern(jacobian.csr(), jacobian.csr_transposed());
+                scratch_.least_norm.factorise_ahead(jacobian.csr(), jacobian.csr_transposed());
             } catch (...) {
-                // Out of memory, say: the solve analyses again on the step's
+                // Out of memory, say: the solve starts again on the step's
                 // own thread, where an error is reported.
                 scratch_.least_norm.forget();
             }

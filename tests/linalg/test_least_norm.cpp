@@ -290,6 +290,58 @@ TEST(LeastNorm, AnalysisMadeAheadOnAnotherThreadIsTheSolvesOwn) {
     }
 }
 
+TEST(LeastNorm, FactorisationMadeAheadIsTakenOnlyForTheValuesItWasMadeFor) {
+    // The step factorises J J^T on a thread of its own while it builds the
+    // motion: the solve that follows takes that factor when J is unchanged,
+    // and gives the plain solve's result bit for bit; after J's values moved,
+    // it factorises again.
+    SparseMatrix J = sheet_jacobian(40, 131);
+    SparseMatrix K = sheet_jacobian(40, 134);  // the same pattern, new values
+    const Vector b = random_vector(J.get_row(), 132), x0 = random_vector(J.get_col(), 133);
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        ThreadCount count(threads);
+        J.pack();
+        K.pack();
+        Vector plain_j = x0, plain_k = x0;
+        LeastNormSolver plain;
+        ASSERT_TRUE(plain.solve(plain_j, J, b));
+        ASSERT_TRUE(plain.solve(plain_k, K, b));
+
+        LeastNormSolver ahead;
+        bool ready = false;
+        std::thread([&] { ready = ahead.factorise_ahead(J.csr(), J.csr_transposed()); }).join();
+        ASSERT_TRUE(ready);
+        Vector x = x0;
+        ASSERT_TRUE(ahead.solve(x, J, b));
+        EXPECT_TRUE(ahead.report().ahead);
+        EXPECT_TRUE(ahead.report().analysed);  // the analysis made ahead, reported once
+        EXPECT_EQ(ahead.analyses(), 1u);
+        EXPECT_EQ(x.data, plain_j.data);
+
+        // Made for J, asked for K: not taken.
+        std::thread([&] { ready = ahead.factorise_ahead(J.csr(), J.csr_transposed()); }).join();
+        ASSERT_TRUE(ready);
+        x = x0;
+        ASSERT_TRUE(ahead.solve(x, K, b));
+        EXPECT_FALSE(ahead.report().ahead);
+        EXPECT_FALSE(ahead.report().analysed);
+        EXPECT_EQ(x.data, plain_k.data);
+
+        // Taken once only: a second solve factorises itself.
+        std::thread([&] { ready = ahead.factorise_ahead(K.csr(), K.csr_transposed()); }).join();
+        x = x0;
+        ASSERT_TRUE(ahead.solve(x, K, b));
+        EXPECT_TRUE(ahead.report().ahead);
+        EXPECT_EQ(x.data, plain_k.data);
+        x = x0;
+        ASSERT_TRUE(ahead.solve(x, K, b));
+        EXPECT_FALSE(ahead.report().ahead);
+        EXPECT_EQ(x.data, plain_k.data);
+        EXPECT_EQ(ahead.analyses(), 1u);
+    }
+}
+
 TEST(LeastNorm, ChangedPatternIsDetected) {
     const Matrix A = random_sparse(10, 25, 0.2, 101);
     const Vector b = random_vector(10, 102), x0 = random_vector(25, 103);

@@ -1,8 +1,10 @@
 // What the solver keeps from step to step (the set-up's rows, the fold
 // actuation's matrix, the Jacobian's pattern and the factorisation's
-// analysis) must never change a step: after any edit between steps, a step
-// with the kept state moves the sheet exactly as a solver that starts afresh.
+// analysis) and the factorisation it makes beside the motion must never
+// change a step: after any edit between steps, a step with the kept state
+// moves the sheet exactly as a solver that starts afresh.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cstring>
 #include <functional>
@@ -135,6 +137,12 @@ TEST(SolverReuse, EveryEditBetweenStepsStepsAsAFreshSolver) {
                 EXPECT_EQ(kept->solver.last_step_times.rows, 0);
             }
             EXPECT_EQ(kept->solver.last_step_times.factorisations, 1);
+            // Both factorised beside their motion (on one thread only a new
+            // pattern's is).
+            if (omp_get_max_threads() > 1) {
+                EXPECT_TRUE(kept->solver.last_step_times.exact.ahead);
+                EXPECT_TRUE(fresh.solver.last_step_times.exact.ahead);
+            }
             ASSERT_TRUE(same_bits(position_bits(*kept), position_bits(fresh)));
         }
     }

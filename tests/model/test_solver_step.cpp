@@ -558,6 +558,31 @@ TEST(Actuation, MotionOfALargeSheetIsTheSameOnOneThreadAndMany) {
     }
 }
 
+TEST(SolverStep, StepsOfALargeSheetAreTheSameOnAnyThreadCount) {
+    // Large enough for the projection's factorisation to be a graph of
+    // subtree tasks and tiled fronts, made beside the motion on part of the
+    // team: whole steps must leave the same positions, bit for bit, on any
+    // number of threads.
+    const auto start = plm::test::miura_ori(110, 110, 0.5);
+    simulation_mode(*start);
+    std::vector<std::vector<double>> positions;
+    for (int threads : {1, 2, 4, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        plm::test::ThreadCount team(threads);
+        Model m(*start);
+        m.solver.reset();
+        for (int k = 0; k < 2; ++k) {
+            actuate_main_creases(m, 1.0);
+            ASSERT_TRUE(m.solver.step());
+            clear_forces(m);
+            EXPECT_EQ(m.solver.last_step_times.factorisations, 1);
+        }
+        positions.emplace_back();
+        for (const Vert& v : m.vertlist) positions.back().insert(positions.back().end(), {v.pos.x, v.pos.y, v.pos.z});
+    }
+    for (std::size_t k = 1; k < positions.size(); ++k) EXPECT_EQ(positions[k], positions[0]) << "run " << k << " against the run on one thread";
+}
+
 TEST(Cgls, OneIterationAndTheZeroDirectionGuard) {
     SparseMatrix A(2, 2);
     A.add(0, 0, 4);
