@@ -33,6 +33,10 @@
 
 using namespace plm;
 using plm::test::frame;
+using plm::test::model;
+using plm::test::run;
+using plm::test::status;
+using plm::test::ws;
 using plm::test::Seen;
 using Opt = ConstraintOptions;
 
@@ -112,14 +116,6 @@ protected:
         frame().sync_menus();
     }
 
-    static Workspace& ws() { return *frame().the; }
-    static Model& model() { return *ws().poly_current; }
-    static void run(const std::string& label) {
-        const int id = frame().menus.id_of(label);
-        ASSERT_NE(id, wxID_NONE) << label;
-        frame().run_menu_item(id);
-    }
-    static std::string status() { return frame().GetStatusBar()->GetStatusText(0).utf8_string(); }
 };
 
 TEST_F(PatternCommandsTest, ChoosePatternsOffersItsMotifsAndMakesTheChosenOneAsOneUndoStep) {
