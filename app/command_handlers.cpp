@@ -19,6 +19,8 @@
 #include "app/menu_reading.h"
 #include "app/parameter_commands.h"
 #include "app/parameter_dialogs.h"
+#include "app/pattern_commands.h"
+#include "app/pattern_dialogs.h"
 #include "app/uv_dialogs.h"
 #include "app/workspace.h"
 #include "core/assert.h"
@@ -141,6 +143,34 @@ void FrameCommands::stitch_overlapped() {
 void FrameCommands::auto_assign_mv() { auto_assign_mv_command(&frame_, ws()); }
 void FrameCommands::pin_boundary() { plm::pin_boundary(ws()); }
 void FrameCommands::pin_selected() { plm::pin_selected(ws()); }
+
+void FrameCommands::plicatize() {
+    if (!ws().has_model()) return;
+    if (const std::optional<PlicatizeChoice> choice = ask_plicatize(&frame_)) {
+        CanvasCommands canvases = canvases_of(frame_);
+        const PatternOutcome done = plm::plicatize(ws(), *choice, canvases);
+        if (done.applied) {
+            frame_.canvas_pattern->render();
+            if (Model* m = frame_.current_model()) frame_.canvas_pattern->publish_rotation(*m);
+        } else if (!done.why.empty()) {
+            frame_.SetStatusText(wxString::FromUTF8(done.why));
+        }
+    }
+    frame_.sync_menus();
+    frame_.update_layout();
+}
+
+// Reached only through its hook: the menus withdraw its item.
+void FrameCommands::tensegritize() {
+    if (!ws().has_model()) return;
+    if (const std::optional<EqualTensionMode> mode = ask_tensegritize(&frame_)) {
+        CanvasCommands canvases = canvases_of(frame_);
+        const PatternOutcome done = plm::tensegritize(ws(), *mode, canvases);
+        frame_.sync_menus();
+        if (!done.applied && !done.why.empty()) frame_.SetStatusText(wxString::FromUTF8(done.why));
+    }
+    frame_.update_layout();
+}
 
 void FrameCommands::report(const UvCommandOutcome& outcome) {
     if (!outcome.refusal.empty() && frame_.GetStatusBar())

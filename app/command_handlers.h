@@ -52,6 +52,8 @@ public:
     void auto_assign_mv() override;
     void pin_boundary() override;
     void pin_selected() override;
+    void plicatize() override;
+    void tensegritize() override;
     void parameterize() override;
     void optimize_uv() override;
     void gen_miura() override;

@@ -76,7 +76,7 @@ LoadResult generate_manifold(Model& m, const DxfReader& reader) {
     LoadResult r;
     try {
         const double tolerance = reader.tolerance > 0 ? reader.tolerance : dxf_tolerance_of(reader.segments);
-        const PlanarArrangement a = arrange_segments(reader.segments, tolerance);
+        PlanarArrangement a = arrange_segments(reader.segments, tolerance);
         if (a.facets.empty()) {
             refuse(r, no_region);
             return r;
@@ -116,6 +116,8 @@ LoadResult generate_manifold(Model& m, const DxfReader& reader) {
             }
             if (uncut)
                 note(r, std::to_string(uncut) + " lines in the border colour between facets could not be cut open.");
+            // Read no more: the triangles the reset adds take its memory.
+            a = PlanarArrangement{};
             builder.reset();
             sound = check_consistency(*scratch);
         }

@@ -223,7 +223,10 @@ WeldedEnds weld_segment_ends(const std::vector<DxfSegment>& segments, double tol
                                     ? first_of[sorted[i - 1].e]
                                     : sorted[i].e;
     std::vector<End>().swap(sorted);
-    WeldIndex index(tolerance, n_ends);
+    // Only the first end at each point looks for its corner: room for those.
+    size_t distinct = 0;
+    for (size_t e = 0; e < n_ends; ++e) distinct += first_of[e] == e;
+    WeldIndex index(tolerance, distinct);
     std::vector<size_t> corner_of(n_ends);
     for (size_t e = 0; e < n_ends; ++e)
         corner_of[e] = first_of[e] == e ? index.weld(end_point(e), w.corners) : corner_of[first_of[e]];

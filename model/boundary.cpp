@@ -55,18 +55,20 @@ void build_perimeter_loops(Model& m, const ElementArrays& a) {
     for (Edge* e : flagged) e->flag = false;
 }
 
-void mark_boundary(Model& m) {
-    for (Edge& e : m.edgelist) {
-        e.boundary = false;
-        if (e.vert) e.vert->boundary = false;
+void mark_boundary(Model& m) { mark_boundary(list_pointers(m.edgelist)); }
+
+void mark_boundary(const std::vector<Edge*>& edges) {
+    for (Edge* e : edges) {
+        e->boundary = false;
+        if (e->vert) e->vert->boundary = false;
     }
-    for (Edge& e : m.edgelist) {
-        if (e.face) continue;
-        e.boundary = true;
-        if (e.vert) e.vert->boundary = true;
-        if (e.pair) {
-            e.pair->boundary = true;
-            if (e.pair->vert) e.pair->vert->boundary = true;
+    for (Edge* e : edges) {
+        if (e->face) continue;
+        e->boundary = true;
+        if (e->vert) e->vert->boundary = true;
+        if (e->pair) {
+            e->pair->boundary = true;
+            if (e->pair->vert) e->pair->vert->boundary = true;
         }
     }
 }

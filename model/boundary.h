@@ -15,6 +15,8 @@ void build_perimeter_loops(Model& m, const std::vector<Edge*>& edges);
 // The same from arrays taken from m (current_for(m)).
 void build_perimeter_loops(Model& m, const ElementArrays& a);
 void mark_boundary(Model& m);
+// The same over every half-edge of a model, given as an array in list order.
+void mark_boundary(const std::vector<Edge*>& edges);
 
 // The facet-less half-edge that must follow b (facet-less, ending at v) in
 // its boundary loop: turning around v from b's pair across the facets of one

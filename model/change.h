@@ -15,6 +15,9 @@ namespace plm {
 // The connectivity changed: boundary marks, perimeter loops, geometry,
 // numbering, then the consistency check, whose result is returned.
 bool topology_changed(Model& m);
+// The same for a large edit: m's lists are walked once into `a`, every step
+// runs over the arrays, and `a` is left current for the caller's next passes.
+bool topology_changed(Model& m, ElementArrays& a);
 
 // The whole mesh was replaced by one whose derived data are all current
 // (built through the mesh builder, whose reset takes them, and moved in with

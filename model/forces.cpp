@@ -11,6 +11,7 @@
 #include "model/cut_path.h"
 #include "model/geometry.h"
 #include "model/model.h"
+#include "model/parallel_each.h"
 #include "model/topology_edits.h"
 
 namespace plm {
@@ -213,6 +214,15 @@ void clear_forces(Model& m) {
         e.spring = vector3dT<double>(0, 0, 0);
         e.fold_increment = 0;
     }
+}
+
+void clear_forces(const std::vector<Vert*>& verts, const std::vector<Edge*>& edges) {
+    parallel_each(verts, [](Vert* v) { v->force = vector3dT<double>(0, 0, 0); });
+    parallel_each(edges, [](Edge* e) {
+        e->force = 0;
+        e->spring = vector3dT<double>(0, 0, 0);
+        e->fold_increment = 0;
+    });
 }
 
 void add_gravity(Model& m, double g) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <list>
+#include <vector>
 
 #include "linalg/vector3d.h"
 #include "model/model.h"
@@ -24,6 +25,8 @@ void adapt_mesh(Model& m);
 
 // Zeroes vertex forces and every half-edge's force, spring and fold increment.
 void clear_forces(Model& m);
+// The same over every vertex and half-edge of a model, given as arrays.
+void clear_forces(const std::vector<Vert*>& verts, const std::vector<Edge*>& edges);
 
 void add_gravity(Model& m, double g);
 void add_area_forces(Model& m, double w, bool uniform);

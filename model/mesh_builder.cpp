@@ -315,6 +315,55 @@ uint64_t detach_isolated(Model& m, MeshArrays& a) {
     return count;
 }
 
+// A facet-less twin for e, which has none: it runs from e's head to its tail
+// and leaves e's head; both become unassigned border halves.
+Edge* add_border_twin(Model& m, Edge& e) {
+    Vert* tail = e.prev->vert;
+    Edge& b = m.edgelist.emplace_back();
+    b.vert = tail;
+    e.vert->edge.push_back(&b);
+    e.pair = &b;
+    b.pair = &e;
+    e.boundary = b.boundary = true;
+    e.vert->boundary = tail->boundary = true;
+    e.type = b.type = edge_unassigned;
+    return &b;
+}
+
+// Links a facet-less half-edge that lacks prev or next into its border loop,
+// turning around each end through the facets. With mutual pairs such a walk
+// cannot cycle; the bound guards broken input.
+void link_border_ends(Edge& e, size_t limit) {
+    if (!e.prev) {
+        Edge* p = e.pair;
+        size_t steps = 0;
+        while (p && p->face) {
+            if (!PLM_ASSERT_MSG(p->next != nullptr, "perim_prev->next != nullptr")) break;
+            p = p->next->pair;
+            if (!PLM_ASSERT_MSG(p != e.pair, "perim_prev != edge->pair")) break;
+            if (!PLM_ASSERT_MSG(++steps <= limit, "perimeter walk ends")) break;
+        }
+        if (p && !p->face) {
+            e.prev = p;
+            p->next = &e;
+        }
+    }
+    if (!e.next) {
+        Edge* p = e.pair;
+        size_t steps = 0;
+        while (p && p->face) {
+            if (!PLM_ASSERT_MSG(p->prev != nullptr, "perim_next->prev != nullptr")) break;
+            p = p->prev->pair;
+            if (!PLM_ASSERT_MSG(p != e.pair, "perim_next != edge->pair")) break;
+            if (!PLM_ASSERT_MSG(++steps <= limit, "perimeter walk ends")) break;
+        }
+        if (p && !p->face) {
+            e.next = p;
+            p->prev = &e;
+        }
+    }
+}
+
 // close_boundary without its closing check_edges. Returns the half-edges
 // without facet, in list order. Only the border is worked on: its sides and
 // the half-edges without facet are picked out first, in list order (a twin
@@ -337,54 +386,14 @@ std::vector<Edge*> close_boundary_links(Model& m, MeshArrays& a, const std::vect
 
     // Border twins.
     for (Edge* side : open) {
-        Edge& e = *side;
-        Vert* tail = e.prev->vert;
-        Edge& b = m.edgelist.emplace_back();
-        a.edges.push_back(&b);
-        faceless.push_back(&b);
-        b.vert = tail;
-        e.vert->edge.push_back(&b);
-        e.pair = &b;
-        b.pair = &e;
-        e.boundary = b.boundary = true;
-        e.vert->boundary = tail->boundary = true;
-        e.type = b.type = edge_unassigned;
+        Edge* b = add_border_twin(m, *side);
+        a.edges.push_back(b);
+        faceless.push_back(b);
     }
 
     // Link the border loops by turning around each end through the facets.
-    // With mutual pairs such a walk cannot cycle; the bound guards broken input.
     const size_t limit = a.edges.size();
-    for (Edge* ep : faceless) {
-        Edge& e = *ep;
-        if (!e.prev) {
-            Edge* p = e.pair;
-            size_t steps = 0;
-            while (p && p->face) {
-                if (!PLM_ASSERT_MSG(p->next != nullptr, "perim_prev->next != nullptr")) break;
-                p = p->next->pair;
-                if (!PLM_ASSERT_MSG(p != e.pair, "perim_prev != edge->pair")) break;
-                if (!PLM_ASSERT_MSG(++steps <= limit, "perimeter walk ends")) break;
-            }
-            if (p && !p->face) {
-                e.prev = p;
-                p->next = &e;
-            }
-        }
-        if (!e.next) {
-            Edge* p = e.pair;
-            size_t steps = 0;
-            while (p && p->face) {
-                if (!PLM_ASSERT_MSG(p->prev != nullptr, "perim_next->prev != nullptr")) break;
-                p = p->prev->pair;
-                if (!PLM_ASSERT_MSG(p != e.pair, "perim_next != edge->pair")) break;
-                if (!PLM_ASSERT_MSG(++steps <= limit, "perimeter walk ends")) break;
-            }
-            if (p && !p->face) {
-                e.next = p;
-                p->prev = &e;
-            }
-        }
-    }
+    for (Edge* e : faceless) link_border_ends(*e, limit);
 
     bool root_missing = m.roots.empty();
     for (Edge* r : m.roots) root_missing = root_missing || r == nullptr;
@@ -461,6 +470,8 @@ uint64_t delete_degenerate_edges(Model& m) {
 
 uint64_t connect_pairs(Model& m) { return connect(mesh_arrays(m).edges); }
 
+uint64_t connect_pairs(const std::vector<Edge*>& open) { return connect(open); }
+
 uint64_t detach_isolated_verts(Model& m) {
     MeshArrays a = mesh_arrays(m);
     return detach_isolated(m, a);
@@ -473,16 +484,24 @@ int close_boundary(Model& m) {
     return 0;
 }
 
+std::vector<Edge*> close_boundary(Model& m, const std::vector<Edge*>& open) {
+    std::vector<Edge*> twins;
+    for (Edge* e : open)
+        if (e && !e->pair && e->vert && e->prev && e->prev->vert) twins.push_back(add_border_twin(m, *e));
+    const size_t limit = m.edgelist.size();
+    for (Edge* e : open)
+        if (e && !e->face) link_border_ends(*e, limit);
+    for (Edge* b : twins) link_border_ends(*b, limit);
+    return twins;
+}
+
 bool reset_after_load(Model& m) {
     // Every facet split into triangles first (the triangles appended meanwhile
     // are reached too and stay as they are), then the flat edges folded beyond
     // a right angle flipped, each at most once and each flip refreshing only
     // its two triangles. Spreading the flips from every facet in turn would
     // cost the size of a large flat region for each of its facets.
-    const size_t faces_before = m.facelist.size();
-    for (auto it = m.facelist.begin(); it != m.facelist.end(); ++it)
-        if (it->edge) triangulate_face(m, it->edge);
-    bool edited = m.facelist.size() != faces_before;
+    bool edited = triangulate_facets(m);
 
     // Every later pass runs over these arrays; a flip moves links, not elements.
     ElementArrays a;
@@ -515,8 +534,11 @@ bool reset_after_load(Model& m) {
     m.uv.reset_defaults();
     // The parity flood left the roots matching the parts.
     update_2d(m, a.verts, a.faces, Geometry::current, Roots::current);
-    // Room was kept for more half-edges per vertex while the mesh was built.
-    for (Vert* v : a.verts) v->edge.shrink_to_fit();
+    // Room was kept for more half-edges per vertex while the mesh was built;
+    // a list with two spare places or fewer keeps them, as a new list would
+    // take fresh memory and leave the old one unused.
+    for (Vert* v : a.verts)
+        if (v->edge.capacity() > v->edge.size() + 2) v->edge.shrink_to_fit();
     return edited;
 }
 
@@ -640,7 +662,15 @@ bool finite_area(const Face* f, size_t limit) {
 }  // namespace
 
 std::string MeshBuilder::non_finite_geometry() const {
-    // Cheap first: is anything not finite at all?
+    // Cheap first: is anything not finite at all? Asked on the team; the
+    // first vertex to name is sought only when something is not.
+    const size_t limit = built_.edges.size();
+    const bool all_finite =
+        parallel_all_of(built_.edges,
+                        [](const Edge* e) { return std::isfinite(e->length) && std::isfinite(e->fold_angle); }) &&
+        parallel_all_of(built_.faces, [limit](const Face* f) { return finite_area(f, limit); }) &&
+        parallel_all_of(verts_, [](const Vert* v) { return finite(v->pos); });
+    if (all_finite) return {};
     std::unordered_set<const Vert*> bad;
     for (const Edge* e : built_.edges)
         if (!std::isfinite(e->length) || !std::isfinite(e->fold_angle)) {
@@ -648,7 +678,6 @@ std::string MeshBuilder::non_finite_geometry() const {
             if (e->prev) bad.insert(e->prev->vert);
             if (e->pair) bad.insert(e->pair->vert);
         }
-    const size_t limit = built_.edges.size();
     for (const Face* f : built_.faces) {
         if (finite_area(f, limit)) continue;
         const Edge* e = f->edge;

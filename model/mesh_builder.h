@@ -161,11 +161,22 @@ uint64_t delete_degenerate_edges(Model& m);
 // Links half-edges running opposite ways between the same two vertices, the
 // first free candidate only; returns the number of pairs made.
 uint64_t connect_pairs(Model& m);
+// connect_pairs over the half-edges of `open` only, in the order given (the
+// twins are looked for in the outgoing lists, as by the whole pass). With
+// every half-edge that has no twin in `open`, in list order, it pairs a
+// manifold mesh as the whole pass does: a generator's step that detached and
+// added a few half-edges pairs them in the time of those few.
+uint64_t connect_pairs(const std::vector<Edge*>& open);
 // Moves vertices without outgoing half-edges to the front of refvertlist.
 uint64_t detach_isolated_verts(Model& m);
 // Gives every half-edge without twin a faceless border twin and links the
 // border loops. Always 0.
 int close_boundary(Model& m);
+// close_boundary for the half-edges of `open` only: each that still has no
+// twin gets a border twin, and the facet-less ones among them and the new
+// twins are linked into their border loops. No check runs (a caller making
+// many such steps checks once when done); returns the new twins.
+std::vector<Edge*> close_boundary(Model& m, const std::vector<Edge*>& open);
 // What reset() does, on any repaired model. It takes every rest length from
 // the current length: a loaded model is not reset again, or the rest lengths
 // its file kept would be lost. True when it split a facet or flipped an edge:

@@ -3,6 +3,7 @@
 #include "model/model.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -208,12 +209,53 @@ void Model::clear_face_flags() {
 
 namespace {
 
+// The removed elements of one kind. Every pointer the model holds is looked
+// up, so the set is a flat table probed in place (a removal of many vertices
+// from a large model asks it millions of times).
 template <typename T>
 struct PtrSet {
-    std::unordered_set<const T*> items;
-    bool has(const T* p) const { return p != nullptr && items.count(p) != 0; }
-    void add(const T* p) { if (p) items.insert(p); }
-    bool empty() const { return items.empty(); }
+    std::vector<const T*> slots;  // a power of two in size, null where free
+    size_t count = 0;
+
+    bool has(const T* p) const {
+        if (p == nullptr || count == 0) return false;
+        const size_t mask = slots.size() - 1;
+        for (size_t k = slot_of(p, mask);; k = (k + 1) & mask) {
+            if (slots[k] == p) return true;
+            if (slots[k] == nullptr) return false;
+        }
+    }
+    void add(const T* p) {
+        if (p == nullptr) return;
+        if (2 * (count + 1) > slots.size()) grow();
+        const size_t mask = slots.size() - 1;
+        for (size_t k = slot_of(p, mask);; k = (k + 1) & mask) {
+            if (slots[k] == p) return;
+            if (slots[k] == nullptr) {
+                slots[k] = p;
+                ++count;
+                return;
+            }
+        }
+    }
+    bool empty() const { return count == 0; }
+
+private:
+    static size_t slot_of(const T* p, size_t mask) {
+        // Element addresses share their low bits: mix them all in.
+        uint64_t x = reinterpret_cast<uintptr_t>(p);
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdULL;
+        x ^= x >> 33;
+        return static_cast<size_t>(x) & mask;
+    }
+    void grow() {
+        std::vector<const T*> old = std::move(slots);
+        slots.assign(old.empty() ? 16 : 2 * old.size(), nullptr);
+        count = 0;
+        for (const T* p : old)
+            if (p) add(p);
+    }
 };
 
 struct Gone {

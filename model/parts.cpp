@@ -285,6 +285,10 @@ void Layout::part(Model& m, Edge* g, const std::unordered_set<Edge*>& on_cut) {
                 // With ordered keys, taking a placed facet from the queue
                 // would do nothing, and leaving it out moves no other entry.
                 if (ordered_ && qp->face->flag) return;
+                // Its other sides are read when it leaves the queue, which
+                // for a deeper facet is mostly soon: ask for them now.
+                ask_for(qp->prev);
+                ask_for(qp->next);
                 push({scale * qp->face->area, order++, qp, next_depth});
             }
         });

@@ -150,6 +150,12 @@ public:
     // The loop's corners in its plane; true when the normal came from them.
     const std::vector<P2>& flat() const { return F_; }
     bool own_normal() const { return own_normal_; }
+    // Four corners, all convex, with a diagonal from corner 2 to corner 0:
+    // no side has a triangle of two diagonals, so a round cuts the ear at
+    // the last side, across that diagonal.
+    bool convex_quad() {
+        return k_ == 4 && convex(0) && convex(1) && convex(2) && convex(3) && diagonal_ok(2, 0);
+    }
 
     Cut choose_cut();
 
@@ -676,6 +682,14 @@ std::vector<PolygonSplit> triangulate_polygon(const PolygonLoop& loop) {
     links.splits.reserve(n - 3);
     Round round(loop.corners, vertex);
     round.load(links, 0, loop.normal);
+    // A convex quad is cut from the head of side 0 to that of side 2, as a
+    // round would cut it (the ear at its last side) and as halving would if
+    // the simplicity test failed it: the test and the search are spared, and
+    // a drawing of a million quads loads that much faster.
+    if (round.own_normal() && round.convex_quad()) {
+        links.split(0, 2);
+        return links.splits;
+    }
     if (!round.own_normal() || !outline_is_simple(round.flat())) {
         cut_halves(links, 0, n);
         return links.splits;

@@ -683,7 +683,12 @@ Edge* split_face_links(Model& m, Edge* e0, Edge* e1) {
     G->flag = false;
     if (G->selected) m.selected_faces.push_back(G);
     G->edge = q;
-    for (Edge* h : loop_of(q, m.edgelist.size())) h->face = G;
+    // The new loop, walked in place (a load splits a million facets).
+    size_t limit = m.edgelist.size();
+    for (Edge* h = q; h != nullptr; h = h->next) {
+        h->face = G;
+        if (h->next == q || limit-- == 0) break;
+    }
     F->edge = e0;
     b->face = F;
 

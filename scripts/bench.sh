@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Release and runs the linear-algebra, solver, facet depth order, DXF import, OBJ, mesh adaptation,
-# solve cycle and discretisation benchmarks.
+# solve cycle, discretisation and vertex-motif benchmarks.
 #   scripts/bench.sh [build folder] [Google Benchmark options...]
 # PLM_BENCH_THREADS=1,2,4,8 chooses the thread counts (default: 1 and all).
 set -euo pipefail
@@ -11,7 +11,7 @@ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DPLM_BUILD_GUI=OFF -DPLM_BUILD_
   -DPLM_BUILD_BENCH=ON >/dev/null
 # Every benchmark run below; the build makes these, and a run of any other fails.
 benches=(bench_linalg bench_solver bench_depth_order bench_dxf bench_obj bench_adapt_mesh bench_solve_cycle
-  bench_discretize)
+  bench_discretize bench_vertex_motifs)
 cmake --build "$dir" --target "${benches[@]}" -j "$(nproc)"
 run() {
   local name="$1"; shift
@@ -43,3 +43,6 @@ run bench_solve_cycle --benchmark_repetitions=2
 # Lattice snapping and corner targets on 1k and 10k vertices; Discretize Length
 # and Developablize (minutes: a solver step per facet or vertex) with their split.
 run bench_discretize
+# Plicatize's motifs and Tensegritize's rules at 10k and 100k vertices (fastest
+# run of each in its table, beside the targets).
+run bench_vertex_motifs

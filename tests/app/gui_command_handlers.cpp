@@ -30,6 +30,9 @@ using namespace plm;
 using plm::test::AnswerButtons;
 using plm::test::AnswerSliders;
 using plm::test::frame;
+using plm::test::model;
+using plm::test::run;
+using plm::test::ws;
 using plm::test::Seen;
 using Opt = ConstraintOptions;
 
@@ -76,14 +79,6 @@ protected:
         frame().sync_menus();
     }
 
-    static Workspace& ws() { return *frame().the; }
-    static Model& model() { return *ws().poly_current; }
-    // Clicks the item as the user would (withdrawn items through their id).
-    static void run(const std::string& label) {
-        const int id = frame().menus.id_of(label);
-        ASSERT_NE(id, wxID_NONE) << label;
-        frame().run_menu_item(id);
-    }
 
     RecordingDesktop* desktop = nullptr;
 };

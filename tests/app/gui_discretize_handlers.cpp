@@ -21,6 +21,9 @@ using plm::test::AnswerDiscretizeForm;
 using plm::test::AnswerText;
 using plm::test::DiscretizeForm;
 using plm::test::frame;
+using plm::test::model;
+using plm::test::run;
+using plm::test::ws;
 using plm::test::Seen;
 using Opt = ConstraintOptions;
 
@@ -43,13 +46,6 @@ protected:
         frame().sync_menus();
     }
 
-    static Workspace& ws() { return *frame().the; }
-    static Model& model() { return *ws().poly_current; }
-    static void run(const std::string& label) {
-        const int id = frame().menus.id_of(label);
-        ASSERT_NE(id, wxID_NONE) << label;
-        frame().run_menu_item(id);
-    }
 };
 
 TEST_F(DiscretizeHandlers, WithoutAModelNoDialogOpens) {

@@ -5,6 +5,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
+#include <wx/statusbr.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 
@@ -203,6 +204,17 @@ private:
 
 KestraneApp& app() { return *g_app; }
 MainFrame& frame() { return *g_app->frame; }
+
+Workspace& ws() { return *frame().the; }
+Model& model() { return *ws().poly_current; }
+
+void run(const std::string& label) {
+    const int id = frame().menus.id_of(label);
+    ASSERT_NE(id, wxID_NONE) << label;
+    frame().run_menu_item(id);
+}
+
+std::string status() { return frame().GetStatusBar()->GetStatusText(0).utf8_string(); }
 
 void settle(int rounds) {
     for (int i = 0; i < rounds; ++i) {

@@ -17,12 +17,23 @@ class wxWindow;
 namespace plm {
 class KestraneApp;
 class MainFrame;
+class Model;
+class Workspace;
 }  // namespace plm
 
 namespace plm::test {
 
 KestraneApp& app();
 MainFrame& frame();
+
+// The frame's Workspace and its current model (there must be one).
+Workspace& ws();
+Model& model();
+// Runs the menu item with this label as a click does; withdrawn items too,
+// through their id.
+void run(const std::string& label);
+// The first field of the status line.
+std::string status();
 
 // Runs the events already queued, giving the X server time to catch up.
 void settle(int rounds = 10);

@@ -27,6 +27,9 @@
 using namespace plm;
 using plm::test::AnswerSliders;
 using plm::test::frame;
+using plm::test::model;
+using plm::test::run;
+using plm::test::ws;
 using plm::test::Seen;
 using Opt = ConstraintOptions;
 
@@ -62,13 +65,6 @@ protected:
         w.constraint = default_condition_switches();
         w.apply_constraints();
         frame().sync_menus();
-    }
-    static Workspace& ws() { return *frame().the; }
-    static Model& model() { return *ws().poly_current; }
-    static void run(const std::string& label) {
-        const int id = frame().menus.id_of(label);
-        ASSERT_NE(id, wxID_NONE) << label;
-        frame().run_menu_item(id);
     }
 };
 

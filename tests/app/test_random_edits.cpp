@@ -33,6 +33,7 @@
 
 #include "app/menu_commands.h"
 #include "app/parameter_commands.h"
+#include "app/pattern_commands.h"
 #include "app/workspace.h"
 #include "core/assert.h"
 #include "core/constants.h"
@@ -728,6 +729,26 @@ const std::vector<Operation>& operations() {
              return "develop " + std::to_string(static_cast<int>(menu.develop)) + ", flat " +
                     std::to_string(static_cast<int>(menu.flat));
          }},
+        {"menu: plicatize", [](Run& r) {
+             PlicatizeChoice c;
+             const char kinds[] = {'v', 'c', 't', 's'};
+             c.kind = VertexPatternKind(kinds[below(r.rng, 4)]);
+             c.stitch = coin(r.rng);
+             c.clockwise = coin(r.rng);
+             c.nega = coin(r.rng);
+             c.slider = 1 + int(below(r.rng, 40));
+             NoCanvases canvases;
+             const PatternOutcome done = plicatize(r.ws, c, canvases);
+             return std::string(1, char(c.kind)) + " at " + std::to_string(c.slider) + (c.stitch ? " stitched" : "") +
+                    (c.clockwise ? " clockwise" : "") + (c.nega ? " nega" : "") + (done.applied ? "" : ": " + done.why);
+         }},
+        {"menu: tensegritize", [](Run& r) {
+             const char modes[] = {'n', 'e', 'f', 's'};
+             const EqualTensionMode mode = EqualTensionMode(modes[below(r.rng, 4)]);
+             NoCanvases canvases;
+             const PatternOutcome done = tensegritize(r.ws, mode, canvases);
+             return std::string(1, char(mode)) + (done.applied ? "" : ": " + done.why);
+         }, false, true},
         {"menu: fold", [](Run& r) {
              switch (below(r.rng, 3)) {
              case 0: fold_command(r.ws); return std::string("fold");

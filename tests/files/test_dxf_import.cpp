@@ -224,6 +224,43 @@ TEST(DxfImport, TilingOfInsertedBlocks) {
     }
 }
 
+// Crossing lines, the quads of most drawings: every cell is cut into two
+// triangles of half its area, and the facets cover the grid once.
+// Rectangles of uneven sides, and parallelograms leaning either way.
+TEST(DxfImport, GridCellsAreCutInHalves) {
+    const std::vector<double> xs = {0, 1, 3, 3.5, 6, 10, 10.25, 14};
+    const std::vector<double> ys = {0, 2, 2.5, 5, 9, 9.5};
+    const size_t cells = (xs.size() - 1) * (ys.size() - 1);
+    std::vector<double> halves;
+    for (size_t i = 0; i + 1 < xs.size(); ++i)
+        for (size_t j = 0; j + 1 < ys.size(); ++j)
+            halves.insert(halves.end(), 2, (xs[i + 1] - xs[i]) * (ys[j + 1] - ys[j]) / 2);
+    std::sort(halves.begin(), halves.end());
+    for (double lean : {0.0, 0.5, -1.25}) {
+        SCOPED_TRACE(lean);
+        std::string text = "  0\nSECTION\n  2\nENTITIES\n";
+        const double below = ys.front() - 1, above = ys.back() + 1;
+        for (double y : ys) text += line(xs.front() + lean * y - 1, y, xs.back() + lean * y + 1, y, 1);
+        for (double x : xs) text += line(x + lean * below, below, x + lean * above, above, 5);
+        const TempDrawing grid(text + "  0\nENDSEC\n  0\nEOF\n");
+        Model m;
+        test::MessageCapture console;
+        const LoadResult r = load_dxf(m, grid.path());
+        ASSERT_TRUE(r.ok) << r.reason;
+        EXPECT_TRUE(check_consistency(m));
+        ASSERT_EQ(m.facelist.size(), 2 * cells);
+        EXPECT_EQ(count_edges(m, edge_flat), cells);
+        std::vector<double> areas;
+        for (const Face& f : m.facelist) {
+            EXPECT_FALSE(f.flipped);
+            areas.push_back(f.area);
+        }
+        std::sort(areas.begin(), areas.end());
+        for (size_t k = 0; k < areas.size(); ++k) EXPECT_NEAR(areas[k], halves[k], 1e-9) << k;
+        EXPECT_EQ(part_areas(m).size(), 1u);
+    }
+}
+
 // Curves are not read, and the load says how many; a drawing of curves
 // alone is refused saying so; a binary DXF is refused as one.
 TEST(DxfImport, WhatIsNotReadIsSaid) {

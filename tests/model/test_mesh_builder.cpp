@@ -1,6 +1,7 @@
 // The mesh builder: facets it takes or refuses, the repair that turns loose
 // facet loops into a half-edge mesh, side types, the derived state of a
-// freshly built model, and moving a built model into another.
+// freshly built model, and moving a built model into another. Builds that
+// must come out alike are in test_mesh_builder_alike.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,9 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/constants.h"
@@ -25,6 +24,7 @@
 #include "model/model.h"
 #include "tests/support/assert_recorder.h"
 #include "tests/support/linalg_test_util.h"
+#include "tests/support/message_capture.h"
 #include "tests/support/model_checks.h"
 
 using namespace plm;
@@ -238,6 +238,47 @@ TEST(MeshBuilderRepair, NonManifoldEdgesPairMutuallyAndTheWalkEnds) {
         EXPECT_TRUE(check_consistency(m));
         l.builder.reset();
         EXPECT_TRUE(check_consistency(m));
+    }
+}
+
+TEST(MeshBuilderRepair, PairingAndClosingAFewHalfEdgesLinksAsTheWholePass) {
+    // Given every half-edge in list order, the passes over a list link
+    // exactly what the whole passes link, non-manifold edges included.
+    const std::vector<std::vector<std::vector<int>>> cases = {
+        {{0, 1, 2}, {0, 2, 3}},
+        {{0, 1, 2}, {1, 0, 3}, {1, 0, 4}},
+        {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}, {1, 0, 5}},
+        {{0, 1, 2, 3}, {1, 0, 4}, {2, 1, 5}},
+    };
+    for (const auto& faces : cases) {
+        plm::test::MessageCapture quiet;
+        Loose whole = raw_loops(grid(6), faces);
+        Loose part = raw_loops(grid(6), faces);
+        connect_pairs(*whole.model);
+        close_boundary(*whole.model);
+        std::vector<Edge*> open;
+        for (Edge& e : part.model->edgelist) open.push_back(&e);
+        connect_pairs(open);
+        const std::vector<Edge*> twins = close_boundary(*part.model, open);
+
+        ASSERT_EQ(whole.model->edgelist.size(), part.model->edgelist.size());
+        EXPECT_EQ(twins.size(), part.model->edgelist.size() - open.size());
+        std::unordered_map<const Edge*, int> at_whole, at_part;
+        for (const Edge& e : whole.model->edgelist) at_whole.emplace(&e, int(at_whole.size()));
+        for (const Edge& e : part.model->edgelist) at_part.emplace(&e, int(at_part.size()));
+        auto index = [](const std::unordered_map<const Edge*, int>& at, const Edge* e) {
+            return e ? at.at(e) : -1;
+        };
+        auto e = whole.model->edgelist.begin();
+        for (const Edge& f : part.model->edgelist) {
+            EXPECT_EQ(index(at_whole, e->pair), index(at_part, f.pair));
+            EXPECT_EQ(index(at_whole, e->next), index(at_part, f.next));
+            EXPECT_EQ(index(at_whole, e->prev), index(at_part, f.prev));
+            ++e;
+        }
+        detach_isolated_verts(*part.model);
+        build_perimeter_loops(*part.model);
+        EXPECT_TRUE(check_consistency(*part.model));
     }
 }
 
@@ -765,205 +806,3 @@ TEST(MeshBuilder, MovedIntoAnEmptyModelItKeepsTheNumberingItWouldGetAgain) {
 }
 
 }  // namespace
-
-// ---- on the team ------------------------------------------------------------------------
-
-namespace {
-
-// Everything the repair and the reset set, with pointers as list positions
-// and numbers bit for bit: two builds that give the same text are the same.
-std::string model_digest(const Model& m) {
-    std::unordered_map<const void*, long> at;
-    long k = 0;
-    for (const Vert& v : m.vertlist) at[&v] = k++;
-    for (const Vert& v : m.refvertlist) at[&v] = k++;
-    for (const Edge& e : m.edgelist) at[&e] = k++;
-    for (const Face& f : m.facelist) at[&f] = k++;
-    auto ref = [&at](const void* p) { return p ? at.at(p) : -1L; };
-    std::ostringstream out;
-    out << std::hexfloat;
-    auto vec = [&out](const Vec3& v) { out << v.x << ',' << v.y << ',' << v.z << ' '; };
-    out << "verts " << m.vertlist.size() << " refs " << m.refvertlist.size() << '\n';
-    for (const Vert& v : m.vertlist) {
-        for (const Edge* o : v.edge) out << ref(o) << ' ';
-        out << v.boundary << ' ' << v.id << '\n';
-    }
-    for (const Edge& e : m.edgelist) {
-        out << ref(e.vert) << ' ' << ref(e.pair) << ' ' << ref(e.next) << ' ' << ref(e.prev) << ' ' << ref(e.face)
-            << ' ' << e.type << ' ' << e.boundary << ' ' << e.target_fold_angle << ' ' << e.fold_angle << ' '
-            << e.length << ' ' << e.length2d << ' ' << e.height << ' ' << e.sector << ' ' << e.id << ' ';
-        vec(e.dir);
-        vec(e.bend);
-        out << '\n';
-    }
-    for (const Face& f : m.facelist) {
-        out << ref(f.edge) << ' ' << f.area << ' ' << f.flipped << ' ' << f.degenerate << ' ';
-        vec(f.normal);
-        out << '\n';
-    }
-    for (const Edge* r : m.roots) out << "root " << ref(r) << '\n';
-    return out.str();
-}
-
-// What one build printed and reported, and the model it left after the
-// repair and after the reset.
-struct BuildRecord {
-    bool sound = false;
-    std::string printed, repaired, reset;
-    std::vector<std::string> asserted;
-};
-
-// A sheet of n by n vertices in unit cells split into triangles, each side
-// of its own crease type (some unassigned, so that the twin's type counts),
-// and the kinds of trouble a file may bring, early and late in the lists: a
-// third facet on an edge, facets the same way round as their neighbour, a
-// corner list passing a corner twice, vertices no facet uses.
-struct TroubledSheet {
-    std::vector<Vec3> pos;
-    std::vector<std::vector<size_t>> faces;
-    std::vector<std::vector<int>> types;
-};
-
-TroubledSheet troubled_sheet(size_t n) {
-    TroubledSheet s;
-    for (size_t j = 0; j < n; ++j)
-        for (size_t i = 0; i < n; ++i) s.pos.push_back({double(i), double(j), 0.01 * double((i * j) % 7)});
-    s.pos.push_back({-5, -5, 0});  // no facet uses it
-    const size_t above = s.pos.size();
-    s.pos.push_back({0.5, 0.5, 3});
-    const size_t apex = s.pos.size();
-    s.pos.push_back({-1, double(n), 1});
-    const int kinds[] = {plm::edge_mountain, plm::edge_valley, plm::edge_flat, plm::edge_unassigned, plm::edge_unassigned};
-    size_t turn = 0;
-    auto add = [&](std::vector<size_t> corners) {
-        std::vector<int> types;
-        for (size_t k = 0; k < corners.size(); ++k) types.push_back(kinds[(turn++ * 7) % 5]);
-        s.faces.push_back(std::move(corners));
-        s.types.push_back(std::move(types));
-    };
-    auto id = [n](size_t i, size_t j) { return j * n + i; };
-    for (size_t j = 0; j + 1 < n; ++j)
-        for (size_t i = 0; i + 1 < n; ++i) {
-            add({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
-            if (j == n / 2 && i == 3) {
-                add({id(i, j), id(i + 1, j + 1), id(i, j + 1)});  // the same way round as the next
-                add({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
-            } else {
-                add({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
-            }
-        }
-    add({id(1, 0), id(0, 0), above});                 // a third facet on an edge
-    add({id(n - 1, n - 2), id(n - 2, n - 2), above});  // and one late
-    add({id(0, n - 1), id(1, n - 1), above, id(0, n - 1), apex, id(0, n - 2)});  // a corner twice
-    return s;
-}
-
-// With `raw` the facets are linked as listed by the model's add_face, past
-// the builder's own rules: loops of two sides stay.
-BuildRecord build_on(const TroubledSheet& s, int threads, bool raw = false) {
-    plm::test::ThreadCount count(threads);
-    BuildRecord r;
-    Model m;
-    MeshBuilder b(m);
-    std::vector<Vert*> verts;
-    for (const Vec3& p : s.pos) verts.push_back(b.add_vertex(p));
-    const size_t before = plm::test::assert_log().size();
-    testing::internal::CaptureStdout();
-    for (size_t f = 0; f < s.faces.size(); ++f) {
-        if (!raw) {
-            b.add_face(s.faces[f], s.types[f]);
-            continue;
-        }
-        std::vector<Vert*> corners;
-        for (size_t c : s.faces[f]) corners.push_back(verts[c]);
-        plm::add_face(m, corners, s.types[f]);
-    }
-    r.sound = b.repair();
-    r.repaired = model_digest(m);
-    b.reset();
-    r.reset = model_digest(m);
-    r.printed = testing::internal::GetCapturedStdout();
-    for (size_t k = before; k < plm::test::assert_log().size(); ++k)
-        r.asserted.push_back(plm::test::assert_log()[k].expr);
-    return r;
-}
-
-}  // namespace
-
-// The repair reads a large mesh on the team: at one thread and at four it
-// gives the same mesh, bit for bit, and says the same.
-TEST(MeshBuilderRepair, LargeSheetComesOutAlikeOnOneAndSeveralThreads) {
-    const TroubledSheet sheet = troubled_sheet(78);  // over 32k half-edges
-    const BuildRecord one = build_on(sheet, 1);
-    const BuildRecord four = build_on(sheet, 4);
-    EXPECT_TRUE(one.sound);
-    EXPECT_GT(std::count(one.repaired.begin(), one.repaired.end(), '\n'), 32768);
-    EXPECT_EQ(four.sound, one.sound);
-    EXPECT_EQ(four.printed, one.printed);
-    EXPECT_EQ(four.asserted, one.asserted);
-    EXPECT_TRUE(four.repaired == one.repaired);
-    EXPECT_TRUE(four.reset == one.reset);
-    EXPECT_NE(one.printed.find("connected"), std::string::npos) << one.printed;
-    EXPECT_NE(one.printed.find("deleted 1 independent vert"), std::string::npos) << one.printed;
-}
-
-// The same for a mesh the checks refuse (loops of two sides, one early and
-// one late in the lists), taken by the repair as it stands: the same reports
-// in the same order.
-TEST(MeshBuilderRepair, RefusedLargeSheetReportsAlikeOnOneAndSeveralThreads) {
-    TroubledSheet sheet = troubled_sheet(78);
-    // Over a side of the first row of cells, and of the last.
-    const size_t last_row = 78 * 77 + 1;
-    for (const auto& [at, corner] : {std::pair{size_t{5}, size_t{5}}, std::pair{sheet.faces.size(), last_row}}) {
-        sheet.faces.insert(sheet.faces.begin() + std::ptrdiff_t(at), {corner, corner + 1});
-        sheet.types.insert(sheet.types.begin() + std::ptrdiff_t(at), {plm::edge_valley, plm::edge_valley});
-    }
-    BuildRecord one, four;
-    {
-        plm::test::ExpectAssert any("");
-        one = build_on(sheet, 1, true);
-        four = build_on(sheet, 4, true);
-    }
-    EXPECT_FALSE(one.sound);
-    EXPECT_FALSE(four.sound);
-    EXPECT_EQ(four.printed, one.printed);
-    EXPECT_EQ(four.asserted, one.asserted);
-    ASSERT_FALSE(one.asserted.empty());
-    EXPECT_EQ(one.asserted.front(), "each half-edge listed by its tail");
-    EXPECT_TRUE(four.repaired == one.repaired);
-    EXPECT_TRUE(four.reset == one.reset);
-}
-
-// A vertex of many facets has its sides sorted for the pairing; one of few
-// has them scanned. Both give the same pairs: every spoke of a closed fan
-// paired, the facet that comes third on a spoke left with a border twin.
-TEST(MeshBuilderRepair, FanOfFewOrManyFacetsPairsTheSame) {
-    for (const size_t n : {size_t{10}, size_t{100}}) {
-        SCOPED_TRACE(n);
-        std::vector<Vec3> pos = {{0, 0, 0}};
-        for (size_t i = 0; i < n; ++i)
-            pos.push_back({std::cos(2 * pi * double(i) / double(n)), std::sin(2 * pi * double(i) / double(n)), 0});
-        pos.push_back({0.5, -0.5, 1});  // apex of the third facet on spoke 0-1
-        Model m;
-        MeshBuilder b(m);
-        for (const Vec3& p : pos) b.add_vertex(p);
-        for (size_t i = 1; i <= n; ++i) b.add_face({0, i, i % n + 1});
-        Face* third = b.add_face({1, 0, n + 1});
-        testing::internal::CaptureStdout();
-        EXPECT_TRUE(b.repair());
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_NE(out.find("connected " + std::to_string(n) + " edges\n"), std::string::npos) << out;
-        for (const Edge& e : m.edgelist) {
-            ASSERT_NE(e.pair, nullptr);
-            EXPECT_EQ(e.pair->pair, &e);
-        }
-        ASSERT_NE(third, nullptr);
-        // Its side 1 -> 0 came third on the spoke; its others are its own.
-        const Edge* h = third->edge;
-        do {
-            EXPECT_EQ(h->pair->face, nullptr);
-            h = h->next;
-        } while (h != third->edge);
-        EXPECT_TRUE(check_consistency(m));
-    }
-}

@@ -483,6 +483,85 @@ TEST(PolygonTriangulation, SameMeshOnLargerAndCrossedOutlines) {
     }
 }
 
+// Quads, the facets of most drawings, take a shorter way than the search:
+// each must still end as the reference leaves it, from every starting corner
+// and wherever it lies, and one with a reflex corner is cut through that
+// corner (its only diagonal).
+TEST(PolygonTriangulation, QuadsCutAsTheReferenceSearch) {
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    // Counter-clockwise corners near a square's, `lift` out of its plane.
+    const auto near_square = [&](double jitter, double lift) {
+        Polygon p;
+        for (int i = 0; i < 4; ++i) {
+            const double a = pi / 2 * i + jitter * unit(rng), r = 1 + 0.5 * jitter * unit(rng);
+            p.push_back({r * std::cos(a), r * std::sin(a), lift * unit(rng)});
+        }
+        return p;
+    };
+    const auto moved = [](Polygon p, double scale, const Vec3& offset) {
+        for (Vec3& c : p) c = c * scale + offset;
+        return p;
+    };
+    struct Case {
+        std::string name;
+        Polygon corners;
+        int reflex = -1;  // the corner every diagonal must start from
+    };
+    std::vector<Case> cases = {
+        {"unit square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}},
+        {"a straight corner", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1, 0}}},
+        {"a corner just inside straight", {{0, 0, 0}, {1, 1e-12, 0}, {2, 0, 0}, {1, 1, 0}}},
+        {"a corner just outside straight", {{0, 0, 0}, {1, -1e-12, 0}, {2, 0, 0}, {1, 1, 0}}},
+        {"sliver", {{0, 0, 0}, {1, 0, 0}, {2, 1e-9, 0}, {1, 2e-9, 0}}},
+        {"dart", {{0, 0, 0}, {2, -1, 0}, {1, 0, 0}, {2, 1, 0}}, 2},
+        {"arrow head", {{0, 0, 0}, {3, 0, 0}, {1, 1, 0}, {0, 3, 0}}, 2},
+    };
+    for (int trial = 0; trial < 40; ++trial) {
+        const auto named = [trial](const char* what) { return std::string(what) + " " + std::to_string(trial); };
+        const double tilt = 0.2 + 0.07 * trial;
+        Polygon tilted_quad = near_square(0.4, 0);
+        for (Vec3& c : tilted_quad) c = tilted(c, tilt);
+        cases.push_back({named("near a square"), near_square(0.4, 0)});
+        cases.push_back({named("warped"), near_square(0.4, 0.3)});
+        cases.push_back({named("tilted"), tilted_quad});
+        cases.push_back({named("far from the origin"), moved(near_square(0.4, 0.01), 1, {1e6, -3e5, 2e4})});
+        cases.push_back({named("tiny"), moved(near_square(0.4, 0.1), 1e-7, {0, 0, 0})});
+        cases.push_back({named("huge"), moved(near_square(0.4, 0.1), 1e7, {0, 0, 0})});
+        cases.push_back({named("lopsided"), near_square(0.75, 0.05)});
+    }
+    for (size_t i = 0, count = cases.size(); i < count; ++i) {
+        const Case& c = cases[i];
+        cases.push_back({c.name + ", clockwise", Polygon(c.corners.rbegin(), c.corners.rend()),
+                         c.reflex < 0 ? -1 : 3 - c.reflex});
+    }
+    int compared = 0;
+    for (const Case& c : cases) {
+        for (int start = 0; start < 4; ++start) {
+            const Polygon p = rotated_start(c.corners, start);
+            SCOPED_TRACE(c.name + ", from corner " + std::to_string(start));
+            if (c.reflex >= 0) {
+                const int reflex = (c.reflex - start + 4) % 4;
+                const std::vector<PolygonSplit> splits = splits_of(p);
+                ASSERT_EQ(splits.size(), 1u);
+                EXPECT_EQ(std::min(splits[0].e0, splits[0].e1), reflex % 2);
+                EXPECT_EQ(std::max(splits[0].e0, splits[0].e1), reflex % 2 + 2);
+            }
+            if (!simple_in_plane(p)) continue;
+            for (bool fresh : {true, false}) {
+                auto old_way = polygon_model(p, fresh);
+                auto new_way = polygon_model(p, fresh);
+                reference::triangulate_face(*old_way, old_way->facelist.front().edge);
+                plm::triangulate_face(*new_way, new_way->facelist.front().edge);
+                ASSERT_EQ(mesh_signature(*new_way), mesh_signature(*old_way));
+                ++compared;
+            }
+        }
+    }
+    // The degenerate ones are no simple outline; most are.
+    EXPECT_GE(compared, static_cast<int>(cases.size()) * 4 * 2 - 64);
+}
+
 // ---------------------------------------------------------------------------
 // The triangles tile the outline
 
