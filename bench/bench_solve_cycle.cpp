@@ -14,7 +14,6 @@
 #include "app/workspace.h"
 #include "bench/miura_sheet.h"
 #include "core/messages.h"
-#include "core/startup_environment.h"
 #include "model/forces.h"
 
 using namespace plm;
@@ -56,12 +55,3 @@ BENCHMARK(BM_SolveCycle)->Args({99, 1, 0})->Args({99, 0, 0})->Args({99, 1, 1})->
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    plm::use_startup_environment(argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
