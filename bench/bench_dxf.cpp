@@ -84,38 +84,24 @@ std::vector<DxfSegment> joined_holes(int k, bool slits) {
     return s;
 }
 
-void BM_ArrangeJoinedHoles(benchmark::State& state) {
-    const int k = static_cast<int>(state.range(0));
-    std::vector<DxfSegment> pieces = joined_holes(k, true);
-    const double tol = dxf_tolerance_of(pieces);
-    split_at_crossings(pieces, tol);
-    size_t facets = 0, uncut = 0;
-    for (auto _ : state) {
-        const PlanarArrangement a = arrange_segments(pieces, tol);
-        facets = a.facets.size();
-        uncut = a.uncut_regions;
-    }
-    state.counters["facets"] = static_cast<double>(facets);
-    if (uncut) state.SkipWithError("a region was left uncut");
-}
-BENCHMARK(BM_ArrangeJoinedHoles)->Arg(5)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
-
-// The same holes without slits: each is joined into the sheet's region.
+// Holes in a sheet, cut open by slits (second argument 1) or without them,
+// when each is joined into the sheet's region.
 void BM_ArrangeHoles(benchmark::State& state) {
     const int k = static_cast<int>(state.range(0));
-    std::vector<DxfSegment> pieces = joined_holes(k, false);
+    const bool slits = state.range(1) != 0;
+    std::vector<DxfSegment> pieces = joined_holes(k, slits);
     const double tol = dxf_tolerance_of(pieces);
     split_at_crossings(pieces, tol);
     size_t facets = 0, missed = 0;
     for (auto _ : state) {
         const PlanarArrangement a = arrange_segments(pieces, tol);
         facets = a.facets.size();
-        missed = a.nested_parts + a.uncut_regions;
+        missed = a.uncut_regions + (slits ? 0 : a.nested_parts);
     }
     state.counters["facets"] = static_cast<double>(facets);
     if (missed) state.SkipWithError("a hole was left unjoined or a region uncut");
 }
-BENCHMARK(BM_ArrangeHoles)->Arg(5)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArrangeHoles)->ArgsProduct({{5, 10, 20, 40}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 enum Outline { round, spiky_star, spiral };
 const char* const outline_names[] = {"round", "spiky star", "spiral crossing its first turn"};
