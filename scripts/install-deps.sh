@@ -9,7 +9,7 @@ PACKAGES=(
   libwxgtk3.2-dev libgl-dev libglu1-mesa-dev
   nlohmann-json3-dev libtinyxml2-dev
   chromium libpng-dev  # the rendering test paints SVG drawings and reads the picture
-  libopenblas64-dev
+  libopenblas64-openmp-dev  # BLAS workers on the OpenMP team, one wait policy
   libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
   xvfb xauth locales-all
   clang libclang-rt-14-dev libomp-dev
