@@ -11,6 +11,7 @@
 #include "linalg/sparse_matrix.h"
 #include "model/constraints/constraint.h"
 #include "model/geometry_arrays.h"
+#include "model/solver/actuation_rows.h"
 #include "model/solver/gradient.h"
 
 namespace plm {
@@ -87,6 +88,7 @@ private:
     // it anew; a copy of the model starts without it.
     struct Scratch {
         SparseMatrix actuation;
+        ActuationRefill actuation_refill;  // its refill from the values alone
         Vector actuation_rhs, actuation_x;  // its fold increments and its solution
         // The exact correction; keeps its symbolic analysis while the
         // Jacobian's pattern stays the same.
@@ -100,9 +102,10 @@ private:
         std::vector<const Edge*> fold_edges;
         std::vector<unsigned char> interior;  // of each primary half: not on the boundary
         // The rows as a probe evaluates them when each is a squared-length
-        // row (see take_length_rows): by id, the facet side whose update
-        // measures the row's edge, and the edge's rest length.
-        std::vector<const Edge*> probe_sides;
+        // row (see take_length_rows): by id, the columns in X of the head
+        // and the tail of the facet side whose update measures the row's
+        // edge, and the edge's rest length.
+        std::vector<std::array<int, 2>> probe_ends;
         std::vector<double> probe_rest;
         bool lengths_alone = false;
         // The assembly or the write-back filled the residual from the rows by id.
@@ -114,6 +117,7 @@ private:
         Scratch& operator=(const Scratch&) { return *this; }
         void clear() {
             actuation = SparseMatrix();
+            actuation_refill.forget();
             actuation_rhs = Vector();
             actuation_x = Vector();
             least_norm.forget();
@@ -121,7 +125,7 @@ private:
             rows_by_id = {};
             fold_edges = {};
             interior = {};
-            probe_sides = {};
+            probe_ends = {};
             probe_rest = {};
             lengths_alone = false;
             residual_filled = false;
