@@ -78,6 +78,11 @@ public:
     double step_limit_factor(const Vector& d) const;
     // X into the model, then geometry and conditions recomputed.
     bool write_back();
+    // The element arrays of the last step, when this solver steps m and they
+    // still describe it (its topology and list sizes unchanged); null otherwise.
+    const ElementArrays* current_elements(const Model& m) const {
+        return model == &m && scratch_.elements.current_for(m) ? &scratch_.elements : nullptr;
+    }
     // The model's condition rows were just built, numbered, for its present
     // state (set_constraints ends with this): the next assembly takes them
     // as they are unless an edit moves a revision or a switch first.
