@@ -22,6 +22,7 @@
 #include "model/numbering.h"
 #include "model/solver/actuation_rows.h"
 #include "model/solver/gradient.h"
+#include "model/solver/length_jacobian.h"
 #include "model/solver/line_search.h"
 
 namespace plm {
@@ -137,9 +138,18 @@ void Solver::assemble() {
         }
         // Zeros kept: the pattern, and with it the factorisation's analysis,
         // stands while only the positions move.
-        jacobian.assign_rows_kept(rows, cols, [&by_id](std::size_t r, GradientRow& row) {
-            if (by_id[r]) add_gradient(row, *by_id[r], true);
-        });
+        LengthJacobianRefill& lengths = scratch_.length_jacobian;
+        if (!lengths.refill(jacobian, m, a, by_id, rows_generation_)) {
+            const bool refilled = jacobian.assign_rows_kept(rows, cols, [&by_id](std::size_t r, GradientRow& row) {
+                if (by_id[r]) add_gradient(row, *by_id[r], true);
+            });
+            // The pattern stood: the rows' ends are noted for the next refill
+            // when every row is a squared length.
+            if (refilled && in_order)
+                lengths.plan(m, a, by_id, rows_generation_);
+            else
+                lengths.forget();
+        }
         if (in_order) {
             fill_residual(by_id);
             take_length_rows(by_id);
@@ -496,10 +506,13 @@ bool Solver::write_back() {
     if (!unknowns_sized(m, X)) return false;
     store_unknowns();
     positions_changed(m, elements());
-    if (!refresh_length_rows()) {
-        rebuild_rows();
-        number_rows(m);
+    if (refresh_length_rows()) {
+        // The same rows with new values.
+        note_rows_current();
+        return true;
     }
+    rebuild_rows();
+    number_rows(m);
     note_rows_built();
     return true;
 }
@@ -526,6 +539,7 @@ bool Solver::refresh_length_rows() {
 }
 
 void Solver::rebuild_rows() {
+    ++rows_generation_;
     Model& m = *model;
     // Of the loop rebuild only its clearing of the edge flags can matter to
     // the builders. The rows stay unnumbered; the residual takes them in list
@@ -549,6 +563,11 @@ bool Solver::rows_current() const {
 }
 
 void Solver::note_rows_built() {
+    ++rows_generation_;
+    note_rows_current();
+}
+
+void Solver::note_rows_current() {
     const Model& m = *model;
     rows_from_ = {true, m.revision.topology, m.revision.geometry, m.revision.conditions, m.option};
 }

@@ -12,6 +12,7 @@
 #include "model/constraints/constraint.h"
 #include "model/geometry_arrays.h"
 #include "model/solver/actuation_rows.h"
+#include "model/solver/length_jacobian.h"
 #include "model/solver/gradient.h"
 
 namespace plm {
@@ -94,6 +95,7 @@ private:
     struct Scratch {
         SparseMatrix actuation;
         ActuationRefill actuation_refill;  // its refill from the values alone
+        LengthJacobianRefill length_jacobian;  // the Jacobian's, when every row is a squared length
         Vector actuation_rhs, actuation_x;  // its fold increments and its solution
         // The exact correction; keeps its symbolic analysis while the
         // Jacobian's pattern stays the same.
@@ -123,6 +125,7 @@ private:
         void clear() {
             actuation = SparseMatrix();
             actuation_refill.forget();
+            length_jacobian.forget();
             actuation_rhs = Vector();
             actuation_x = Vector();
             least_norm.forget();
@@ -172,6 +175,13 @@ private:
     // Whether the model still has the rows of the last write-back: no change of
     // topology, positions, condition inputs or switches since.
     bool rows_current() const;
+
+    // rows_from_ := the present revisions and switches, for rows that are
+    // the same records as before (only their values refreshed).
+    void note_rows_current();
+    // Counts the rebuilds of the rows (here or by set_constraints): the
+    // records of one generation are the same objects with the same terms.
+    uint64_t rows_generation_ = 0;
 
     // What the rows of the last write-back were built from.
     struct RowsBuiltFrom {
