@@ -10,6 +10,7 @@
 
 #include "linalg/blas.h"
 #include "linalg/front_kernels.h"
+#include "linalg/vector_ops.h"
 
 namespace plm {
 
@@ -24,31 +25,65 @@ struct Relax {
 };
 constexpr Relax kRelax[] = {{4, 1.0}, {16, 0.8}, {48, 0.1}, {1 << 30, 0.05}};
 
-// Fill-reducing order of the symmetric pattern (both triangles, no diagonal)
-// by approximate minimum degree. Returns perm[new] = old.
-std::vector<int32_t> minimum_degree_order(std::size_t n, const std::vector<int64_t>& adj_ptr,
-                                          const std::vector<int32_t>& adj) {
-    // The ordering wants the diagonal present: without it every node reads
-    // as already eliminated and the order comes back as the identity.
-    const int size = static_cast<int>(n);
-    Eigen::SparseMatrix<double, Eigen::ColMajor, int> C(size, size);
-    C.resizeNonZeros(int64_t(adj.size() + n));
+// The ordering's matrix: only its pattern is read, so one byte a value.
+using Pattern = Eigen::SparseMatrix<char, Eigen::ColMajor, int>;
+
+// Room for a pattern of `entries` stored entries and the elbow room the
+// minimum-degree walk asks for, so that it neither copies nor grows it.
+void size_for_ordering(Pattern& C, int64_t entries, std::size_t n) {
+    C.resizeNonZeros(entries + entries / 5 + 2 * int64_t(n));
+    C.resizeNonZeros(entries);
+}
+
+// C := both triangles of the lower-triangle pattern with the diagonal (the
+// ordering wants it: without it every node reads as already eliminated).
+// A column lists its diagonal, then the columns before it, then its own
+// rows: ties in the ordering are broken in this order.
+void symmetric_pattern(Pattern& C, std::size_t n, const std::vector<int64_t>& col_ptr,
+                       const std::vector<int32_t>& row_idx) {
+    C.resize(int(n), int(n));
     int* outer = C.outerIndexPtr();
+    std::fill(outer, outer + n + 1, 0);
+    for (std::size_t c = 0; c < n; ++c)
+        for (int64_t p = col_ptr[c]; p < col_ptr[c + 1]; ++p)
+            if (std::size_t(row_idx[p]) != c) {
+                ++outer[c + 1];
+                ++outer[std::size_t(row_idx[p]) + 1];
+            }
+    for (std::size_t c = 0; c < n; ++c) outer[c + 1] += outer[c] + 1;
+    size_for_ordering(C, outer[n], n);
     int* inner = C.innerIndexPtr();
-    int64_t q = 0;
-    for (std::size_t c = 0; c < n; ++c) {
-        outer[c] = int(q);
-        inner[q++] = int(c);
-        for (int64_t p = adj_ptr[c]; p < adj_ptr[c + 1]; ++p) inner[q++] = adj[p];
-    }
-    outer[n] = int(q);
-    std::fill(C.valuePtr(), C.valuePtr() + q, 1.0);
+    std::vector<int> next(outer, outer + n);
+    for (std::size_t c = 0; c < n; ++c) inner[next[c]++] = int(c);
+    for (std::size_t c = 0; c < n; ++c)
+        for (int64_t p = col_ptr[c]; p < col_ptr[c + 1]; ++p) {
+            const int32_t r = row_idx[p];
+            if (std::size_t(r) == c) continue;
+            inner[next[c]++] = r;
+            inner[next[r]++] = int(c);
+        }
+}
+
+// Fill-reducing order of the pattern (lower triangle in compressed columns)
+// by approximate minimum degree. Returns perm[new] = old.
+std::vector<int32_t> minimum_degree_order(std::size_t n, const std::vector<int64_t>& col_ptr,
+                                          const std::vector<int32_t>& row_idx) {
+    Pattern C;
+    symmetric_pattern(C, n, col_ptr, row_idx);
     Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int> perm;
     Eigen::internal::minimum_degree_ordering(C, perm);
     return std::vector<int32_t>(perm.indices().data(), perm.indices().data() + n);
 }
 
 }  // namespace
+
+void SparseCholesky::touch_pages(double* p, std::size_t n) {
+    // Fresh pages cost a fault each, and the kernel clears them: a large
+    // block is split over the team, one run of pages per thread.
+    const int threads = plm::ops::team_size(n, std::size_t(1) << 18);
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (long long k = 0; k < static_cast<long long>(n); k += 512) p[k] = 0.0;
+}
 
 void SparseCholesky::clear() {
     *this = SparseCholesky();
@@ -69,27 +104,7 @@ bool SparseCholesky::analyse(std::size_t n, const std::vector<int64_t>& col_ptr,
             if (row_idx[p] < int32_t(c) || std::size_t(row_idx[p]) >= n) return false;
     }
 
-    // Symmetric adjacency without the diagonal, for the ordering.
-    std::vector<int64_t> adj_ptr(n + 1, 0);
-    for (std::size_t c = 0; c < n; ++c)
-        for (int64_t p = col_ptr[c]; p < col_ptr[c + 1]; ++p)
-            if (std::size_t(row_idx[p]) != c) {
-                ++adj_ptr[c + 1];
-                ++adj_ptr[std::size_t(row_idx[p]) + 1];
-            }
-    for (std::size_t c = 0; c < n; ++c) adj_ptr[c + 1] += adj_ptr[c];
-    std::vector<int32_t> adj(static_cast<std::size_t>(adj_ptr[n]));
-    {
-        std::vector<int64_t> next(adj_ptr.begin(), adj_ptr.end() - 1);
-        for (std::size_t c = 0; c < n; ++c)
-            for (int64_t p = col_ptr[c]; p < col_ptr[c + 1]; ++p) {
-                const int32_t r = row_idx[p];
-                if (std::size_t(r) == c) continue;
-                adj[next[c]++] = r;
-                adj[next[r]++] = int32_t(c);
-            }
-    }
-    std::vector<int32_t> perm = minimum_degree_order(n, adj_ptr, adj);
+    std::vector<int32_t> perm = minimum_degree_order(n, col_ptr, row_idx);
 
     // Elimination tree of the ordered matrix, then a postorder of it, so that
     // every subtree is a contiguous range of columns ending at its root.
@@ -159,9 +174,16 @@ bool SparseCholesky::analyse(std::size_t n, const std::vector<int64_t>& col_ptr,
         std::vector<int32_t> post(n);
         for (std::size_t k = 0; k < n; ++k) post[k] = perm[order[k]];
         perm.swap(post);
+        // The same tree, its nodes renumbered in postorder.
+        std::vector<int32_t>& at = head;
+        for (std::size_t k = 0; k < n; ++k) at[std::size_t(order[k])] = int32_t(k);
+        for (std::size_t k = 0; k < n; ++k) {
+            const int32_t p = parent[std::size_t(order[k])];
+            sibling[k] = p == -1 ? -1 : at[std::size_t(p)];
+        }
+        parent.swap(sibling);
     }
     build_lower_rows();
-    elimination_tree();
 
     // Column counts of L: row i reaches, up the tree from each of its
     // entries, every column whose structure holds i.
@@ -294,6 +316,10 @@ bool SparseCholesky::analyse(std::size_t n, const std::vector<int64_t>& col_ptr,
     }
     row_list_.clear();
     {
+        // Every front's rows are known by now: no growth, no copies.
+        std::size_t total = 0;
+        for (const Supernode& S : sn) total += std::size_t(S.rows);
+        row_list_.reserve(total);
         std::vector<int32_t> mark(n, -1);
         std::vector<int32_t> below;
         for (std::size_t s = 0; s < ns; ++s) {
@@ -330,6 +356,16 @@ bool SparseCholesky::analyse(std::size_t n, const std::vector<int64_t>& col_ptr,
     assembly_src_.clear();
     assembly_dst_.clear();
     relative_.clear();
+    // Every input entry is assembled once; every child's rows below its
+    // columns are placed once.
+    assembly_src_.reserve(row_idx.size());
+    assembly_dst_.reserve(row_idx.size());
+    {
+        std::size_t below = 0;
+        for (const Supernode& S : sn)
+            if (S.parent >= 0) below += std::size_t(S.rows - S.width);
+        relative_.reserve(below);
+    }
     subtree_flops_.assign(ns, 0.0);
     subtree_first_.resize(ns);
     std::iota(subtree_first_.begin(), subtree_first_.end(), 0);
@@ -368,9 +404,10 @@ bool SparseCholesky::analyse(std::size_t n, const std::vector<int64_t>& col_ptr,
                 subtree_first_[S.parent] = std::min(subtree_first_[S.parent], subtree_first_[s]);
             }
         }
-        // Left unset: every factorisation writes all of it, and its threads
-        // then fault the pages in, in parallel.
+        // Every factorisation writes all of it; its pages are faulted in now,
+        // on the team, rather than in the first factorisation.
         factor_.reset(new double[std::size_t(factor_size)]);
+        touch_pages(factor_.get(), std::size_t(factor_size));
         stats_.factor_entries = std::size_t(factor_size);
         stats_.flops = flops;
         stats_.largest_front = largest;
