@@ -67,6 +67,26 @@ inline constexpr std::size_t kPackRowsGrain = std::size_t(1) << 13;
 // Rows per run a thread takes in a refill.
 inline constexpr std::int64_t kRefillRun = 2048;
 
+// Reserves in `block` about what rows [r0, r1) will append, judged from
+// a few of them written ahead.
+template <class Write>
+void reserve_block(PackedRowBlock& block, std::size_t r0, std::size_t r1, Write& write) {
+    constexpr std::size_t kSamples = 16;
+    if (r1 - r0 < 8 * kSamples) return;
+    std::size_t written = 0;
+    for (std::size_t k = 0; k < kSamples; ++k) {
+        block.row.clear();
+        write(r0 + (r1 - r0) * k / kSamples, block.row);
+        written += block.row.size();
+    }
+    // A quarter more than the sample says, so that a slightly longer rest
+    // does not double the block.
+    const std::size_t room = (r1 - r0) * written / kSamples * 5 / 4 + 64;
+    block.col.reserve(room);
+    block.val.reserve(room);
+    block.slot.reserve(room);
+}
+
 // The full pack of pack_rows_kept; makes the pattern.
 template <class Write>
 void pack_rows_mapped(CsrMatrix& out, CsrMatrix& out_t, CsrRowsPattern& pattern, std::size_t rows,
@@ -160,6 +180,9 @@ void pack_rows_mapped(CsrMatrix& out, CsrMatrix& out_t, CsrRowsPattern& pattern,
         block.col.clear();
         block.val.clear();
         block.slot.clear();
+        // Room for the thread's rows at once, from a sample of them: grown
+        // by doubling, the block would fault in fresh pages twice over.
+        detail::reserve_block(block, r0, r1, write);
         for (std::size_t r = r0; r < r1; ++r) {
             block.row.clear();
             write(r, block.row);
@@ -167,7 +190,8 @@ void pack_rows_mapped(CsrMatrix& out, CsrMatrix& out_t, CsrRowsPattern& pattern,
             out.row_ptr[r + 1] = detail::append_kept_row(block, cols);
         }
 #pragma omp barrier
-#pragma omp single
+        // On the calling thread, whose heap keeps large pages.
+#pragma omp master
         {
             for (std::size_t r = 0; r < rows; ++r) {
                 out.row_ptr[r + 1] += out.row_ptr[r];
@@ -177,6 +201,7 @@ void pack_rows_mapped(CsrMatrix& out, CsrMatrix& out_t, CsrRowsPattern& pattern,
             out.val.resize(std::size_t(out.row_ptr[rows]));
             pattern.slot.resize(std::size_t(pattern.written_ptr[rows]));
         }
+#pragma omp barrier
         const std::size_t at = std::size_t(out.row_ptr[r0]);
         std::copy(block.col.begin(), block.col.end(), out.col_idx.begin() + std::ptrdiff_t(at));
         std::copy(block.val.begin(), block.val.end(), out.val.begin() + std::ptrdiff_t(at));
