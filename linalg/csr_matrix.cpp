@@ -146,20 +146,23 @@ void csr_transpose(const CsrMatrix& in, CsrMatrix& out, std::vector<int64_t>* fr
         return;
     }
     const std::size_t cols = in.cols;
-    // The arrays are sized here, on the calling thread, whose heap keeps
-    // large pages; the cursors are left unset for each thread to clear its
-    // own (fresh pages are slow to fault in one after the other).
-    out.col_idx.resize(in.nnz());
-    out.val.resize(in.nnz());
-    if (from) from->resize(in.nnz());
-    int64_t* source = from ? from->data() : nullptr;
+    // Fresh pages are slow to fault in, the more so one after the other:
+    // the cursors are left unset for each thread to clear its own, and the
+    // arrays of the result are sized by three threads at once.
     std::unique_ptr<int64_t[]> cursor(new int64_t[std::size_t(threads) * cols]);
+    int64_t* source = nullptr;
 #pragma omp parallel num_threads(threads)
     {
         const std::size_t t = std::size_t(omp_get_thread_num()), T = std::size_t(omp_get_num_threads());
         const std::size_t r0 = in.rows * t / T, r1 = in.rows * (t + 1) / T;
         int64_t* mine = cursor.get() + t * cols;
         std::fill(mine, mine + cols, 0);
+        if (t == T - 1) out.col_idx.resize(in.nnz());
+        if (t == (T + 1) / 2 % T) out.val.resize(in.nnz());
+        if (from && t == (T > 2 ? 1 : 0)) {
+            from->resize(in.nnz());
+            source = from->data();
+        }
         for (int64_t p = in.row_ptr[r0]; p < in.row_ptr[r1]; ++p) ++mine[in.col_idx[p]];
 #pragma omp barrier
         // Column c's entries of thread t start after those of the lower

@@ -190,17 +190,16 @@ void pack_rows_mapped(CsrMatrix& out, CsrMatrix& out_t, CsrRowsPattern& pattern,
             out.row_ptr[r + 1] = detail::append_kept_row(block, cols);
         }
 #pragma omp barrier
-        // On the calling thread, whose heap keeps large pages.
-#pragma omp master
-        {
-            for (std::size_t r = 0; r < rows; ++r) {
-                out.row_ptr[r + 1] += out.row_ptr[r];
-                pattern.written_ptr[r + 1] += pattern.written_ptr[r];
-            }
-            out.col_idx.resize(std::size_t(out.row_ptr[rows]));
-            out.val.resize(std::size_t(out.row_ptr[rows]));
-            pattern.slot.resize(std::size_t(pattern.written_ptr[rows]));
+#pragma omp single
+        for (std::size_t r = 0; r < rows; ++r) {
+            out.row_ptr[r + 1] += out.row_ptr[r];
+            pattern.written_ptr[r + 1] += pattern.written_ptr[r];
         }
+        // Three threads size the three arrays at once (fresh pages are slow
+        // to fault in, the more so one after the other).
+        if (t == T - 1) out.col_idx.resize(std::size_t(out.row_ptr[rows]));
+        if (t == (T + 1) / 2 % T) out.val.resize(std::size_t(out.row_ptr[rows]));
+        if (t == (T > 2 ? 1 : 0)) pattern.slot.resize(std::size_t(pattern.written_ptr[rows]));
 #pragma omp barrier
         const std::size_t at = std::size_t(out.row_ptr[r0]);
         std::copy(block.col.begin(), block.col.end(), out.col_idx.begin() + std::ptrdiff_t(at));
