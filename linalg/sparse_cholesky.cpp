@@ -78,14 +78,6 @@ std::vector<int32_t> minimum_degree_order(std::size_t n, const std::vector<int64
 
 }  // namespace
 
-void SparseCholesky::touch_pages(double* p, std::size_t n) {
-    // Fresh pages cost a fault each, and the kernel clears them: a large
-    // block is split over the team, one run of pages per thread.
-    const int threads = plm::ops::team_size(n, std::size_t(1) << 18);
-#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
-    for (long long k = 0; k < static_cast<long long>(n); k += 512) p[k] = 0.0;
-}
-
 void SparseCholesky::clear() {
     *this = SparseCholesky();
 }
@@ -481,10 +473,9 @@ bool SparseCholesky::analyse(std::size_t n, const std::vector<int64_t>& col_ptr,
             subtree_flops_[s] += own;
             if (S.parent >= 0) subtree_flops_[S.parent] += subtree_flops_[s];
         }
-        // Every factorisation writes all of it; its pages are faulted in now,
-        // on the team, rather than in the first factorisation.
+        // Left unset: every factorisation writes all of it, and its threads
+        // then fault the pages in, in parallel.
         factor_.reset(new double[std::size_t(factor_size)]);
-        touch_pages(factor_.get(), std::size_t(factor_size));
         stats_.factor_entries = std::size_t(factor_size);
         stats_.flops = flops;
         stats_.largest_front = largest;

@@ -105,10 +105,6 @@ private:
     // Entry (row, col) of tiled front s, stored.
     double* front_entry(int32_t s, int32_t row, int32_t col, int& ld);
 
-    // Writes a zero into every 4 KiB page of p[0, n), the pages spread over
-    // the OpenMP team: their faults are taken in parallel, and now.
-    static void touch_pages(double* p, std::size_t n);
-
     std::size_t n_ = 0;
     bool analysed_ = false, factorised_ = false;
     std::vector<int32_t> perm_;  // perm_[new] = old

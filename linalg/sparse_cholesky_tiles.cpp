@@ -131,7 +131,6 @@ void SparseCholesky::plan() {
         room += int64_t(S.rows - S.width) * (S.rows - S.width);
     }
     updates_.reset(new double[std::size_t(room)]);
-    touch_pages(updates_.get(), std::size_t(room));
     stats_.subtree_tasks = roots_.size();
     stats_.tiled_fronts = top_.size();
     stats_.tasks = graph_.size();
