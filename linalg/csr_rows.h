@@ -132,7 +132,10 @@ void pack_rows(CsrMatrix& out, std::size_t rows, std::size_t cols, Write&& write
 // order, the values are refilled in place (the same sums in the same order);
 // otherwise the rows are packed afresh and the pattern made anew. Returns
 // true for a refill. The product of the result equals pack_rows's bit for
-// bit: a kept zero adds a zero to a sum that starts at +0.
+// bit: a kept zero adds a zero to a sum that starts at +0. write may be
+// called more than once for a row (a full pack writes a few rows ahead to
+// size its storage, and follows a refill that found a change), so it must
+// write the same row every time.
 template <class Write>
 bool pack_rows_kept(CsrMatrix& out, CsrMatrix& out_t, CsrRowsPattern& pattern, std::size_t rows, std::size_t cols,
                     Write&& write) {
