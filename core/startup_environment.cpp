@@ -38,6 +38,11 @@ void keep_freed_heap() {
     const std::string tunables = found ? found : "";
     if (!names(tunables, "glibc.malloc.trim_threshold=")) mallopt(M_TRIM_THRESHOLD, 512 << 20);
     if (!names(tunables, "glibc.malloc.mmap_threshold=")) mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    // One heap for every thread: a worker's own heap would take fresh small
+    // pages for its work arrays (the huge pages are asked for on the main
+    // heap alone), and on a busy machine a fault costs microseconds. With
+    // one heap, what any thread freed serves the next, on huge pages.
+    if (!names(tunables, "glibc.malloc.arena_max=")) mallopt(M_ARENA_MAX, 1);
 }
 
 }  // namespace

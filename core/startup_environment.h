@@ -14,8 +14,10 @@
 // huge pages off). The heap also keeps what is freed instead of giving it
 // back at once (a high trim and mmap threshold, set when the process runs,
 // unless the tunables name them): a solve step frees large arrays that the
-// next one takes again. Under a preloaded tool (LD_PRELOAD: valgrind, heap
-// profilers) there is no restart: the new process could run outside the tool.
+// next one takes again. Every thread allocates from that one heap (one
+// arena), so worker threads too get its huge pages and its freed memory.
+// Under a preloaded tool (LD_PRELOAD: valgrind, heap profilers) there is no
+// restart: the new process could run outside the tool.
 // After the restart the tunables are put back as they were given, so that
 // programs started from here (the manual's viewer) see the user's own.
 #pragma once

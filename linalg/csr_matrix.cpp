@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <omp.h>
 
 #include "linalg/vector_ops.h"
@@ -114,11 +115,7 @@ void csr_transpose(const CsrMatrix& in, CsrMatrix& out, std::vector<int64_t>* fr
     out.rows = in.cols;
     out.cols = in.rows;
     out.row_ptr.assign(in.cols + 1, 0);
-    out.col_idx.resize(in.nnz());
-    out.val.resize(in.nnz());
-    if (from) from->resize(in.nnz());
     int64_t* start = out.row_ptr.data();
-    int64_t* source = from ? from->data() : nullptr;
 
     // Every thread takes a run of rows of `in` and counts their columns on
     // its own; a column's entries then go first to the thread of the lowest
@@ -127,6 +124,10 @@ void csr_transpose(const CsrMatrix& in, CsrMatrix& out, std::vector<int64_t>* fr
     // (A thread's counts span every column: not worth it for few entries.)
     const int threads = in.cols > in.nnz() ? 1 : plm::ops::team_size(in.nnz() + in.rows, kCsrParallelWork);
     if (threads == 1) {
+        out.col_idx.resize(in.nnz());
+        out.val.resize(in.nnz());
+        if (from) from->resize(in.nnz());
+        int64_t* source = from ? from->data() : nullptr;
         // Count into row_ptr[c + 1], turn the counts into starts, place every
         // entry with row_ptr[c] as the cursor, then shift the starts back into
         // place: no scratch array (fresh pages are slow to fault in).
@@ -145,12 +146,23 @@ void csr_transpose(const CsrMatrix& in, CsrMatrix& out, std::vector<int64_t>* fr
         return;
     }
     const std::size_t cols = in.cols;
-    std::vector<int64_t> cursor(std::size_t(threads) * cols);
+    // Fresh pages are slow to fault in, the more so one after the other:
+    // the cursors are left unset for each thread to clear its own, and the
+    // arrays of the result are sized by three threads at once.
+    std::unique_ptr<int64_t[]> cursor(new int64_t[std::size_t(threads) * cols]);
+    int64_t* source = nullptr;
 #pragma omp parallel num_threads(threads)
     {
         const std::size_t t = std::size_t(omp_get_thread_num()), T = std::size_t(omp_get_num_threads());
         const std::size_t r0 = in.rows * t / T, r1 = in.rows * (t + 1) / T;
-        int64_t* mine = cursor.data() + t * cols;
+        int64_t* mine = cursor.get() + t * cols;
+        std::fill(mine, mine + cols, 0);
+        if (t == T - 1) out.col_idx.resize(in.nnz());
+        if (t == (T + 1) / 2 % T) out.val.resize(in.nnz());
+        if (from && t == (T > 2 ? 1 : 0)) {
+            from->resize(in.nnz());
+            source = from->data();
+        }
         for (int64_t p = in.row_ptr[r0]; p < in.row_ptr[r1]; ++p) ++mine[in.col_idx[p]];
 #pragma omp barrier
         // Column c's entries of thread t start after those of the lower

@@ -67,6 +67,26 @@ inline constexpr std::size_t kPackRowsGrain = std::size_t(1) << 13;
 // Rows per run a thread takes in a refill.
 inline constexpr std::int64_t kRefillRun = 2048;
 
+// Reserves in `block` about what rows [r0, r1) will append, judged from
+// a few of them written ahead.
+template <class Write>
+void reserve_block(PackedRowBlock& block, std::size_t r0, std::size_t r1, Write& write) {
+    constexpr std::size_t kSamples = 16;
+    if (r1 - r0 < 8 * kSamples) return;
+    std::size_t written = 0;
+    for (std::size_t k = 0; k < kSamples; ++k) {
+        block.row.clear();
+        write(r0 + (r1 - r0) * k / kSamples, block.row);
+        written += block.row.size();
+    }
+    // A quarter more than the sample says, so that a slightly longer rest
+    // does not double the block.
+    const std::size_t room = (r1 - r0) * written / kSamples * 5 / 4 + 64;
+    block.col.reserve(room);
+    block.val.reserve(room);
+    block.slot.reserve(room);
+}
+
 // The full pack of pack_rows_kept; makes the pattern.
 template <class Write>
 void pack_rows_mapped(CsrMatrix& out, CsrMatrix& out_t, CsrRowsPattern& pattern, std::size_t rows,
@@ -112,7 +132,10 @@ void pack_rows(CsrMatrix& out, std::size_t rows, std::size_t cols, Write&& write
 // order, the values are refilled in place (the same sums in the same order);
 // otherwise the rows are packed afresh and the pattern made anew. Returns
 // true for a refill. The product of the result equals pack_rows's bit for
-// bit: a kept zero adds a zero to a sum that starts at +0.
+// bit: a kept zero adds a zero to a sum that starts at +0. write may be
+// called more than once for a row (a full pack writes a few rows ahead to
+// size its storage, and follows a refill that found a change), so it must
+// write the same row every time.
 template <class Write>
 bool pack_rows_kept(CsrMatrix& out, CsrMatrix& out_t, CsrRowsPattern& pattern, std::size_t rows, std::size_t cols,
                     Write&& write) {
@@ -198,6 +221,9 @@ void pack_rows_mapped(CsrMatrix& out, CsrMatrix& out_t, CsrRowsPattern& pattern,
         block.col.clear();
         block.val.clear();
         block.slot.clear();
+        // Room for the thread's rows at once, from a sample of them: grown
+        // by doubling, the block would fault in fresh pages twice over.
+        detail::reserve_block(block, r0, r1, write);
         for (std::size_t r = r0; r < r1; ++r) {
             block.row.clear();
             write(r, block.row);
@@ -206,15 +232,16 @@ void pack_rows_mapped(CsrMatrix& out, CsrMatrix& out_t, CsrRowsPattern& pattern,
         }
 #pragma omp barrier
 #pragma omp single
-        {
-            for (std::size_t r = 0; r < rows; ++r) {
-                out.row_ptr[r + 1] += out.row_ptr[r];
-                pattern.written_ptr[r + 1] += pattern.written_ptr[r];
-            }
-            out.col_idx.resize(std::size_t(out.row_ptr[rows]));
-            out.val.resize(std::size_t(out.row_ptr[rows]));
-            pattern.slot.resize(std::size_t(pattern.written_ptr[rows]));
+        for (std::size_t r = 0; r < rows; ++r) {
+            out.row_ptr[r + 1] += out.row_ptr[r];
+            pattern.written_ptr[r + 1] += pattern.written_ptr[r];
         }
+        // Three threads size the three arrays at once (fresh pages are slow
+        // to fault in, the more so one after the other).
+        if (t == T - 1) out.col_idx.resize(std::size_t(out.row_ptr[rows]));
+        if (t == (T + 1) / 2 % T) out.val.resize(std::size_t(out.row_ptr[rows]));
+        if (t == (T > 2 ? 1 : 0)) pattern.slot.resize(std::size_t(pattern.written_ptr[rows]));
+#pragma omp barrier
         const std::size_t at = std::size_t(out.row_ptr[r0]);
         std::copy(block.col.begin(), block.col.end(), out.col_idx.begin() + std::ptrdiff_t(at));
         std::copy(block.val.begin(), block.val.end(), out.val.begin() + std::ptrdiff_t(at));

@@ -71,39 +71,43 @@ void LeastNormSolver::analyse(const CsrMatrix& J, const CsrMatrix& Jt) {
     row_ptr_ = J.row_ptr;
     col_idx_ = J.col_idx;
 
-    // Row j >= i joins column i when the two rows of J share an unknown:
-    // counted, then placed, each column on its own (rows spread over the
-    // team, each thread with its own marks).
-    const long long n = static_cast<long long>(rows_);
-    normal_ptr_.assign(rows_ + 1, 0);
+    // Row j >= i joins column i when the two rows of J share an unknown.
+    // Every thread takes a run of columns in one pass, each column sorted as
+    // it is found, into a list of its own; the lists are then placed in
+    // column order. The same pattern on any number of threads.
+    const std::size_t n = rows_;
+    normal_ptr_.assign(n + 1, 0);
     const int threads = plm::ops::team_size(J.nnz() * 8, std::size_t(1) << 16);
-    const auto each_column = [&](auto&& take) {
+    std::vector<std::vector<int32_t>> found(static_cast<std::size_t>(threads));
 #pragma omp parallel num_threads(threads) if (threads > 1)
-        {
-            std::vector<int32_t> mark(rows_, -1);
-#pragma omp for schedule(dynamic, 1024)
-            for (long long i = 0; i < n; ++i)
-                for (int64_t p = J.row_ptr[i]; p < J.row_ptr[i + 1]; ++p) {
-                    const std::size_t k = std::size_t(J.col_idx[p]);
-                    for (int64_t q = Jt.row_ptr[k]; q < Jt.row_ptr[k + 1]; ++q) {
-                        const int32_t j = Jt.col_idx[q];
-                        if (j < i || mark[j] == int32_t(i)) continue;
-                        mark[j] = int32_t(i);
-                        take(std::size_t(i), j);
-                    }
-                }
-        }
-    };
-    each_column([&](std::size_t i, int32_t) { ++normal_ptr_[i + 1]; });
-    for (std::size_t i = 0; i < rows_; ++i) normal_ptr_[i + 1] += normal_ptr_[i];
-    normal_idx_.resize(std::size_t(normal_ptr_[rows_]));
     {
-        std::vector<int64_t> next(normal_ptr_.begin(), normal_ptr_.end() - 1);
-        each_column([&](std::size_t i, int32_t j) { normal_idx_[std::size_t(next[i]++)] = j; });
+        const std::size_t t = std::size_t(omp_get_thread_num()), T = std::size_t(omp_get_num_threads());
+        const std::size_t i0 = n * t / T, i1 = n * (t + 1) / T;
+        std::vector<int32_t>& mine = found[t];
+        mine.reserve(std::size_t(J.row_ptr[i1] - J.row_ptr[i0]) * 2);
+        std::vector<int32_t> mark(n, -1);
+        for (std::size_t i = i0; i < i1; ++i) {
+            const std::size_t first = mine.size();
+            for (int64_t p = J.row_ptr[i]; p < J.row_ptr[i + 1]; ++p) {
+                const std::size_t k = std::size_t(J.col_idx[p]);
+                for (int64_t q = Jt.row_ptr[k]; q < Jt.row_ptr[k + 1]; ++q) {
+                    const int32_t j = Jt.col_idx[q];
+                    if (std::size_t(j) < i || mark[std::size_t(j)] == int32_t(i)) continue;
+                    mark[std::size_t(j)] = int32_t(i);
+                    mine.push_back(j);
+                }
+            }
+            std::sort(mine.begin() + std::ptrdiff_t(first), mine.end());
+            normal_ptr_[i + 1] = int64_t(mine.size() - first);
+        }
+#pragma omp barrier
+#pragma omp single
+        {
+            for (std::size_t i = 0; i < n; ++i) normal_ptr_[i + 1] += normal_ptr_[i];
+            normal_idx_.resize(std::size_t(normal_ptr_[n]));
+        }
+        std::copy(mine.begin(), mine.end(), normal_idx_.begin() + normal_ptr_[i0]);
     }
-#pragma omp parallel for schedule(dynamic, 1024) num_threads(threads) if (threads > 1)
-    for (long long i = 0; i < n; ++i)
-        std::sort(normal_idx_.begin() + normal_ptr_[i], normal_idx_.begin() + normal_ptr_[i + 1]);
     normal_val_.assign(normal_idx_.size(), 0.0);
     have_pattern_ = cholesky_.analyse(rows_, normal_ptr_, normal_idx_);
     ++analyses_;

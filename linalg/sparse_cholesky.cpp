@@ -8,8 +8,10 @@
 #include <numeric>
 #include <omp.h>
 
+#include "core/assert.h"
 #include "linalg/blas.h"
 #include "linalg/front_kernels.h"
+#include "linalg/vector_ops.h"
 
 namespace plm {
 
@@ -24,25 +26,51 @@ struct Relax {
 };
 constexpr Relax kRelax[] = {{4, 1.0}, {16, 0.8}, {48, 0.1}, {1 << 30, 0.05}};
 
-// Fill-reducing order of the symmetric pattern (both triangles, no diagonal)
-// by approximate minimum degree. Returns perm[new] = old.
-std::vector<int32_t> minimum_degree_order(std::size_t n, const std::vector<int64_t>& adj_ptr,
-                                          const std::vector<int32_t>& adj) {
-    // The ordering wants the diagonal present: without it every node reads
-    // as already eliminated and the order comes back as the identity.
-    const int size = static_cast<int>(n);
-    Eigen::SparseMatrix<double, Eigen::ColMajor, int> C(size, size);
-    C.resizeNonZeros(int64_t(adj.size() + n));
+// The ordering's matrix: only its pattern is read, so one byte a value.
+using Pattern = Eigen::SparseMatrix<char, Eigen::ColMajor, int>;
+
+// Room for a pattern of `entries` stored entries and the elbow room the
+// minimum-degree walk asks for, so that it neither copies nor grows it.
+void size_for_ordering(Pattern& C, int64_t entries, std::size_t n) {
+    C.resizeNonZeros(entries + entries / 5 + 2 * int64_t(n));
+    C.resizeNonZeros(entries);
+}
+
+// C := both triangles of the lower-triangle pattern with the diagonal (the
+// ordering wants it: without it every node reads as already eliminated).
+// A column lists its diagonal, then the columns before it, then its own
+// rows: ties in the ordering are broken in this order.
+void symmetric_pattern(Pattern& C, std::size_t n, const std::vector<int64_t>& col_ptr,
+                       const std::vector<int32_t>& row_idx) {
+    C.resize(int(n), int(n));
     int* outer = C.outerIndexPtr();
+    std::fill(outer, outer + n + 1, 0);
+    for (std::size_t c = 0; c < n; ++c)
+        for (int64_t p = col_ptr[c]; p < col_ptr[c + 1]; ++p)
+            if (std::size_t(row_idx[p]) != c) {
+                ++outer[c + 1];
+                ++outer[std::size_t(row_idx[p]) + 1];
+            }
+    for (std::size_t c = 0; c < n; ++c) outer[c + 1] += outer[c] + 1;
+    size_for_ordering(C, outer[n], n);
     int* inner = C.innerIndexPtr();
-    int64_t q = 0;
-    for (std::size_t c = 0; c < n; ++c) {
-        outer[c] = int(q);
-        inner[q++] = int(c);
-        for (int64_t p = adj_ptr[c]; p < adj_ptr[c + 1]; ++p) inner[q++] = adj[p];
-    }
-    outer[n] = int(q);
-    std::fill(C.valuePtr(), C.valuePtr() + q, 1.0);
+    std::vector<int> next(outer, outer + n);
+    for (std::size_t c = 0; c < n; ++c) inner[next[c]++] = int(c);
+    for (std::size_t c = 0; c < n; ++c)
+        for (int64_t p = col_ptr[c]; p < col_ptr[c + 1]; ++p) {
+            const int32_t r = row_idx[p];
+            if (std::size_t(r) == c) continue;
+            inner[next[c]++] = r;
+            inner[next[r]++] = int(c);
+        }
+}
+
+// Fill-reducing order of the pattern (lower triangle in compressed columns)
+// by approximate minimum degree. Returns perm[new] = old.
+std::vector<int32_t> minimum_degree_order(std::size_t n, const std::vector<int64_t>& col_ptr,
+                                          const std::vector<int32_t>& row_idx) {
+    Pattern C;
+    symmetric_pattern(C, n, col_ptr, row_idx);
     Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int> perm;
     Eigen::internal::minimum_degree_ordering(C, perm);
     return std::vector<int32_t>(perm.indices().data(), perm.indices().data() + n);
@@ -69,27 +97,7 @@ bool SparseCholesky::analyse(std::size_t n, const std::vector<int64_t>& col_ptr,
             if (row_idx[p] < int32_t(c) || std::size_t(row_idx[p]) >= n) return false;
     }
 
-    // Symmetric adjacency without the diagonal, for the ordering.
-    std::vector<int64_t> adj_ptr(n + 1, 0);
-    for (std::size_t c = 0; c < n; ++c)
-        for (int64_t p = col_ptr[c]; p < col_ptr[c + 1]; ++p)
-            if (std::size_t(row_idx[p]) != c) {
-                ++adj_ptr[c + 1];
-                ++adj_ptr[std::size_t(row_idx[p]) + 1];
-            }
-    for (std::size_t c = 0; c < n; ++c) adj_ptr[c + 1] += adj_ptr[c];
-    std::vector<int32_t> adj(static_cast<std::size_t>(adj_ptr[n]));
-    {
-        std::vector<int64_t> next(adj_ptr.begin(), adj_ptr.end() - 1);
-        for (std::size_t c = 0; c < n; ++c)
-            for (int64_t p = col_ptr[c]; p < col_ptr[c + 1]; ++p) {
-                const int32_t r = row_idx[p];
-                if (std::size_t(r) == c) continue;
-                adj[next[c]++] = r;
-                adj[next[r]++] = int32_t(c);
-            }
-    }
-    std::vector<int32_t> perm = minimum_degree_order(n, adj_ptr, adj);
+    std::vector<int32_t> perm = minimum_degree_order(n, col_ptr, row_idx);
 
     // Elimination tree of the ordered matrix, then a postorder of it, so that
     // every subtree is a contiguous range of columns ending at its root.
@@ -159,24 +167,46 @@ bool SparseCholesky::analyse(std::size_t n, const std::vector<int64_t>& col_ptr,
         std::vector<int32_t> post(n);
         for (std::size_t k = 0; k < n; ++k) post[k] = perm[order[k]];
         perm.swap(post);
+        // The same tree, its nodes renumbered in postorder.
+        std::vector<int32_t>& at = head;
+        for (std::size_t k = 0; k < n; ++k) at[std::size_t(order[k])] = int32_t(k);
+        for (std::size_t k = 0; k < n; ++k) {
+            const int32_t p = parent[std::size_t(order[k])];
+            sibling[k] = p == -1 ? -1 : at[std::size_t(p)];
+        }
+        parent.swap(sibling);
     }
     build_lower_rows();
-    elimination_tree();
 
     // Column counts of L: row i reaches, up the tree from each of its
-    // entries, every column whose structure holds i.
+    // entries, every column whose structure holds i. The rows are spread
+    // over the team, each thread counting on its own; the counts are sums of
+    // ones, the same in any order.
+    const int threads = plm::ops::team_size(low.size() * 4, std::size_t(1) << 18);
     {
-        std::vector<int32_t> mark(n, -1);
-        for (std::size_t i = 0; i < n; ++i) {
-            count[i] = 1;
-            mark[i] = int32_t(i);
+        std::vector<std::vector<int32_t>> counted(static_cast<std::size_t>(threads));
+        const long long rows = static_cast<long long>(n);
+#pragma omp parallel num_threads(threads) if (threads > 1)
+        {
+            std::vector<int32_t>& mine = counted[std::size_t(omp_get_thread_num())];
+            mine.assign(n, 0);
+            std::vector<int32_t> mark(n, -1);
+#pragma omp for schedule(dynamic, 4096)
+            for (long long i = 0; i < rows; ++i) {
+                mark[std::size_t(i)] = int32_t(i);
+                for (int64_t p = low_ptr[std::size_t(i)]; p < low_ptr[std::size_t(i) + 1]; ++p)
+                    for (int32_t j = low[p]; mark[j] != int32_t(i); j = parent[j]) {
+                        ++mine[j];
+                        mark[j] = int32_t(i);
+                    }
+            }
+#pragma omp for schedule(static)
+            for (long long j = 0; j < rows; ++j) {
+                int32_t c = 1;
+                for (const std::vector<int32_t>& part : counted) c += part[std::size_t(j)];
+                count[std::size_t(j)] = c;
+            }
         }
-        for (std::size_t i = 0; i < n; ++i)
-            for (int64_t p = low_ptr[i]; p < low_ptr[i + 1]; ++p)
-                for (int32_t j = low[p]; mark[j] != int32_t(i); j = parent[j]) {
-                    ++count[j];
-                    mark[j] = int32_t(i);
-                }
     }
 
     // Fundamental supernodes: column j+1 continues j's supernode when it is
@@ -292,67 +322,145 @@ bool SparseCholesky::analyse(std::size_t n, const std::vector<int64_t>& col_ptr,
                 col_src[q] = p;
             }
     }
-    row_list_.clear();
-    {
-        std::vector<int32_t> mark(n, -1);
-        std::vector<int32_t> below;
-        for (std::size_t s = 0; s < ns; ++s) {
-            Supernode& S = sn[s];
-            const int32_t last = S.first + S.width - 1;
-            below.clear();
-            for (int32_t c = S.first; c <= last; ++c)
-                for (int64_t q = col_start[c]; q < col_start[c + 1]; ++q) {
-                    const int32_t r = col_rows[q];
-                    if (r > last && mark[r] != int32_t(s)) {
-                        mark[r] = int32_t(s);
-                        below.push_back(r);
-                    }
-                }
-            for (int32_t k = child_begin_[s]; k < child_begin_[s + 1]; ++k) {
-                const Supernode& C = sn[child_list_[k]];
-                for (int64_t q = C.row_begin + C.width; q < C.row_begin + C.rows; ++q) {
-                    const int32_t r = row_list_[q];
-                    if (r > last && mark[r] != int32_t(s)) {
-                        mark[r] = int32_t(s);
-                        below.push_back(r);
-                    }
+    // Subtrees of the supernodes, for the passes below.
+    subtree_first_.resize(ns);
+    std::iota(subtree_first_.begin(), subtree_first_.end(), 0);
+    std::vector<double> weight(ns, 0.0);
+    for (std::size_t s = 0; s < ns; ++s) {
+        const Supernode& S = sn[s];
+        weight[s] += double(S.rows) + double(col_start[S.first + S.width] - col_start[S.first]);
+        if (S.parent >= 0) {
+            weight[S.parent] += weight[s];
+            subtree_first_[S.parent] = std::min(subtree_first_[S.parent], subtree_first_[s]);
+        }
+    }
+    // The supernode's columns, then the rows below them from its own entries
+    // and its children's structures, into its place in row_list_; false (and
+    // nothing written) when they are not the count the supernode was given.
+    const auto structure = [&](std::size_t s, std::vector<int32_t>& mark, std::vector<int32_t>& below) {
+        const Supernode& S = sn[s];
+        const int32_t last = S.first + S.width - 1;
+        below.clear();
+        for (int32_t c = S.first; c <= last; ++c)
+            for (int64_t q = col_start[c]; q < col_start[c + 1]; ++q) {
+                const int32_t r = col_rows[q];
+                if (r > last && mark[r] != int32_t(s)) {
+                    mark[r] = int32_t(s);
+                    below.push_back(r);
                 }
             }
-            std::sort(below.begin(), below.end());
-            S.row_begin = int64_t(row_list_.size());
-            for (int32_t c = S.first; c <= last; ++c) row_list_.push_back(c);
-            row_list_.insert(row_list_.end(), below.begin(), below.end());
-            S.rows = S.width + int32_t(below.size());
+        for (int32_t k = child_begin_[s]; k < child_begin_[s + 1]; ++k) {
+            const Supernode& C = sn[child_list_[k]];
+            for (int64_t q = C.row_begin + C.width; q < C.row_begin + C.rows; ++q) {
+                const int32_t r = row_list_[q];
+                if (r > last && mark[r] != int32_t(s)) {
+                    mark[r] = int32_t(s);
+                    below.push_back(r);
+                }
+            }
+        }
+        if (int64_t(S.width) + int64_t(below.size()) != int64_t(S.rows)) return false;
+        std::sort(below.begin(), below.end());
+        int32_t* out = row_list_.data() + S.row_begin;
+        for (int32_t c = S.first; c <= last; ++c) *out++ = c;
+        std::copy(below.begin(), below.end(), out);
+        return true;
+    };
+    {
+        // Every front's row count is known by now (the supernodes were made
+        // from the column counts): each front writes its own place, the
+        // subtrees on the team, then the supernodes above them in order.
+        int64_t total = 0;
+        for (Supernode& S : sn) {
+            S.row_begin = total;
+            total += S.rows;
+        }
+        row_list_.assign(std::size_t(total), 0);
+        double all = 0;
+        for (std::size_t s = 0; s < ns; ++s)
+            if (sn[s].parent < 0) all += weight[s];
+        const double grain = all / (4.0 * threads);
+        std::vector<char> heavy(ns, 0);
+        std::vector<int32_t> tasks, top;
+        for (int32_t s = int32_t(ns) - 1; s >= 0; --s) {
+            const int32_t p = sn[std::size_t(s)].parent;
+            if (p >= 0 && !heavy[std::size_t(p)]) continue;  // inside a task
+            if (weight[std::size_t(s)] <= grain)
+                tasks.push_back(s);
+            else
+                heavy[std::size_t(s)] = 1;
+        }
+        for (std::size_t s = 0; s < ns; ++s)
+            if (heavy[s]) top.push_back(int32_t(s));
+        bool exact = true;
+        const long long count_tasks = static_cast<long long>(tasks.size());
+#pragma omp parallel num_threads(threads) if (threads > 1) reduction(&& : exact)
+        {
+            std::vector<int32_t> mark(n, -1), below;
+#pragma omp for schedule(dynamic, 1)
+            for (long long t = 0; t < count_tasks; ++t) {
+                const int32_t root = tasks[std::size_t(t)];
+                for (int32_t s = subtree_first_[std::size_t(root)]; s <= root; ++s)
+                    exact = structure(std::size_t(s), mark, below) && exact;
+            }
+        }
+        std::vector<int32_t> mark(n, -1), below;
+        for (int32_t s : top) exact = exact && structure(std::size_t(s), mark, below);
+        // The supernodes were made from exact column counts; a structure of
+        // another size would be a fault of this analysis, refused whole.
+        if (!PLM_ASSERT_MSG(exact, "front rows == column count")) {
+            clear();
+            return false;
         }
     }
 
     // Assembly maps and the children's relative rows; factor offsets; work.
-    assembly_src_.clear();
-    assembly_dst_.clear();
-    relative_.clear();
-    subtree_flops_.assign(ns, 0.0);
-    subtree_first_.resize(ns);
-    std::iota(subtree_first_.begin(), subtree_first_.end(), 0);
+    // A supernode's columns are a run of columns, so its input entries are a
+    // run of the entries by column: it assembles them in that order, and
+    // the maps' runs follow from the counts. Each supernode then writes its
+    // own runs, on the team.
+    assembly_src_.swap(col_src);
+    assembly_dst_.resize(assembly_src_.size());
     {
-        std::vector<int32_t> pos(n, -1);
+        int64_t room = 0;
+        for (std::size_t s = 0; s < ns; ++s) {
+            Supernode& S = sn[s];
+            S.assembly_begin = col_start[S.first];
+            for (int32_t k = child_begin_[s]; k < child_begin_[s + 1]; ++k) {
+                Supernode& C = sn[child_list_[k]];
+                C.relative_begin = room;
+                room += C.rows - C.width;
+            }
+        }
+        relative_.resize(std::size_t(room));
+    }
+    {
+        const long long count_sn = static_cast<long long>(ns);
+#pragma omp parallel num_threads(threads) if (threads > 1)
+        {
+            std::vector<int32_t> pos(n, -1);
+#pragma omp for schedule(dynamic, 64)
+            for (long long s = 0; s < count_sn; ++s) {
+                const Supernode& S = sn[std::size_t(s)];
+                for (int32_t k = 0; k < S.rows; ++k) pos[row_list_[S.row_begin + k]] = k;
+                for (int32_t c = S.first; c < S.first + S.width; ++c)
+                    for (int64_t q = col_start[c]; q < col_start[c + 1]; ++q)
+                        assembly_dst_[q] = int64_t(pos[col_rows[q]]) + int64_t(c - S.first) * S.rows;
+                for (int32_t k = child_begin_[s]; k < child_begin_[s + 1]; ++k) {
+                    const Supernode& C = sn[child_list_[k]];
+                    int32_t* rel = relative_.data() + C.relative_begin;
+                    for (int64_t q = C.row_begin + C.width; q < C.row_begin + C.rows; ++q) *rel++ = pos[row_list_[q]];
+                }
+            }
+        }
+    }
+    subtree_flops_.assign(ns, 0.0);
+    {
         int64_t factor_size = 0;
         double flops = 0;
         std::size_t largest = 0;
         for (std::size_t s = 0; s < ns; ++s) {
             Supernode& S = sn[s];
-            for (int32_t k = 0; k < S.rows; ++k) pos[row_list_[S.row_begin + k]] = k;
-            S.assembly_begin = int64_t(assembly_src_.size());
-            for (int32_t c = S.first; c < S.first + S.width; ++c)
-                for (int64_t q = col_start[c]; q < col_start[c + 1]; ++q) {
-                    assembly_src_.push_back(col_src[q]);
-                    assembly_dst_.push_back(int64_t(pos[col_rows[q]]) + int64_t(c - S.first) * S.rows);
-                }
-            for (int32_t k = child_begin_[s]; k < child_begin_[s + 1]; ++k) {
-                Supernode& C = sn[child_list_[k]];
-                C.relative_begin = int64_t(relative_.size());
-                for (int64_t q = C.row_begin + C.width; q < C.row_begin + C.rows; ++q)
-                    relative_.push_back(pos[row_list_[q]]);
-            }
             S.factor_begin = factor_size;
             factor_size += int64_t(S.rows) * S.width;
             largest = std::max<std::size_t>(largest, std::size_t(S.rows));
@@ -363,10 +471,7 @@ bool SparseCholesky::analyse(std::size_t n, const std::vector<int64_t>& col_ptr,
             }
             flops += own;
             subtree_flops_[s] += own;
-            if (S.parent >= 0) {
-                subtree_flops_[S.parent] += subtree_flops_[s];
-                subtree_first_[S.parent] = std::min(subtree_first_[S.parent], subtree_first_[s]);
-            }
+            if (S.parent >= 0) subtree_flops_[S.parent] += subtree_flops_[s];
         }
         // Left unset: every factorisation writes all of it, and its threads
         // then fault the pages in, in parallel.

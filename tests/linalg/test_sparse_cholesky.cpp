@@ -225,8 +225,9 @@ TEST(SparseCholesky, AgreesWithADenseSolveInAnyNumbering) {
 }
 
 TEST(SparseCholesky, NewValuesOnTheSamePatternAndAnyThreadCount) {
-    // Large enough for subtree tasks and for tiled fronts above them: the
-    // solution is the same bit for bit on any thread count.
+    // Large enough for subtree tasks and for tiled fronts above them, and for
+    // an analysis spread over threads: the analysis and the solution are the
+    // same bit for bit on any thread count.
     const Lower A = grid(200, 8, 0.001, 21);
     Lower B = A;
     Lcg rng(22);
@@ -236,13 +237,18 @@ TEST(SparseCholesky, NewValuesOnTheSamePatternAndAnyThreadCount) {
             if (std::size_t(B.idx[p]) != c) B.val[p] *= 1.0 - 0.5 * std::abs(rng.next());
     const std::vector<double> b = random_values(A.n, 23);
 
-    SparseCholesky chol;
-    ASSERT_TRUE(chol.analyse(A.n, A.ptr, A.idx));
-    ASSERT_GT(chol.stats().largest_front, 400u) << "no front large enough to split its update";
     std::vector<double> one;
-    ASSERT_GT(chol.stats().tiled_fronts, 0u);
+    SparseCholesky::Stats first;
     for (int threads : {1, 2, 3, 4, 8}) {
         ThreadCount count(threads);
+        SparseCholesky chol;
+        ASSERT_TRUE(chol.analyse(A.n, A.ptr, A.idx));
+        ASSERT_GT(chol.stats().largest_front, 400u) << "no front large enough to split its update";
+        ASSERT_GT(chol.stats().tiled_fronts, 0u);
+        if (threads == 1) first = chol.stats();
+        EXPECT_EQ(chol.stats().factor_entries, first.factor_entries) << threads << " threads";
+        EXPECT_EQ(chol.stats().supernodes, first.supernodes) << threads << " threads";
+        EXPECT_EQ(chol.stats().flops, first.flops) << threads << " threads";
         ASSERT_TRUE(chol.factorise(A.val.data(), 0.0, 1e-300));
         ASSERT_TRUE(chol.factorise(B.val.data(), 0.0, 1e-300));
         std::vector<double> x = b;
