@@ -219,7 +219,7 @@ void Workspace::step() {
     {
         // Valid only until the roll-back below.
         Model& m = *poly_current;
-        adapt_mesh(m);
+        adapt_mesh(m, m.solver.current_elements(m));
         configure_solver(m);
         switch (solver_mode) {
         case SolverMode::constraint_on:

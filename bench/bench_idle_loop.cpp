@@ -3,7 +3,9 @@
 // sheets of about 1k and 10k vertices in the simulation-mode start-up state,
 // with only the folded view shown (1280 by 720 window). The sheets are split
 // along the diagonals the mesh adaptation keeps, and one untimed cycle runs
-// first: the rate is that of a sheet being worked on, not of its first step.
+// first (for "folding" a fold cycle, whose step makes the fold actuation's
+// matrix afresh; its time is the counter first_fold_ms): the rate is that of
+// a sheet being worked on, not of its first step.
 // "folding" actuates the creases before each cycle as a held fold key does;
 // "resting" steps a sheet nobody moves.
 //
@@ -78,6 +80,17 @@ Model& load_sheet(int cells) {
     return *ws.poly_current;
 }
 
+// The first fold step of a sheet makes the fold actuation's matrix afresh
+// (as the first step of any sheet makes its rows and analysis): it runs
+// untimed before a folding run, and its time is given apart, in ms.
+double first_fold_cycle(bool folding) {
+    if (!folding) return 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    actuate_main_creases(*g_app->workspace.poly_current, 0.125);
+    g_app->frame->update_status();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
 // Where the idle cycles of one run went, in seconds, and how many there were.
 struct Split {
     double wall = 0, geometry = 0, layout = 0, step = 0, status = 0, redraw = 0;
@@ -119,12 +132,14 @@ void BM_IdleCycle(benchmark::State& state) {
     const auto vertices = static_cast<int64_t>(loaded.vertlist.size());
     MainFrame& frame = *g_app->frame;
     Workspace& ws = g_app->workspace;
+    const double first_fold = first_fold_cycle(folding);
     const Split start = Split::now(seconds());
     for (auto _ : state) {
         if (folding) actuate_main_creases(*ws.poly_current, 0.125);
         frame.update_status();
     }
     report(state, "direct", vertices, folding ? "folding" : "resting", Split::now(seconds()) - start);
+    if (folding) state.counters["first_fold_ms"] = first_fold;
     state.counters["solve_fps"] = ws.fps;  // the title's rate: solve steps over the last 32
 }
 
@@ -140,6 +155,7 @@ void BM_EventLoop(benchmark::State& state) {
     keys.space = folding;
     frame.read_keys = [keys] { return keys; };
     frame.folded_has_focus = [] { return true; };
+    const double first_fold = first_fold_cycle(folding);
     Split total;
     for (auto _ : state) {
         wxGUIEventLoop loop;
@@ -168,6 +184,7 @@ void BM_EventLoop(benchmark::State& state) {
     }
     frame.read_keys = read_held_keys;
     report(state, "event loop", vertices, folding ? "folding" : "resting", total);
+    if (folding) state.counters["first_fold_ms"] = first_fold;
 }
 
 void BM_Redraw(benchmark::State& state) {

@@ -166,6 +166,44 @@ bool pack_rows_kept(CsrMatrix& out, CsrMatrix& out_t, CsrRowsPattern& pattern, s
     return false;
 }
 
+// The values of a matrix that pack_rows_kept made, refilled without the
+// columns: values(r, put) calls put(value) for each entry row r wrote at the
+// last pack_rows_kept, in the same order, and the caller vouches that the
+// columns are those written then. The sums are pack_rows_kept's. False (the
+// values then undefined, to be refilled by pack_rows_kept) when no pattern
+// stands, the shape differs, or a row puts another number of entries.
+template <class Values>
+bool refill_kept_values(CsrMatrix& out, CsrMatrix& out_t, const CsrRowsPattern& pattern, std::size_t rows,
+                        std::size_t cols, Values&& values) {
+    if (!pattern.valid || out.rows != rows || out.cols != cols || pattern.written_ptr.size() != rows + 1)
+        return false;
+    const int threads = ops::team_size(rows, detail::kPackRowsGrain);
+    bool same = true;
+    const std::int64_t n = std::int64_t(rows);
+    const int64_t* written = pattern.written_ptr.data();
+    const int32_t* slots = pattern.slot.data();
+    const int64_t* row_ptr = out.row_ptr.data();
+    double* v = out.val.data();
+#pragma omp parallel for schedule(dynamic, detail::kRefillRun) num_threads(threads) if (threads > 1) \
+    reduction(&& : same)
+    for (std::int64_t r = 0; r < n; ++r) {
+        if (!same) continue;
+        const int64_t w0 = written[r], w1 = written[r + 1];
+        double* row = v + row_ptr[r];
+        std::fill(row, v + row_ptr[r + 1], 0.0);
+        int64_t k = w0;
+        auto put = [&](double value) {
+            if (k < w1) row[slots[k]] += value;
+            ++k;
+        };
+        values(std::size_t(r), put);
+        same = k == w1;
+    }
+    if (!same) return false;
+    detail::refill_transposed(out, out_t, pattern);
+    return true;
+}
+
 namespace detail {
 
 template <class Write>

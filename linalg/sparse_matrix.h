@@ -99,6 +99,21 @@ public:
         return refilled;
     }
 
+    // The values of a matrix made by assign_rows_kept, refilled by a caller
+    // that knows the rows write the same columns as at the last call:
+    // values(r, put) calls put(value) for each entry in the order written
+    // (see refill_kept_values). False, and the matrix to be assigned again,
+    // when no kept pattern stands or a row puts another number of values.
+    template <class Values>
+    bool refill_kept_values(Values&& values) {
+        if (!packed || !kept_.valid) return false;
+        map.clear();
+        pending.clear();
+        map_behind = rows_form.nnz() > 0;
+        // A refused refill leaves the pattern: assign_rows_kept refills every value.
+        return plm::refill_kept_values(rows_form, cols_form, kept_, row, col, values);
+    }
+
     // Adds every stored entry of M at offset (i, j).
     void add_block(const SparseMatrix& M, int64_t i, int64_t j);
     // this := alpha*transpose(A)*B + beta*this.

@@ -417,6 +417,8 @@ void Face::update() {
 
 vector3dT<double> Edge::facet_side() const { return vert->pos - loop_tail(this)->pos; }
 
+const Vert* Edge::facet_tail() const { return loop_tail(this); }
+
 bool Face::measures_side(const Edge* s) const {
     if (s == nullptr || s->flag || edge == nullptr || edge->next == nullptr || edge->prev == nullptr) return false;
     if (s != edge && s != edge->next && s != edge->prev) return false;

@@ -206,6 +206,8 @@ public:
     // pair's head): the side as its facet's update measures it. Needs a head
     // and a tail.
     vector3dT<double> facet_side() const;
+    // The tail facet_side measures from.
+    const Vert* facet_tail() const;
     // The length a facet's update gives the side d: |d|, at least 1e-10.
     static double side_length(const vector3dT<double>& d) { return std::max(d.abs(), 1e-10); }
     // Steps around the tail across flat half-edges.

@@ -134,8 +134,7 @@ void set_drag_directions(Model& m, const std::list<Vert*>& selection, const vect
     }
 }
 
-void adapt_mesh(Model& m) {
-    const double b = 0.05 * get_harmonic_mean_length(m);
+void adapt_mesh(Model& m, const ElementArrays* a) {
     if (m.total_area == 0)
         for (const Face& f : m.facelist) m.total_area += f.area;
 
@@ -143,13 +142,19 @@ void adapt_mesh(Model& m) {
     // whole model and its conditions are refreshed once at the end.
     bool flipped = false;
     // Nearly flat diagonals whose quad is better split the other way.
-    for (Edge& e : m.edgelist) {
-        if (e.type == edge_flat && has_both_facets(e) && std::fabs(e.fold_angle) < 0.1 &&
-            opposite_corner_sum(e) > kFlipCornerSum)
-            flipped |= flip_edge_links(m, &e);
-    }
+    const auto flips = [](const Edge& e) {
+        return e.type == edge_flat && has_both_facets(e) && std::fabs(e.fold_angle) < 0.1 &&
+               opposite_corner_sum(e) > kFlipCornerSum;
+    };
+    // Most steps flip nothing: then the question alone, on the team.
+    const bool none = a != nullptr && a->current_for(m) &&
+                      parallel_all_of(a->edges, [&](const Edge* e) { return !flips(*e); });
+    if (!none)
+        for (Edge& e : m.edgelist)
+            if (flips(e)) flipped |= flip_edge_links(m, &e);
 
     if (m.option[ConstraintOptions::adaptive_mesh]) {
+        const double b = 0.05 * get_harmonic_mean_length(m);
         // Slivers over an auxiliary or unassigned edge: reroute that edge. A
         // crease keeps its route (a flip would also zero its target).
         for (Edge& e : m.edgelist) {
@@ -176,6 +181,7 @@ void adapt_mesh(Model& m) {
             }
         }
     } else if (m.option[ConstraintOptions::penalty]) {
+        const double b = 0.05 * get_harmonic_mean_length(m);
         for (Edge& e : m.edgelist) {
             if (!primary(e)) continue;
             double f = e.length - b;
@@ -208,6 +214,12 @@ void adapt_mesh(Model& m) {
 }
 
 void clear_forces(Model& m) {
+    // The solver's arrays, while they describe the model, are cleared on the
+    // team: a walk of the lists waits on memory at every node.
+    if (const ElementArrays* a = m.solver.current_elements(m)) {
+        clear_forces(a->verts, a->edges);
+        return;
+    }
     for (Vert& v : m.vertlist) v.force = vector3dT<double>(0, 0, 0);
     for (Edge& e : m.edgelist) {
         e.force = 0;

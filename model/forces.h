@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "linalg/vector3d.h"
+#include "model/geometry_arrays.h"
 #include "model/model.h"
 
 namespace plm {
@@ -20,10 +21,13 @@ void add_drag_forces(Model& m, const std::list<Vert*>& selection, const vector3d
 void set_drag_directions(Model& m, const std::list<Vert*>& selection, const vector3dT<double>& drag,
     char mode, double radius = 0);
 
-// Flips, collapses, springs and attraction before a step.
-void adapt_mesh(Model& m);
+// Flips, collapses, springs and attraction before a step. With the model's
+// element arrays (current for it), the search for flips reads them on the
+// team first, and walks the list only when it found one.
+void adapt_mesh(Model& m, const ElementArrays* a = nullptr);
 
-// Zeroes vertex forces and every half-edge's force, spring and fold increment.
+// Zeroes vertex forces and every half-edge's force, spring and fold
+// increment (over the solver's element arrays when they are current).
 void clear_forces(Model& m);
 // The same over every vertex and half-edge of a model, given as arrays.
 void clear_forces(const std::vector<Vert*>& verts, const std::vector<Edge*>& edges);

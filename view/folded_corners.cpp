@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/halfedge_walk.h"
+#include "model/model.h"
 #include "view/view_matrices.h"
 
 namespace plm {
@@ -117,9 +118,15 @@ void fill_corner_arrays(const Model& model, const CornerContext& ctx, CornerArra
     out.polygons.clear();
     // Whole triangles take six corners each, at their place in the list; the
     // corners are far apart in memory, so the walks to them go on threads.
+    // The solver's arrays hold the facets in list order while they describe
+    // the model; a walk of the list waits on memory at every node.
     std::vector<const Face*> faces;
-    faces.reserve(model.facelist.size());
-    for (const Face& f : model.facelist) faces.push_back(&f);
+    if (const ElementArrays* a = model.solver.current_elements(model)) {
+        faces.assign(a->faces.begin(), a->faces.end());
+    } else {
+        faces.reserve(model.facelist.size());
+        for (const Face& f : model.facelist) faces.push_back(&f);
+    }
     const auto n = static_cast<std::ptrdiff_t>(faces.size());
     std::vector<unsigned char> whole(faces.size());
     resize(out, 6 * faces.size());

@@ -323,8 +323,12 @@ void draw_folded_edges(pliGLCanvas& canvas, const Model& model) {
         // The lines of each half at its place in the list, found on threads:
         // the half-edges and their ends lie far apart in memory.
         std::vector<const Edge*> halves;
-        halves.reserve(model.edgelist.size());
-        for (const Edge& h : model.edgelist) halves.push_back(&h);
+        if (const ElementArrays* a = model.solver.current_elements(model)) {
+            halves.assign(a->edges.begin(), a->edges.end());
+        } else {
+            halves.reserve(model.edgelist.size());
+            for (const Edge& h : model.edgelist) halves.push_back(&h);
+        }
         std::vector<CreaseLines> lines(halves.size());
         const auto n = static_cast<std::ptrdiff_t>(halves.size());
 #pragma omp parallel for schedule(static) if (n >= threaded_halves)

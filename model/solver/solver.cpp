@@ -20,7 +20,9 @@
 #include "model/geometry.h"
 #include "model/model.h"
 #include "model/numbering.h"
+#include "model/solver/actuation_rows.h"
 #include "model/solver/gradient.h"
+#include "model/solver/length_jacobian.h"
 #include "model/solver/line_search.h"
 
 namespace plm {
@@ -136,9 +138,18 @@ void Solver::assemble() {
         }
         // Zeros kept: the pattern, and with it the factorisation's analysis,
         // stands while only the positions move.
-        jacobian.assign_rows_kept(rows, cols, [&by_id](std::size_t r, GradientRow& row) {
-            if (by_id[r]) add_gradient(row, *by_id[r], true);
-        });
+        LengthJacobianRefill& lengths = scratch_.length_jacobian;
+        if (!lengths.refill(jacobian, m, a, by_id, rows_generation_)) {
+            const bool refilled = jacobian.assign_rows_kept(rows, cols, [&by_id](std::size_t r, GradientRow& row) {
+                if (by_id[r]) add_gradient(row, *by_id[r], true);
+            });
+            // The pattern stood: the rows' ends are noted for the next refill
+            // when every row is a squared length.
+            if (refilled && in_order)
+                lengths.plan(m, a, by_id, rows_generation_);
+            else
+                lengths.forget();
+        }
         if (in_order) {
             fill_residual(by_id);
             take_length_rows(by_id);
@@ -221,12 +232,12 @@ const Edge* only_length_term(const Constraint& c) {
 }  // namespace
 
 void Solver::take_length_rows(const std::vector<Constraint*>& rows) {
-    std::vector<const Edge*>& sides = scratch_.probe_sides;
+    std::vector<std::array<int, 2>>& ends = scratch_.probe_ends;
     std::vector<double>& rest = scratch_.probe_rest;
     scratch_.lengths_alone = false;
     if (rows.empty() || motion.row == 0 || rows.size() != residual.row || rows_may_change_with_positions(*model))
         return;
-    sides.resize(rows.size());
+    ends.resize(rows.size());
     rest.resize(rows.size());
     const std::int64_t n = std::int64_t(rows.size());
     bool all = true;
@@ -237,10 +248,15 @@ void Solver::take_length_rows(const std::vector<Constraint*>& rows) {
         // The length a full update leaves in e is its facet's measure of
         // it, or, without a facet, that of its pair's facet.
         const Edge* side = e == nullptr ? nullptr : e->face ? e : e->pair;
-        const bool ok = side != nullptr && e->rest_length > 0 && side->face != nullptr &&
-                        (side == e || side->pair == e) && side->face->measures_side(side);
+        bool ok = side != nullptr && e->rest_length > 0 && side->face != nullptr &&
+                  (side == e || side->pair == e) && side->face->measures_side(side);
+        // A probe reads the ends' positions straight from X, where the
+        // write-back takes them from.
+        const Vert* head = ok ? side->vert : nullptr;
+        const Vert* tail = ok ? side->facet_tail() : nullptr;
+        ok = ok && head->id_var >= 0 && tail->id_var >= 0;
         if (!ok) all = false;
-        sides[std::size_t(r)] = side;
+        ends[std::size_t(r)] = ok ? std::array<int, 2>{head->id_var, tail->id_var} : std::array<int, 2>{-1, -1};
         rest[std::size_t(r)] = ok ? e->rest_length : 0.0;
     }
     scratch_.lengths_alone = all;
@@ -250,22 +266,22 @@ bool Solver::evaluate_lengths() {
     if (!scratch_.lengths_alone) return false;
     Model& m = *model;
     if (!unknowns_sized(m, X)) return false;
-    store_unknowns();
-    // Positions moved; the rest of the geometry waits for the write-back.
-    ++m.revision.geometry;
-    const std::vector<const Edge*>& sides = scratch_.probe_sides;
+    // The positions stay as they are until the write-back: a probe measures
+    // the sides in X itself, with the arithmetic of the facet's update.
+    // Nothing in a step between the assembly, which found every side
+    // measurable, and here writes the mesh.
+    const std::vector<std::array<int, 2>>& ends = scratch_.probe_ends;
     const std::vector<double>& rest = scratch_.probe_rest;
-    const std::int64_t n = std::int64_t(sides.size());
-    residual.resize(sides.size());
-    bool measured = true;
-#pragma omp parallel for schedule(static) reduction(&& : measured) if (n > 8192)
+    const std::int64_t n = std::int64_t(ends.size());
+    residual.resize(ends.size());
+    const double* x = X.data.data();
+#pragma omp parallel for schedule(static) if (n > 8192)
     for (std::int64_t r = 0; r < n; ++r) {
-        const Edge* s = sides[std::size_t(r)];
-        // A flag set since the assembly would keep the facet from measuring it.
-        if (s->flag) measured = false;
-        residual[std::size_t(r)] = length_row_value(Edge::side_length(s->facet_side()), rest[std::size_t(r)]);
+        const int h = ends[std::size_t(r)][0], t = ends[std::size_t(r)][1];
+        const vector3dT<double> side = vector3dT<double>(x[h], x[h + 1], x[h + 2]) -
+                                       vector3dT<double>(x[t], x[t + 1], x[t + 2]);
+        residual[std::size_t(r)] = length_row_value(Edge::side_length(side), rest[std::size_t(r)]);
     }
-    if (!measured) return false;
     residual_norm2 = residual.dot(residual);
     return true;
 }
@@ -404,24 +420,34 @@ void Solver::add_actuation_motion() {
         for (const Edge* e : fold_edges) PLM_ASSERT_MSG(e->face != nullptr, "edge->face != nullptr");
     const std::size_t n_length = std::min<std::size_t>(a.primary.size(), m.n_edge_all);
     SparseMatrix& M = scratch_.actuation;
-    // Refilled in place while the rows write the same columns.
-    M.assign_rows_kept(n_rows, m.n_var, [&](std::size_t r, GradientRow& row) {
-        if (r < n_fold) {
-            if (r >= fold_edges.size()) return;
-            const Edge* e = fold_edges[r];
-            // Flat edges are actuated softly: they should follow, not lead.
-            const double K = e->type == edge_flat ? 0.2 : 1.0;
-            if (e->face != nullptr) plm::add_fold_gradient(row, e, K, true);
-            return;
-        }
-        if (r - n_fold >= n_length) return;
-        const Edge* e = a.primary[r - n_fold];
-        for (const Edge* half : {e, static_cast<const Edge*>(e->pair)}) {
-            const int h = half->vert->id_var;
-            if (h < 0) continue;
-            for (int i = 0; i < 3; ++i) row.emplace_back(h + i, H * half->dir(i));
-        }
-    });
+    const ActuationRows rows{a, fold_edges, n_fold, n_length, H};
+    // From the values alone while the pattern and the numbering stand, else
+    // refilled in place while the rows write the same columns.
+    const bool same_shape = M.get_row() == n_rows && M.get_col() == m.n_var;
+    if (!same_shape || !scratch_.actuation_refill.refill(M, m, rows)) {
+        const bool refilled = M.assign_rows_kept(n_rows, m.n_var, [&](std::size_t r, GradientRow& row) {
+            if (r < n_fold) {
+                if (r >= fold_edges.size()) return;
+                const Edge* e = fold_edges[r];
+                // Flat edges are actuated softly: they should follow, not lead.
+                const double K = e->type == edge_flat ? 0.2 : 1.0;
+                if (e->face != nullptr) plm::add_fold_gradient(row, e, K, true);
+                return;
+            }
+            if (r - n_fold >= n_length) return;
+            const Edge* e = a.primary[r - n_fold];
+            for (const Edge* half : {e, static_cast<const Edge*>(e->pair)}) {
+                const int h = half->vert->id_var;
+                if (h < 0) continue;
+                for (int i = 0; i < 3; ++i) row.emplace_back(h + i, H * half->dir(i));
+            }
+        });
+        // The pattern stood: what the rows read is noted for the next refill.
+        if (refilled)
+            scratch_.actuation_refill.plan(m, rows);
+        else
+            scratch_.actuation_refill.forget();
+    }
     const Clock::time_point t_solve = Clock::now();
     Vector& x = scratch_.actuation_x;
     x.resize(m.n_var);
@@ -480,10 +506,13 @@ bool Solver::write_back() {
     if (!unknowns_sized(m, X)) return false;
     store_unknowns();
     positions_changed(m, elements());
-    if (!refresh_length_rows()) {
-        rebuild_rows();
-        number_rows(m);
+    if (refresh_length_rows()) {
+        // The same rows with new values.
+        note_rows_current();
+        return true;
     }
+    rebuild_rows();
+    number_rows(m);
     note_rows_built();
     return true;
 }
@@ -492,7 +521,7 @@ bool Solver::refresh_length_rows() {
     scratch_.residual_filled = false;
     // The records of the assembly stand as long as no probe rebuilt them.
     std::vector<Constraint*>& by_id = scratch_.rows_by_id;
-    if (!scratch_.lengths_alone || scratch_.rebuilt_since_assembly || by_id.size() != scratch_.probe_sides.size())
+    if (!scratch_.lengths_alone || scratch_.rebuilt_since_assembly || by_id.size() != scratch_.probe_ends.size())
         return false;
     // What the rebuild would do besides the rows.
     clear_edge_flags(elements());
@@ -510,6 +539,7 @@ bool Solver::refresh_length_rows() {
 }
 
 void Solver::rebuild_rows() {
+    ++rows_generation_;
     Model& m = *model;
     // Of the loop rebuild only its clearing of the edge flags can matter to
     // the builders. The rows stay unnumbered; the residual takes them in list
@@ -533,6 +563,11 @@ bool Solver::rows_current() const {
 }
 
 void Solver::note_rows_built() {
+    ++rows_generation_;
+    note_rows_current();
+}
+
+void Solver::note_rows_current() {
     const Model& m = *model;
     rows_from_ = {true, m.revision.topology, m.revision.geometry, m.revision.conditions, m.option};
 }

@@ -11,6 +11,8 @@
 #include "linalg/sparse_matrix.h"
 #include "model/constraints/constraint.h"
 #include "model/geometry_arrays.h"
+#include "model/solver/actuation_rows.h"
+#include "model/solver/length_jacobian.h"
 #include "model/solver/gradient.h"
 
 namespace plm {
@@ -77,6 +79,11 @@ public:
     double step_limit_factor(const Vector& d) const;
     // X into the model, then geometry and conditions recomputed.
     bool write_back();
+    // The element arrays of the last step, when this solver steps m and they
+    // still describe it (its topology and list sizes unchanged); null otherwise.
+    const ElementArrays* current_elements(const Model& m) const {
+        return model == &m && scratch_.elements.current_for(m) ? &scratch_.elements : nullptr;
+    }
     // The model's condition rows were just built, numbered, for its present
     // state (set_constraints ends with this): the next assembly takes them
     // as they are unless an edit moves a revision or a switch first.
@@ -87,6 +94,8 @@ private:
     // it anew; a copy of the model starts without it.
     struct Scratch {
         SparseMatrix actuation;
+        ActuationRefill actuation_refill;  // its refill from the values alone
+        LengthJacobianRefill length_jacobian;  // the Jacobian's, when every row is a squared length
         Vector actuation_rhs, actuation_x;  // its fold increments and its solution
         // The exact correction; keeps its symbolic analysis while the
         // Jacobian's pattern stays the same.
@@ -100,9 +109,10 @@ private:
         std::vector<const Edge*> fold_edges;
         std::vector<unsigned char> interior;  // of each primary half: not on the boundary
         // The rows as a probe evaluates them when each is a squared-length
-        // row (see take_length_rows): by id, the facet side whose update
-        // measures the row's edge, and the edge's rest length.
-        std::vector<const Edge*> probe_sides;
+        // row (see take_length_rows): by id, the columns in X of the head
+        // and the tail of the facet side whose update measures the row's
+        // edge, and the edge's rest length.
+        std::vector<std::array<int, 2>> probe_ends;
         std::vector<double> probe_rest;
         bool lengths_alone = false;
         // The assembly or the write-back filled the residual from the rows by id.
@@ -114,6 +124,8 @@ private:
         Scratch& operator=(const Scratch&) { return *this; }
         void clear() {
             actuation = SparseMatrix();
+            actuation_refill.forget();
+            length_jacobian.forget();
             actuation_rhs = Vector();
             actuation_x = Vector();
             least_norm.forget();
@@ -121,7 +133,7 @@ private:
             rows_by_id = {};
             fold_edges = {};
             interior = {};
-            probe_sides = {};
+            probe_ends = {};
             probe_rest = {};
             lengths_alone = false;
             residual_filled = false;
@@ -163,6 +175,13 @@ private:
     // Whether the model still has the rows of the last write-back: no change of
     // topology, positions, condition inputs or switches since.
     bool rows_current() const;
+
+    // rows_from_ := the present revisions and switches, for rows that are
+    // the same records as before (only their values refreshed).
+    void note_rows_current();
+    // Counts the rebuilds of the rows (here or by set_constraints): the
+    // records of one generation are the same objects with the same terms.
+    uint64_t rows_generation_ = 0;
 
     // What the rows of the last write-back were built from.
     struct RowsBuiltFrom {

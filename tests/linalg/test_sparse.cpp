@@ -652,3 +652,53 @@ TEST(SparseMatrix, KeptRowsRefillOnlyWhileTheColumnsWrittenStay) {
         }
     }
 }
+
+TEST(SparseMatrix, RefillFromValuesAloneEqualsTheKeptRefill) {
+    // Rows that repeat columns and write exact zeros: their values put in
+    // the order written give the matrix and the transpose that
+    // assign_rows_kept's refill gives, bit for bit; a row that puts one value
+    // more or less is refused. On one thread and several.
+    const std::size_t rows = 20000, cols = 3000;
+    const auto column = [](std::size_t r, std::size_t k) { return int64_t((r * 7 + (k % 4) * 13) % cols); };
+    const auto value = [](std::size_t r, std::size_t k, double scale) {
+        return k == 2 ? 0.0 : scale * double((r + 3 * k) % 17) - 4.0;
+    };
+    const auto count = [](std::size_t r) { return r % 9 == 0 ? std::size_t(0) : 3 + r % 5; };
+    const auto writer = [&](double scale) {
+        return [=](std::size_t r, CsrRowEntries& out) {
+            for (std::size_t k = 0; k < count(r); ++k) out.emplace_back(column(r, k), value(r, k, scale));
+        };
+    };
+    struct Case {
+        const char* name;
+        std::size_t odd_row;  // the row that puts another number of values
+        int extra;            // +1 one more, -1 one fewer
+        bool refilled;
+    };
+    const Case cases[] = {
+        {"every row as written", rows, 0, true},
+        {"one value more", 12345, 1, false},
+        {"one value fewer", 19999, -1, false},
+    };
+    for (int threads : {1, 4}) {
+        ThreadCount team(threads);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            SparseMatrix fast, kept;
+            EXPECT_FALSE(fast.refill_kept_values([](std::size_t, auto&) {}));
+            for (SparseMatrix* m : {&fast, &kept}) EXPECT_FALSE(m->assign_rows_kept(rows, cols, writer(1.0)));
+            EXPECT_TRUE(kept.assign_rows_kept(rows, cols, writer(0.5)));
+            const bool refilled = fast.refill_kept_values([&](std::size_t r, auto& put) {
+                std::size_t n = count(r);
+                if (r == c.odd_row) n = std::size_t(int64_t(n) + c.extra);
+                for (std::size_t k = 0; k < n; ++k) put(value(r, k, 0.5));
+            });
+            EXPECT_EQ(refilled, c.refilled);
+            // A refused refill leaves the pattern for assign_rows_kept to refill.
+            if (!refilled) EXPECT_TRUE(fast.assign_rows_kept(rows, cols, writer(0.5)));
+            EXPECT_EQ(fast.csr().col_idx, kept.csr().col_idx);
+            EXPECT_TRUE(same_bits(fast.csr().val, kept.csr().val));
+            EXPECT_TRUE(same_bits(fast.csr_transposed().val, kept.csr_transposed().val));
+        }
+    }
+}

@@ -9,8 +9,10 @@
 
 #include "core/constants.h"
 #include "model/consistency.h"
+#include "model/constraints/constraint_set.h"
 #include "model/forces.h"
 #include "model/geometry.h"
+#include "model/geometry_arrays.h"
 #include "model/model.h"
 #include "model/parts.h"
 #include "tests/support/assert_recorder.h"
@@ -180,15 +182,22 @@ TEST(AdaptMesh, FlatDiagonalIsFlippedOnlyWhenItsQuadIsBetterSplitTheOtherWay) {
         {"folded by 0.2", 81 * deg, plm::edge_flat, 0.2, false},
         {"valley diagonal", 81 * deg, plm::edge_valley, 0, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // The search over the lists, and over arrays (read on the team before
+    // any walk): current ones, and ones the model has outgrown.
+    enum class Arrays { none, current, stale };
+    for (const Case& c : cases)
+        for (Arrays arrays : {Arrays::none, Arrays::current, Arrays::stale}) {
+        SCOPED_TRACE(std::string(c.name) + ", arrays " + std::to_string(int(arrays)));
         auto m = rhombus(c.corner, c.type, c.fold);
         m->option.fill(false);
         // Outer edges with targets of their own: a flip must keep them.
         for (Edge& e : m->edgelist)
             if (e.boundary) e.target_fold_angle = 0.7;
         Edge* diag = half_edge(*m, 0, 2);
-        adapt_mesh(*m);
+        ElementArrays a;
+        collect_elements(*m, a);
+        if (arrays == Arrays::stale) ++m->revision.topology;
+        adapt_mesh(*m, arrays == Arrays::none ? nullptr : &a);
         EXPECT_EQ(joins(diag, vert_at(*m, 1), vert_at(*m, 3)), c.flipped);
         EXPECT_EQ(joins(diag, vert_at(*m, 0), vert_at(*m, 2)), !c.flipped);
         for (Edge& e : m->edgelist) {
@@ -203,7 +212,7 @@ TEST(AdaptMesh, FlatDiagonalIsFlippedOnlyWhenItsQuadIsBetterSplitTheOtherWay) {
             EXPECT_NEAR(diag->pair->rest_length, len, 1e-12);
         }
         plm::test::expect_all_pointers_owned(*m);
-    }
+        }
 }
 
 TEST(AdaptMesh, FlipsEveryLongDiagonalOfASheetAndLeavesItRefreshed) {
@@ -370,7 +379,16 @@ TEST(Actuation, FoldFactorScalesTheIncrement) {
 // ---- clearing, gravity and smoothing ----
 
 TEST(Forces, ClearingZeroesEveryForceSpringAndIncrement) {
+    // Over the lists, and over the solver's arrays once a step took them.
+    for (bool stepped : {false, true}) {
+    SCOPED_TRACE(stepped ? "after a step" : "never stepped");
     auto m = strip(2);
+    if (stepped) {
+        m->solver.set_model(m.get());
+        set_constraints(*m);
+        ASSERT_TRUE(m->solver.step());
+    }
+    EXPECT_EQ(m->solver.current_elements(*m) != nullptr, stepped);
     add_drag_forces(*m, {vert_at(*m, 0)}, Vec3(1, 2, 3), 1.0);
     add_gravity(*m, 1);
     for (Edge& e : m->edgelist) e.spring = Vec3(1, 1, 1), e.force = 2;
@@ -382,6 +400,7 @@ TEST(Forces, ClearingZeroesEveryForceSpringAndIncrement) {
         EXPECT_EQ(e.spring, Vec3(0, 0, 0));
         EXPECT_EQ(e.force, 0);
         EXPECT_EQ(e.fold_increment, 0);
+    }
     }
 }
 

@@ -97,6 +97,17 @@ TEST(SolverReuse, EveryEditBetweenStepsStepsAsAFreshSolver) {
              return true;
          },
          false},
+        {"two vertices welded: the same topology and unknowns, other columns", 3,
+         [](Model& m) {
+             Vert* a = test::vert_at(m, test::miura_index(4, 0, 0));
+             Vert* b = test::vert_at(m, test::miura_index(4, 0, 2));
+             if (a == nullptr || b == nullptr) return false;
+             m.stitchlist.emplace_back(a, b).welded = true;
+             const uint64_t unknowns = m.n_var;
+             set_constraints(m);
+             return b->rep == a && b->id_var == a->id_var && m.n_var == unknowns;
+         },
+         true},
         {"an inner crease cut", 3,
          [](Model& m) {
              Edge* e = inner_crease(m);
