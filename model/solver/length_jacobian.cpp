@@ -8,8 +8,17 @@ namespace plm {
 
 namespace {
 
+// The index of v in the vertex array, or -1.
+int32_t vertex_index(const ElementArrays& a, const Vert* v) {
+    if (v == nullptr || v->id < 0 || std::size_t(v->id) >= a.verts.size() || a.verts[std::size_t(v->id)] != v)
+        return -1;
+    return v->id;
+}
+
+}  // namespace
+
 // The edge of a row that has one squared-length term and nothing else, or null.
-const Edge* single_length(const Constraint& c) {
+const Edge* only_length_term(const Constraint& c) {
     if (c.p_elsq.size() != 1 || c.k_elsq.size() != 1) return nullptr;
     for (const auto* terms : {&c.p_height, &c.p_voltetra, &c.p_theta, &c.p_2_theta, &c.p_theta_2d, &c.p_fold,
                               &c.p_el, &c.p_el2d, &c.p_edgevec, &c.p_force_density, &c.p_corner})
@@ -20,21 +29,12 @@ const Edge* single_length(const Constraint& c) {
     return c.p_elsq.front();
 }
 
-// The index of v in the vertex array, or -1.
-int32_t vertex_index(const ElementArrays& a, const Vert* v) {
-    if (v == nullptr || v->id < 0 || std::size_t(v->id) >= a.verts.size() || a.verts[std::size_t(v->id)] != v)
-        return -1;
-    return v->id;
-}
-
-}  // namespace
-
 void LengthJacobianRefill::plan(const Model& m, const ElementArrays& a, const std::vector<Constraint*>& rows,
                                 uint64_t rows_generation) {
     valid_ = false;
     plan_.resize(rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        const Edge* e = rows[r] ? single_length(*rows[r]) : nullptr;
+        const Edge* e = rows[r] ? only_length_term(*rows[r]) : nullptr;
         if (e == nullptr || e->pair == nullptr) return;
         Row& row = plan_[r];
         row.head = vertex_index(a, e->vert);

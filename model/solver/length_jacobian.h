@@ -19,6 +19,10 @@ namespace plm {
 
 class Model;
 class Constraint;
+class Edge;
+
+// The edge of a row that has one squared-length term and nothing else, or null.
+const Edge* only_length_term(const Constraint& c);
 
 class LengthJacobianRefill {
 public:

@@ -217,18 +217,6 @@ bool rows_may_change_with_positions(const Model& m) {
     return o[Opt::avoid_thin] && m.thin_limit != 0;
 }
 
-// The one squared-length term of a row that has nothing else, or null.
-const Edge* only_length_term(const Constraint& c) {
-    if (c.p_elsq.size() != 1 || c.k_elsq.size() != 1) return nullptr;
-    for (const auto* terms : {&c.p_height, &c.p_voltetra, &c.p_theta, &c.p_2_theta, &c.p_theta_2d, &c.p_fold,
-                              &c.p_el, &c.p_el2d, &c.p_edgevec, &c.p_force_density, &c.p_corner})
-        if (!terms->empty()) return nullptr;
-    if (!c.p_area.empty() || !c.p_coord.empty() || !c.p_direction.empty() || !c.p_spare.empty() ||
-        !c.p_load.empty() || !c.p_var_double.empty() || !c.p_var_vector3d.empty())
-        return nullptr;
-    return c.p_elsq.front();
-}
-
 }  // namespace
 
 void Solver::take_length_rows(const std::vector<Constraint*>& rows) {
