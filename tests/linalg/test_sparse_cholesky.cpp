@@ -42,6 +42,24 @@ struct Lower {
     }
 };
 
+// The lower triangle by columns: each column's diagonal, then its entries
+// below in the order given.
+Lower lower_of(const std::vector<double>& diag, const std::vector<std::vector<std::pair<int32_t, double>>>& cols) {
+    Lower L;
+    L.n = diag.size();
+    L.ptr.push_back(0);
+    for (std::size_t c = 0; c < L.n; ++c) {
+        L.idx.push_back(int32_t(c));
+        L.val.push_back(diag[c]);
+        for (const auto& [r, v] : cols[c]) {
+            L.idx.push_back(r);
+            L.val.push_back(v);
+        }
+        L.ptr.push_back(int64_t(L.idx.size()));
+    }
+    return L;
+}
+
 // A grid of side k with `stencil` neighbours (4: edges, 8: edges and
 // diagonals), random positive weights: a weighted graph Laplacian made
 // definite by `ground` on the diagonal. Columns are numbered in random order
@@ -69,19 +87,7 @@ Lower grid(int k, int stencil, double ground, uint64_t seed) {
             if (stencil == 8 && i + 1 < k && j + 1 < k) link(v, v + k + 1);
             if (stencil == 8 && i + 1 < k && j > 0) link(v, v + k - 1);
         }
-    Lower L;
-    L.n = n;
-    L.ptr.push_back(0);
-    for (std::size_t c = 0; c < n; ++c) {
-        L.idx.push_back(int32_t(c));
-        L.val.push_back(diag[c]);
-        for (const auto& [r, v] : cols[c]) {
-            L.idx.push_back(r);
-            L.val.push_back(v);
-        }
-        L.ptr.push_back(int64_t(L.idx.size()));
-    }
-    return L;
+    return lower_of(diag, cols);
 }
 
 // A cube of side k with every point linked to its 26 neighbours, otherwise
@@ -112,20 +118,8 @@ Lower cube(int k, double ground, uint64_t seed) {
                             diag[std::size_t(la)] += w;
                             diag[std::size_t(lb)] += w;
                         }
-    Lower L;
-    L.n = n;
-    L.ptr.push_back(0);
-    for (std::size_t c = 0; c < n; ++c) {
-        std::sort(cols[c].begin(), cols[c].end());
-        L.idx.push_back(int32_t(c));
-        L.val.push_back(diag[c]);
-        for (const auto& [r, v] : cols[c]) {
-            L.idx.push_back(r);
-            L.val.push_back(v);
-        }
-        L.ptr.push_back(int64_t(L.idx.size()));
-    }
-    return L;
+    for (auto& col : cols) std::sort(col.begin(), col.end());
+    return lower_of(diag, cols);
 }
 
 std::vector<double> random_values(std::size_t n, uint64_t seed) {
