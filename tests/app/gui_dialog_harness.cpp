@@ -25,15 +25,6 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
-// Children of a dialog of one class, in creation order.
-template <class T>
-std::vector<T*> children_of(wxWindow* dialog) {
-    std::vector<T*> out;
-    for (wxWindow* w : dialog->GetChildren())
-        if (auto* t = dynamic_cast<T*>(w)) out.push_back(t);
-    return out;
-}
-
 }  // namespace
 
 void refuse_unanswered_dialogs() {

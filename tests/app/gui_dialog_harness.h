@@ -19,6 +19,15 @@
 
 namespace plm::test {
 
+// Children of a dialog of one class, in creation order.
+template <class T>
+std::vector<T*> children_of(wxWindow* dialog) {
+    std::vector<T*> out;
+    for (wxWindow* w : dialog->GetChildren())
+        if (auto* t = dynamic_cast<T*>(w)) out.push_back(t);
+    return out;
+}
+
 // From now on a dialog that no expectation answers fails the test and is
 // cancelled. Call before any wxTEST_DIALOG; calling again does nothing.
 void refuse_unanswered_dialogs();

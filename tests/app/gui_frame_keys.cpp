@@ -25,6 +25,7 @@
 #include "app/wx_key_state.h"
 #include "tests/app/gui_harness.h"
 #include "tests/app/workspace_fakes.h"
+#include "tests/support/model_checks.h"
 #include "view/gl_canvas.h"
 
 using namespace plm;
@@ -106,14 +107,6 @@ void working_tick() {
     frame().update_status();
 }
 
-// Sum over the creases between facets of the distance to the target angle.
-double distance_to_targets(const Model& m) {
-    double d = 0;
-    for (const Edge& e : m.edgelist)
-        if (e.face && e.pair && e.pair->face && e.type != edge_flat) d += std::abs(e.target_fold_angle - e.fold_angle);
-    return d;
-}
-
 TEST(FrameKeys, LettersTypedInTheFoldedViewRunTheirCommandOnce) {
     Recorder& r = record_commands();
     test::point_at(*frame().canvas_folded);
@@ -143,7 +136,7 @@ TEST(FrameKeys, HeldSpaceFoldsTheExampleKeepingItsLengths) {
     ASSERT_TRUE(f.load_file(test::example_path()));
     ASSERT_TRUE(ws().constraint[ConstraintOptions::lock_lengths]);
     const std::size_t history = ws().polyhedra.size();
-    const double start = distance_to_targets(current());
+    const double start = plm::test::distance_to_fold_targets(current());
     // Creases and boundary edges by their end vertices: the flat diagonals
     // may be flipped by the mesh adaptation as the cells fold.
     const auto lengths = [](const Model& m) {
@@ -168,7 +161,7 @@ TEST(FrameKeys, HeldSpaceFoldsTheExampleKeepingItsLengths) {
     for (int k = 0; k < 50 && current().step_residual > 1e-20; ++k) f.update_status();
 
     EXPECT_EQ(ws().polyhedra.size(), history + 1);
-    EXPECT_LT(distance_to_targets(current()), 0.9 * start);
+    EXPECT_LT(plm::test::distance_to_fold_targets(current()), 0.9 * start);
     const auto now = lengths(current());
     ASSERT_EQ(now.size(), rest.size());
     for (const auto& [ends, length] : rest)

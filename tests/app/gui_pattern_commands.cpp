@@ -38,17 +38,10 @@ using plm::test::run;
 using plm::test::status;
 using plm::test::ws;
 using plm::test::Seen;
+using plm::test::children_of;
 using Opt = ConstraintOptions;
 
 namespace {
-
-template <class T>
-std::vector<T*> children_of(wxWindow* dialog) {
-    std::vector<T*> out;
-    for (wxWindow* w : dialog->GetChildren())
-        if (auto* t = dynamic_cast<T*>(w)) out.push_back(t);
-    return out;
-}
 
 // A button dialog with check boxes and a slider: records them, ticks the
 // boxes labelled in `tick`, sets the slider (when not negative) and ends
@@ -213,14 +206,6 @@ TEST_F(PatternCommandsTest, WithoutAModelNeitherDialogOpens) {
     EXPECT_TRUE(ws().polyhedra.empty());
 }
 
-// Sum over the creases between facets of the distance to the target angle.
-double distance_to_targets(const Model& m) {
-    double d = 0;
-    for (const Edge& e : m.edgelist)
-        if (e.face && e.pair && e.pair->face && e.type != edge_flat) d += std::abs(e.target_fold_angle - e.fold_angle);
-    return d;
-}
-
 // An OBJ surface opened, Plicatize chosen with the focused motif (Twist),
 // the idle loop letting the design-mode conditions settle, then Space held
 // in the folded view: the motif folds toward its crease targets and the
@@ -249,7 +234,7 @@ TEST_F(PatternCommandsTest, AnOpenedSurfaceTakesTheMotifAndFoldsWithTheKeys) {
     }
     ASSERT_TRUE(plm::test::positions_finite(model()));
     const std::size_t history = ws().polyhedra.size();
-    const double start = distance_to_targets(model());
+    const double start = plm::test::distance_to_fold_targets(model());
 
     plm::test::point_at(*f.canvas_folded);
     wxUIActionSimulator keys;
@@ -271,7 +256,7 @@ TEST_F(PatternCommandsTest, AnOpenedSurfaceTakesTheMotifAndFoldsWithTheKeys) {
     Model& m = model();
     plm::test::expect_sound(m);
     EXPECT_TRUE(plm::test::positions_finite(m));
-    EXPECT_LT(distance_to_targets(m), 0.9 * start);
+    EXPECT_LT(plm::test::distance_to_fold_targets(m), 0.9 * start);
 }
 
 }  // namespace

@@ -35,6 +35,14 @@ std::size_t count_type(const plm::Model& m, int type) {
     return n / 2;
 }
 
+double distance_to_fold_targets(const plm::Model& m) {
+    double d = 0;
+    for (const plm::Edge& e : m.edgelist)
+        if (e.face && e.pair && e.pair->face && e.type != plm::edge_flat)
+            d += std::abs(e.target_fold_angle - e.fold_angle);
+    return d;
+}
+
 bool finite(const vector3dT<double>& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 void expect_vec_near(const vector3dT<double>& a, const vector3dT<double>& b, double tol) {

@@ -19,6 +19,10 @@ int loop_length(const plm::Edge* e);
 // Edges (both halves counted once) of a crease type.
 std::size_t count_type(const plm::Model& m, int type);
 
+// Sum over the creases between facets (every half-edge) of the distance of
+// the fold angle to its target.
+double distance_to_fold_targets(const plm::Model& m);
+
 // Sets the crease type of both halves of an edge.
 inline void set_type(plm::Edge* e, int type) { e->type = e->pair->type = type; }
 
