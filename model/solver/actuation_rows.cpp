@@ -3,15 +3,13 @@
 #include <algorithm>
 
 #include "model/model.h"
+#include "model/solver/gradient.h"
 
 namespace plm {
 
 namespace {
 
 bool has_columns(const Vert* v) { return v != nullptr && v->id_var >= 0; }
-
-// The corners a fold row's side writes, as the gradient rows take them.
-std::array<const Vert*, 3> side_corners(const Edge* q) { return {q->prev->vert, q->vert, q->next->vert}; }
 
 }  // namespace
 
@@ -30,7 +28,7 @@ void ActuationRefill::plan(const Model& m, const ActuationRows& rows) {
             const int id = q->face->id;
             if (id < 0 || std::size_t(id) >= a.faces.size() || a.faces[std::size_t(id)] != q->face) return;
             row.face[std::size_t(s)] = id;
-            const auto corners = side_corners(q);
+            const auto corners = fold_side_corners(q);
             for (int j = 0; j < 3; ++j)
                 if (has_columns(corners[std::size_t(j)])) row.written |= uint8_t(1u << (3 * s + j));
         }
@@ -83,7 +81,7 @@ bool ActuationRefill::refill(SparseMatrix& M, const Model& m, const ActuationRow
     for (std::int64_t k = 0; k < n_faces; ++k) {
         const Face* f = a.faces[std::size_t(k)];
         // As the gradient rows take a facet turned over: its raw formulas negated.
-        facets_[std::size_t(k)] = {f->normal, f->area < 0 ? -1.0 : 1.0};
+        facets_[std::size_t(k)] = {f->normal, facet_sign(f)};
     }
     const std::size_t n_edges = fold_edges_.size();
     const double H = rows.length_scale;
@@ -100,10 +98,10 @@ bool ActuationRefill::refill(SparseMatrix& M, const Model& m, const ActuationRow
                 const Edge* q = s == 0 ? e : e->pair;
                 const FacetTerm& f = facets_[std::size_t(row.face[std::size_t(s)])];
                 const double k = K * f.sign;
-                const double w[3] = {q->fold_weight0, q->fold_weight1, q->inv_height};
+                const auto w = fold_side_weights(q);
                 for (int j = 0; j < 3; ++j) {
                     if (!(row.written & (1u << (3 * s + j)))) continue;
-                    const vector3dT<double> t = f.normal * (k * w[j]);
+                    const vector3dT<double> t = f.normal * (k * w[std::size_t(j)]);
                     for (int i = 0; i < 3; ++i) put(t(i));
                 }
             }

@@ -49,8 +49,6 @@ private:
 // A facet turned over in the last update carries negative area, sector and
 // height while its normal and bend follow the current vertex order; the raw
 // formulas then give minus the derivative of those stored values.
-double facet_sign(const Face* f) { return (f != nullptr && f->area < 0) ? -1.0 : 1.0; }
-
 bool edge_ends_ok(const Edge* e) {
     return PLM_ASSERT_MSG(e->pair != nullptr && e->pair->vert != nullptr && e->vert != nullptr,
                           "this->pair != nullptr && this->pair->vert != nullptr && this->vert != nullptr");
@@ -72,9 +70,9 @@ void fold_side(W& w, const Edge* q, double c) {
     if (q == nullptr || q->face == nullptr) return;
     const vec& n = q->face->normal;
     const double k = c * facet_sign(q->face);
-    w.pos(q->prev->vert, n * (k * q->fold_weight0));
-    w.pos(q->vert, n * (k * q->fold_weight1));
-    w.pos(q->next->vert, n * (k * q->inv_height));
+    const auto corners = fold_side_corners(q);
+    const auto weights = fold_side_weights(q);
+    for (int j = 0; j < 3; ++j) w.pos(corners[std::size_t(j)], n * (k * weights[std::size_t(j)]));
 }
 
 template <typename W>
