@@ -18,16 +18,9 @@
 #include "tests/app/gui_dialog_harness.h"
 
 using namespace plm;
+using plm::test::children_of;
 
 namespace {
-
-template <class T>
-std::vector<T*> children(wxWindow* dialog) {
-    std::vector<T*> out;
-    for (wxWindow* w : dialog->GetChildren())
-        if (auto* t = dynamic_cast<T*>(w)) out.push_back(t);
-    return out;
-}
 
 // What a UV dialog showed, and the values to answer with.
 struct Shown {
@@ -49,21 +42,21 @@ protected:
         Shown& s = *shown_;
         s = Shown();
         s.title = dialog->GetTitle().utf8_string();
-        for (wxStaticText* t : children<wxStaticText>(dialog)) s.texts.push_back(t->GetLabel().utf8_string());
-        for (wxButton* b : children<wxButton>(dialog)) {
+        for (wxStaticText* t : children_of<wxStaticText>(dialog)) s.texts.push_back(t->GetLabel().utf8_string());
+        for (wxButton* b : children_of<wxButton>(dialog)) {
             s.buttons.push_back(b->GetLabel().utf8_string());
             if (b->GetId() == wxID_OK) s.ok_has_focus = wxWindow::FindFocus() == b;
         }
-        for (wxSlider* sl : children<wxSlider>(dialog)) {
+        for (wxSlider* sl : children_of<wxSlider>(dialog)) {
             s.slider = {sl->GetValue(), sl->GetMin(), sl->GetMax(), sl->HasFlag(wxSL_AUTOTICKS),
                         sl->HasFlag(wxSL_LABELS)};
             if (slider_ >= 0) sl->SetValue(slider_);
         }
-        for (wxSpinCtrl* sp : children<wxSpinCtrl>(dialog)) {
+        for (wxSpinCtrl* sp : children_of<wxSpinCtrl>(dialog)) {
             s.spin = {sp->GetValue(), sp->GetMin(), sp->GetMax()};
             if (spin_ >= 0) sp->SetValue(spin_);
         }
-        for (wxRadioBox* r : children<wxRadioBox>(dialog)) {
+        for (wxRadioBox* r : children_of<wxRadioBox>(dialog)) {
             s.texts.push_back(r->GetLabel().utf8_string());
             for (unsigned k = 0; k < r->GetCount(); ++k) s.choices.push_back(r->GetString(k).utf8_string());
             s.radio_columns = static_cast<int>(r->GetColumnCount());
